@@ -1,0 +1,4 @@
+// The player's executable: everything happens in the entry routine.
+#include "app/tamsurel.h"
+
+int main() { return RunTamsurel(); }

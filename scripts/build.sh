@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds one build type: build.sh release|asan [targets...]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}; shift || true
+case "$kind" in
+  release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
+  asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DTAMSUREL_SANITIZE=ON) ;;
+  *) echo "build.sh: unknown build type $kind" >&2; exit 2 ;;
+esac
+dir="$top/build/$kind"
+cmake -S "$top" -B "$dir" "${args[@]}" >/dev/null
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds the player (Release) and starts it in the current directory,
+# where it looks for "spectrum loop time.csv".
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/setup.sh"
+"$here/build.sh" release tamsurel
+exec "$here/../build/release/tamsurel"

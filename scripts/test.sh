@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up, then builds and runs every test twice: Release, and Debug with AddressSanitizer and UBSan.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+"$here/setup.sh"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+for kind in release asan; do
+  echo "== $kind build"
+  "$here/build.sh" "$kind"
+  ctest --test-dir "$here/../build/$kind" --output-on-failure -j "$(nproc)" --timeout 300
+done

@@ -1,0 +1,83 @@
+// The table of live sample stores and the one way a store comes into being.
+#include "spectrum/sample_store.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum { STORE_SLOT_COUNT = 64 };
+
+// A handle is slot + STORE_SLOT_COUNT x generation, so a released handle never names the
+// next store that reuses its slot.
+SampleStore* gStores[STORE_SLOT_COUNT];
+int32_t gGenerations[STORE_SLOT_COUNT];
+
+int SlotOf(SampleStoreHandle handle) {
+  if (handle < 0) return -1;
+  int slot = handle % STORE_SLOT_COUNT;
+  if (gStores[slot] == nullptr || gGenerations[slot] != handle / STORE_SLOT_COUNT) return -1;
+  return slot;
+}
+
+void PutLittle16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+void PutLittle32(uint8_t* p, uint32_t v) {
+  PutLittle16(p, uint16_t(v));
+  PutLittle16(p + 2, uint16_t(v >> 16));
+}
+
+}  // namespace
+
+const SampleStore* GetSampleStore(SampleStoreHandle handle) {
+  int slot = SlotOf(handle);
+  return slot < 0 ? nullptr : gStores[slot];
+}
+
+int ReleaseSampleStore(SampleStoreHandle handle) {
+  int slot = SlotOf(handle);
+  if (slot < 0) return -1;
+  free(gStores[slot]->Samples);
+  free(gStores[slot]);
+  gStores[slot] = nullptr;
+  return 0;
+}
+
+void GetSampleStoreFormatBlock(const SampleStore* store, uint8_t* formatBlock) {
+  PutLittle16(formatBlock + 0, store->FormatTag);
+  PutLittle16(formatBlock + 2, store->Channels);
+  PutLittle32(formatBlock + 4, store->SampleRate);
+  PutLittle32(formatBlock + 8, store->BytesPerSecond);
+  PutLittle16(formatBlock + 12, store->BlockSize);
+  PutLittle16(formatBlock + 14, store->BitsPerSample);
+  PutLittle16(formatBlock + 16, store->ExtraSize);
+}
+
+SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t sampleRate,
+                                 uint16_t bitsPerSample, uint8_t* data, int64_t byteCount) {
+  if (formatTag == WAVE_FORMAT_TAG_FLOAT) bitsPerSample = 32;
+  uint32_t blockSize = uint32_t(channels) * (bitsPerSample / 8u);
+  int slot = 0;
+  while (slot < STORE_SLOT_COUNT && gStores[slot] != nullptr) slot++;
+  SampleStore* store = nullptr;
+  if (slot == STORE_SLOT_COUNT || blockSize == 0 || blockSize > 0xFFFF || byteCount < 0 ||
+      (store = static_cast<SampleStore*>(calloc(1, sizeof(SampleStore)))) == nullptr) {
+    free(data);
+    return -1;
+  }
+  store->FormatTag = formatTag;
+  store->Channels = channels;
+  store->SampleRate = sampleRate;
+  store->BlockSize = uint16_t(blockSize);
+  store->BytesPerSecond = uint32_t(uint64_t(sampleRate) * blockSize);
+  store->BitsPerSample = bitsPerSample;
+  store->ExtraSize = 0;
+  store->FrameCount = byteCount / blockSize;
+  store->Samples = data;
+  gStores[slot] = store;
+  gGenerations[slot] = (gGenerations[slot] + 1) % (INT32_MAX / STORE_SLOT_COUNT);
+  return SampleStoreHandle(slot + STORE_SLOT_COUNT * gGenerations[slot]);
+}

@@ -1,0 +1,40 @@
+// A sound file decoded completely into memory: its WAVE format fields and interleaved frames,
+// named by a handle. Loading tries each decoder in turn; nothing changes a store after loading.
+#pragma once
+
+#include <cstdint>
+
+typedef int32_t SampleStoreHandle;  // negative: no store
+
+enum {
+  WAVE_FORMAT_TAG_PCM = 1,
+  WAVE_FORMAT_TAG_FLOAT = 3,
+  WAVE_FORMAT_BLOCK_BYTES = 18,
+};
+
+struct SampleStore {
+  uint16_t FormatTag;
+  uint16_t Channels;
+  uint32_t SampleRate;
+  uint32_t BytesPerSecond;
+  uint16_t BlockSize;
+  uint16_t BitsPerSample;
+  uint16_t ExtraSize;
+  int64_t FrameCount;
+  uint8_t* Samples;  // FrameCount x BlockSize bytes
+};
+
+// Decodes the file at `path` into a new store: its handle, or -1.
+SampleStoreHandle LoadSampleStore(const char* path);
+// Frees the store: 0, or -1 when the handle names none.
+int ReleaseSampleStore(SampleStoreHandle handle);
+
+// The live store a handle names, or nullptr.
+const SampleStore* GetSampleStore(SampleStoreHandle handle);
+// Writes the 18-byte little-endian WAVE format block of a store.
+void GetSampleStoreFormatBlock(const SampleStore* store, uint8_t* formatBlock);
+
+// Builds a store from decoded PCM (tag 1 integer, 3 float); a trailing partial frame is
+// dropped. Takes `data` (allocated with malloc) in every case, freeing it on failure.
+SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t sampleRate,
+                                 uint16_t bitsPerSample, uint8_t* data, int64_t byteCount);

@@ -1,0 +1,15 @@
+// The ten white spectrum bars standing on the bottom edge of the back buffer.
+#pragma once
+
+#include "media/media.h"
+#include "spectrum/sample_store.h"
+
+enum { SPECTRUM_BAND_COUNT = 10 };
+
+// The band buffer lives from start-up to program end; releasing it also frees the analysis's
+// cached work blocks.
+int CreateSpectrumBandBuffer(void);
+void ReleaseSpectrumBandBuffer(void);
+
+// Analyses the 4096 frames after the sound's play position and draws the bars.
+void DrawSpectrumBars(SampleStoreHandle store, SoundHandle sound);
