@@ -1,0 +1,28 @@
+// Taking a dropped path from the queue and turning the file into the current store and sound.
+#include "app/globals.h"
+#include "app/player.h"
+#include "media/media.h"
+#include "spectrum/sample_store.h"
+
+// Makes a playable sound holding its own copy of the store's frames: its handle, or -1.
+SoundHandle MakeSoundFromStore(SampleStoreHandle store, int bufferCount) {
+  const SampleStore* samples = GetSampleStore(store);
+  if (samples == nullptr) return -1;
+  uint8_t formatBlock[WAVE_FORMAT_BLOCK_BYTES];
+  GetSampleStoreFormatBlock(samples, formatBlock);
+  return MakeSoundFromSamples(formatBlock, samples->Samples, samples->FrameCount * samples->BlockSize,
+                              bufferCount);
+}
+
+// Loads the oldest dropped file; during playback the old store and sound go first, right after
+// the path has been taken. Results are kept as they come: a failed load simply names nothing.
+void LoadDroppedFile(int releaseCurrent) {
+  DroppedPath[0] = '\0';
+  TakeDroppedPath(DroppedPath, sizeof DroppedPath);
+  if (releaseCurrent) {
+    ReleaseSampleStore(CurrentStore);
+    ReleaseSound(CurrentSound);
+  }
+  CurrentStore = LoadSampleStore(DroppedPath);
+  CurrentSound = MakeSoundFromStore(CurrentStore, SOUND_BUFFER_COUNT);
+}

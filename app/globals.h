@@ -1,0 +1,43 @@
+// The player's state for the whole run: the screens' shared handles, the loop section, the
+// volume, the overlay count and the play clock. ResetPlayerState gives every one its start value.
+#pragma once
+
+#include <cstdint>
+
+#include "media/media.h"
+#include "spectrum/sample_store.h"
+
+// The six values of "spectrum loop time.csv" and the bounds made from them.
+struct LoopSection {
+  int32_t StartMinutes;
+  int32_t StartSeconds;
+  int32_t StartMilliseconds;
+  int32_t EndMinutes;
+  int32_t EndSeconds;
+  int32_t EndMilliseconds;
+  int64_t LoopStartMs;
+  int64_t LoopEndMs;
+  int64_t PreviousLoopStartMs;  // LoopStartMs at the end of the previous playing pass
+};
+
+// Where playback stood and how long the sound is, as the paused screen shows them.
+struct PlayClock {
+  int32_t CurrentMinutes;
+  int32_t CurrentSeconds;
+  int32_t CurrentMilliseconds;
+  int32_t TotalMinutes;
+  int32_t TotalSeconds;
+  int32_t TotalMilliseconds;
+};
+
+extern char DroppedPath[MEDIA_PATH_CAPACITY];
+extern SampleStoreHandle CurrentStore;
+extern SoundHandle CurrentSound;
+extern MediaColor TextColor;
+extern int32_t VolumePercent;
+extern int32_t VolumeOverlayCounter;
+extern LoopSection CurrentLoopSection;
+extern PlayClock CurrentPlayClock;
+
+// Gives every global its start-up value, so that the program can run again in one process.
+void ResetPlayerState(void);

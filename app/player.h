@@ -1,0 +1,53 @@
+// The player's operations: screens, dropped files, the loop section, playback control, volume,
+// the play clock and the per-pass workers. All of them work on the globals of app/globals.h.
+#pragma once
+
+#include <cstdint>
+
+#include "media/media.h"
+#include "spectrum/sample_store.h"
+
+// Name of the loop-section file, looked up in the working directory.
+#define LOOP_SECTION_FILE_NAME "spectrum loop time.csv"
+
+enum {
+  LOOP_SECTION_READ_LIMIT = 65536,  // bytes read from one opening at most; the rest counts as absent
+  SOUND_BUFFER_COUNT = 3,
+  VOLUME_OVERLAY_PASSES = 24,
+  VOLUME_OVERLAY_WAIT_MS = 41,
+};
+
+// Screens.
+void RunWaitingForDrop(void);
+void RunStartScreen(void);
+void RunPlaying(void);
+
+// Dropped files.
+void LoadDroppedFile(int releaseCurrent);
+SoundHandle MakeSoundFromStore(SampleStoreHandle store, int bufferCount);
+
+// The loop-section file and the bounds.
+int ReadLoopSection(void);
+void CloseLoopSectionFile(int opening);
+void ComputeLoopBounds(int64_t totalMs);
+
+// Playback control.
+void ApplyLoopSection(void);
+void StartPlayback(void);
+void StartAfterDrop(void);
+void RestartPlayback(void);
+void PausePlayback(void);
+void ResumePlayback(void);
+void ApplyVolumeToSound(void);
+int CheckLoopSection(void);
+
+// Volume and its overlay.
+void ApplyWheelToVolume(bool armOverlay);
+void VolumeOverlayStep(void);
+int VolumeOverlayWorker(void);
+
+// Workers and the play clock.
+void RunWorkerAndWait(int (*procedure)(void));
+int PlayClockWorker(void);
+void SplitPlayTime(int64_t ms, int32_t* minutes, int32_t* seconds, int32_t* milliseconds);
+void DrawPlayClock(void);

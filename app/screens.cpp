@@ -1,0 +1,100 @@
+// The four screens as polling loops: the drop prompt, the start prompt, playing and paused.
+// Every pass draws its whole picture and presents it, and the present paces the loop.
+#include "app/globals.h"
+#include "app/player.h"
+#include "media/media.h"
+#include "spectrum/spectrum_bars.h"
+
+static bool IsWindowClosed(void) { return PumpMessages() == -1; }
+
+static bool IsDropWaiting(void) { return GetDroppedFileCount() > 0; }
+
+// Shows the drop prompt until a path waits or the window is closed.
+void RunWaitingForDrop(void) {
+  for (;;) {
+    SetDrawTarget(MEDIA_DRAW_TARGET_BACK_BUFFER);
+    DrawFormattedText(896, 533, TextColor, ".wav をドロップ");
+    PresentBackBuffer();
+    ClearDrawTarget();
+    if (IsWindowClosed() || IsDropWaiting() || IsWindowClosed()) return;
+  }
+}
+
+// Shows the volume and waits for any input; drops meanwhile stay queued.
+void RunStartScreen(void) {
+  SetDrawTarget(MEDIA_DRAW_TARGET_BACK_BUFFER);
+  if (IsWindowClosed()) return;
+  for (;;) {
+    ApplyWheelToVolume(false);
+    ClearDrawTarget();
+    DrawFormattedText(866, 532, TextColor, "スタート 音量　%03d　％", VolumePercent);
+    PresentBackBuffer();
+    if (IsAnyInputDown() || IsWindowClosed() || IsWindowClosed()) break;
+  }
+  ClearDrawTarget();
+}
+
+// Restarts once while `key` is down; the key itself counts as input, so the first test succeeds.
+static void RestartWhileShiftDown(int key) {
+  if (!(IsKeyDown(key) && IsKeyDown(key))) return;
+  while (IsKeyDown(key)) {
+    if (IsAnyInputDown()) {
+      RestartPlayback();
+      return;
+    }
+  }
+}
+
+// Runs paused passes until any input, a closed window or a drop ends them. The picture is cleared
+// only after the present, so the first one lies over the last playing picture.
+static void RunPaused(void) {
+  for (;;) {
+    ApplyWheelToVolume(false);
+    SetDrawTarget(MEDIA_DRAW_TARGET_BACK_BUFFER);
+    DrawFormattedText(862, 468, TextColor, "最初からスタート　shift");
+    DrawFormattedText(866, 500, TextColor, "スタート 音量　%03d　％", VolumePercent);
+    DrawPlayClock();
+    DrawSpectrumBars(CurrentStore, CurrentSound);
+    PresentBackBuffer();
+    ClearDrawTarget();
+    RestartWhileShiftDown(MEDIA_KEY_RSHIFT);
+    RestartWhileShiftDown(MEDIA_KEY_LSHIFT);
+    if (IsAnyInputDown() || IsWindowClosed()) return;
+    if (IsDropWaiting()) {
+      // The new sound is started by the resume that every way out of Paused goes through.
+      LoadDroppedFile(1);
+      RunStartScreen();
+      ApplyLoopSection();
+      return;
+    }
+    if (IsWindowClosed()) return;
+  }
+}
+
+static void RunPauseSequence(void) {
+  PausePlayback();
+  if (!IsWindowClosed()) RunPaused();
+  ResumePlayback();
+}
+
+// Runs playing passes until the window is closed or Escape is down at the end of one.
+void RunPlaying(void) {
+  for (;;) {
+    ApplyWheelToVolume(true);
+    ClearDrawTarget();
+    DrawSpectrumBars(CurrentStore, CurrentSound);
+    RunWorkerAndWait(PlayClockWorker);
+    VolumeOverlayStep();
+    if (IsAnyInputDown()) RunPauseSequence();
+    PresentBackBuffer();
+    if (IsDropWaiting()) {
+      LoadDroppedFile(1);
+      RunStartScreen();
+      StartAfterDrop();
+    }
+    int opening = CheckLoopSection();
+    bool ended = IsWindowClosed() || IsKeyDown(MEDIA_KEY_ESCAPE) || IsWindowClosed();
+    CloseLoopSectionFile(opening);
+    if (ended) return;
+  }
+}

@@ -1,0 +1,62 @@
+// The player's entry routine: start-up, the main loop with one cycle per file loaded from the
+// drop prompt, and shutdown.
+#include "app/tamsurel.h"
+
+#include "app/globals.h"
+#include "app/player.h"
+#include "media/media.h"
+#include "spectrum/sample_store.h"
+#include "spectrum/spectrum_bars.h"
+
+// Makes the kit settings in their order and creates the band buffer; the kit is not started yet.
+static void PrepareStartUp(void) {
+  ResetPlayerState();
+  SetLogFileOutput(0);
+  SetRunWhileInactive(1);
+  SetAcceptDroppedFiles(1);
+  SetUseSoundDevice(1);
+  SetAllowMultipleInstances(1);
+  SetWindowTitle("Tamsurel");
+  SetGraphicsMode(MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, 32, 60);
+  SetWindowedMode(1);
+  VolumePercent = 100;
+  TextColor = GetColorValue(255, 255, 255);
+  CreateSpectrumBandBuffer();
+}
+
+static void ReleaseCurrentFile(void) {
+  ReleaseSampleStore(CurrentStore);
+  ReleaseSound(CurrentSound);
+}
+
+// Runs cycles of drop prompt, start prompt and playing until the window is closed or Escape ends
+// one; Escape let go between the two tests of a cycle's end leads back to the drop prompt.
+static void RunMainLoop(void) {
+  for (;;) {
+    if (GetDroppedFileCount() == 0 && PumpMessages() == 0) RunWaitingForDrop();
+    if (GetDroppedFileCount() > 0) {
+      LoadDroppedFile(0);
+      RunStartScreen();
+      StartPlayback();
+    }
+    SetDrawTarget(MEDIA_DRAW_TARGET_BACK_BUFFER);
+    if (PumpMessages() == 0) RunPlaying();
+    if (PumpMessages() == -1 || IsKeyDown(MEDIA_KEY_ESCAPE)) return;
+    ReleaseCurrentFile();
+    if (PumpMessages() == -1) return;
+  }
+}
+
+int RunTamsurel(void) {
+  PrepareStartUp();
+  if (InitMediaKit() < 0) {
+    // Only the band buffer exists by now; freeing it lets the program be started again cleanly.
+    ReleaseSpectrumBandBuffer();
+    return -1;
+  }
+  if (PumpMessages() == 0) RunMainLoop();
+  ReleaseCurrentFile();
+  EndMediaKit();
+  ReleaseSpectrumBandBuffer();
+  return 0;
+}
