@@ -1,0 +1,273 @@
+// The real player in a real X server: its window, a file dropped as a file manager drops it,
+// real key, button and wheel events, the sound it plays (SDL's disk audio driver) and what it
+// shows (screenshots), and how it ends.
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/x11_peer.h"
+#include "support/wave_writer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const int kRate = 44100;
+
+// Starts a program with extra environment in `dir`; its standard error stays the test's.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& pair : env) putenv(strdup(pair.c_str()));
+  if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+  int devnull = open("/dev/null", O_RDWR);
+  dup2(devnull, 0);
+  dup2(devnull, 1);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+// The exit status of `pid` once it ends within `timeoutMs`, else -1000.
+int WaitForExit(pid_t pid, int timeoutMs) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? int(int8_t(WEXITSTATUS(status))) : -999;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (Clock::now() < deadline);
+  return -1000;
+}
+
+bool IsRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+void Stop(pid_t pid) {
+  if (pid > 0 && IsRunning(pid)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// Starts Xvfb on a free display and returns its number, or -1.
+int StartXvfb(pid_t* pid) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  *pid = fork();
+  if (*pid == 0) {
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char number[16] = {};
+  pollfd wait = {fds[0], POLLIN, 0};
+  ssize_t got = poll(&wait, 1, 10000) == 1 ? read(fds[0], number, sizeof number - 1) : -1;
+  close(fds[0]);
+  return got > 0 ? atoi(number) : -1;
+}
+
+struct Screen {
+  std::vector<uint32_t> Pixels;
+  int Width = 0, Height = 0;
+
+  // Lit (non-black) pixels in the rectangle [x, x + w) x [y, y + h).
+  int LitIn(int x, int y, int w, int h) const {
+    int lit = 0;
+    for (int py = std::max(y, 0); py < std::min(y + h, Height); py++)
+      for (int px = std::max(x, 0); px < std::min(x + w, Width); px++)
+        lit += Pixels[size_t(py) * size_t(Width) + size_t(px)] != 0;
+    return lit;
+  }
+  std::vector<uint32_t> Crop(int x, int y, int w, int h) const {
+    std::vector<uint32_t> out;
+    for (int py = y; py < y + h; py++)
+      for (int px = x; px < x + w; px++) out.push_back(Pixels[size_t(py) * size_t(Width) + size_t(px)]);
+    return out;
+  }
+};
+
+// The texts, each a 16-pixel line at its top-left corner.
+struct TextLine {
+  int X, Y;
+};
+const TextLine kDropPrompt = {896, 533}, kStartVolume = {866, 532}, kPausedHint = {862, 468},
+               kPausedVolume = {866, 500}, kPausedClock = {872, 533};
+
+int LitInLine(const Screen& screen, TextLine line) { return screen.LitIn(line.X, line.Y, 200, 17); }
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = StartXvfb(&xvfb_);
+    ASSERT_GE(display_, 0) << "Xvfb did not start";
+    displayName_ = ":" + std::to_string(display_);
+    ASSERT_TRUE(OpenPeerDisplay(displayName_.c_str()));
+    work_ = fs::temp_directory_path() / ("tamsurel-e2e-" + std::to_string(getpid()));
+    fs::create_directories(work_ / "a dir");
+    // Loop section: 1 s to 2 s of an index-coded sound of 5 s.
+    std::ofstream(work_ / "spectrum loop time.csv") << "0 1 0\n0 2 0\n";
+    sound_ = (work_ / "a dir" / "ループ テスト.wav").string();
+    ASSERT_TRUE(WriteFileBytes(sound_, MakeWaveBytes(1, 2, kRate, 16, MakeIndexCodedPcm16(5 * kRate))));
+  }
+
+  void TearDown() override {
+    Stop(player_);
+    ClosePeerDisplay();
+    Stop(xvfb_);
+    fs::remove_all(work_);
+  }
+
+  void StartPlayer() {
+    player_ = Spawn({TAMSUREL_BINARY},
+                    {"DISPLAY=" + displayName_, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (work_ / "out.raw").string(),
+                     "ASAN_OPTIONS=detect_leaks=0"},
+                    work_.string());
+    window_ = WaitForWindowTitled("Tamsurel", 10000);
+  }
+
+  Screen Grab() {
+    Screen screen;
+    GrabWindowPixels(window_, &screen.Pixels, &screen.Width, &screen.Height);
+    return screen;
+  }
+
+  // Grabs until `shows` holds, for at most `timeoutMs`; returns the last picture.
+  template <typename Test>
+  Screen WaitUntilShown(Test shows, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    Screen screen = Grab();
+    while (!shows(screen) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      screen = Grab();
+    }
+    return screen;
+  }
+
+  // Holds a key for a few refreshes, so that the player's input test sees it.
+  void PressKey(unsigned long keysym) {
+    SendKey(keysym, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    SendKey(keysym, false);
+  }
+
+  int display_ = -1;
+  pid_t xvfb_ = -1, player_ = -1;
+  std::string displayName_, sound_;
+  fs::path work_;
+  unsigned long window_ = 0;
+};
+
+// Index-coded frames read back from the disk driver's 16-bit stereo output, silence dropped.
+std::vector<int64_t> CapturedFrameIndices(const fs::path& raw) {
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<int64_t> indices;
+  int16_t frame[2];
+  while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
+    if (frame[0] != 0 || frame[1] != 0) indices.push_back(DecodeIndexCodedFrame(frame[0], frame[1]));
+  return indices;
+}
+
+TEST_F(RealWindow, DropPlayPauseAndClose) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u) << "no window titled Tamsurel";
+  EXPECT_EQ(GetWindowTitle(window_), "Tamsurel");
+  int width = 0, height = 0;
+  ASSERT_TRUE(GetWindowSize(window_, &width, &height));
+  EXPECT_EQ(width, 1920);
+  EXPECT_EQ(height, 1080);
+
+  Screen prompt = WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  EXPECT_GT(LitInLine(prompt, kDropPrompt), 40) << "drop prompt not at its place";
+  EXPECT_EQ(prompt.LitIn(0, 0, 1920, 520), 0) << "nothing but the prompt is shown";
+
+  // Escape does nothing while the prompt shows.
+  PressKey(XK_Escape);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(IsRunning(player_));
+
+  ASSERT_EQ(DropFilesOnWindow(window_, {sound_}), 0);
+  Screen start = WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
+  EXPECT_GT(LitInLine(start, kStartVolume), 40) << "start screen volume line not at its place";
+
+  PressKey(XK_space);
+  Screen playing = WaitUntilShown([](const Screen& s) { return s.LitIn(0, 1000, 1920, 80) > 0; }, 5000);
+  EXPECT_GT(playing.LitIn(0, 1000, 1920, 80), 0) << "no bars while playing";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+  // A mouse button inside the window pauses; the paused screen shows the hint, volume and clock.
+  SendPointerTo(window_, 960, 300);
+  SendButton(1, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  SendButton(1, false);
+  Screen paused = WaitUntilShown(
+      [](const Screen& s) { return LitInLine(s, kPausedHint) > 0 && LitInLine(s, kPausedClock) > 0; }, 5000);
+  EXPECT_GT(LitInLine(paused, kPausedHint), 40);
+  EXPECT_GT(LitInLine(paused, kPausedVolume), 40);
+  EXPECT_GT(LitInLine(paused, kPausedClock), 40);
+
+  // A wheel notch towards the user turns the paused volume line from 100 to 099.
+  std::vector<uint32_t> before = paused.Crop(kPausedVolume.X, kPausedVolume.Y, 200, 17);
+  SendButton(5, true);
+  SendButton(5, false);
+  Screen turned = WaitUntilShown(
+      [&](const Screen& s) { return s.Crop(kPausedVolume.X, kPausedVolume.Y, 200, 17) != before; }, 3000);
+  EXPECT_NE(turned.Crop(kPausedVolume.X, kPausedVolume.Y, 200, 17), before) << "the wheel changed nothing";
+
+  auto closeAsked = Clock::now();
+  AskWindowToClose(window_);
+  EXPECT_EQ(WaitForExit(player_, 1000), 0) << "no clean exit within a second of the close";
+  EXPECT_LT(Clock::now() - closeAsked, std::chrono::seconds(1));
+  player_ = -1;
+
+  // What was heard: runs of consecutive frames, each from the loop start (frame 44100) through
+  // the section and not far past its end (frame 88200). The pause joins two parts of one run
+  // (silence is dropped); the first run that does not start at the loop start is the sound at
+  // the volume the wheel set, where the index coding ends.
+  std::vector<int64_t> frames = CapturedFrameIndices(work_ / "out.raw");
+  ASSERT_GT(frames.size(), size_t(kRate)) << "too little was played";
+  ASSERT_EQ(frames[0], kRate) << "playback did not start at the loop start";
+  int64_t longest = 0;
+  size_t runStart = 0;
+  for (size_t i = 1; i <= frames.size() && frames[runStart] == kRate; i++) {
+    if (i < frames.size() && frames[i] == frames[i - 1] + 1) continue;
+    EXPECT_LT(frames[i - 1], 2 * kRate + kRate / 5) << "playback ran far past the loop end";
+    longest = std::max(longest, frames[i - 1] - frames[runStart] + 1);
+    runStart = i;
+    if (i == frames.size()) break;
+  }
+  EXPECT_GE(longest, kRate - kRate / 50) << "no run played the whole section";
+}
+
+TEST_F(RealWindow, EscapeHeldFromTheStartScreenEnds) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  ASSERT_EQ(DropFilesOnWindow(window_, {sound_}), 0);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
+  // Escape starts playback and, still down at the end of the first playing pass, ends the program.
+  SendKey(XK_Escape, true);
+  EXPECT_EQ(WaitForExit(player_, 3000), 0);
+  SendKey(XK_Escape, false);
+  player_ = -1;
+}
+
+}  // namespace

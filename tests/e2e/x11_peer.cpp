@@ -1,0 +1,218 @@
+// X11 peer of the real-window tests: XDND drag source, WM close, XTEST input, screenshots.
+#include "e2e/x11_peer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+Display* gDisplay;
+
+Atom Intern(const char* name) { return XInternAtom(gDisplay, name, False); }
+
+// Depth-first search of the window tree for a window named `title`.
+Window FindWindowByTitle(Window window, const char* title) {
+  char* name = nullptr;
+  if (XFetchName(gDisplay, window, &name) && name != nullptr) {
+    bool same = strcmp(name, title) == 0;
+    XFree(name);
+    if (same) return window;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(gDisplay, window, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; i++) found = FindWindowByTitle(children[i], title);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Percent-encodes all but unreserved characters and '/', as file managers do.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (isalnum(c) || strchr("/-._~", c)) {
+      uri += char(c);
+    } else {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri;
+}
+
+void SendClientMessage(Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent event;
+  memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.display = gDisplay;
+  event.xclient.window = target;
+  event.xclient.message_type = type;
+  event.xclient.format = 32;
+  long data[5] = {l0, l1, l2, l3, l4};
+  for (int i = 0; i < 5; i++) event.xclient.data.l[i] = data[i];
+  XSendEvent(gDisplay, target, False, NoEventMask, &event);
+  XFlush(gDisplay);
+}
+
+// Waits for the next X event, at most until `deadline`.
+bool NextEvent(XEvent* event, std::chrono::steady_clock::time_point deadline) {
+  while (!XPending(gDisplay)) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd = {ConnectionNumber(gDisplay), POLLIN, 0};
+    poll(&fd, 1, int(left.count()));
+  }
+  XNextEvent(gDisplay, event);
+  return true;
+}
+
+// Hands the uri list to the drop target that asks for it.
+void AnswerSelectionRequest(const XSelectionRequestEvent& request, Atom uriList, const std::string& list) {
+  XEvent reply;
+  memset(&reply, 0, sizeof reply);
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.time = request.time;
+  reply.xselection.property = None;
+  if (request.target == uriList) {
+    XChangeProperty(gDisplay, request.requestor, request.property, uriList, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+    reply.xselection.property = request.property;
+  }
+  XSendEvent(gDisplay, request.requestor, False, NoEventMask, &reply);
+  XFlush(gDisplay);
+}
+
+}  // namespace
+
+bool OpenPeerDisplay(const char* name) {
+  gDisplay = XOpenDisplay(name);
+  return gDisplay != nullptr;
+}
+
+void ClosePeerDisplay(void) {
+  if (gDisplay != nullptr) XCloseDisplay(gDisplay);
+  gDisplay = nullptr;
+}
+
+unsigned long WaitForWindowTitled(const char* title, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    Window found = FindWindowByTitle(DefaultRootWindow(gDisplay), title);
+    if (found != 0) return found;
+    poll(nullptr, 0, 20);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return 0;
+}
+
+std::string GetWindowTitle(unsigned long window) {
+  XTextProperty property;
+  std::string title;
+  if (XGetTextProperty(gDisplay, window, &property, Intern("_NET_WM_NAME")) && property.value != nullptr) {
+    title.assign(reinterpret_cast<char*>(property.value), property.nitems);
+    XFree(property.value);
+  }
+  return title;
+}
+
+bool GetWindowSize(unsigned long window, int* width, int* height) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(gDisplay, window, &attributes)) return false;
+  *width = attributes.width;
+  *height = attributes.height;
+  return true;
+}
+
+int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& paths) {
+  Atom uriList = Intern("text/uri-list");
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* value = nullptr;
+  if (XGetWindowProperty(gDisplay, target, Intern("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format,
+                         &count, &after, &value) != Success || count == 0) {
+    fprintf(stderr, "x11 peer: the window does not accept drops\n");
+    return 1;
+  }
+  XFree(value);
+
+  std::string list;
+  for (const std::string& path : paths) list += FileUri(path) + "\r\n";
+
+  Window root = DefaultRootWindow(gDisplay);
+  Window source = XCreateSimpleWindow(gDisplay, root, 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(gDisplay, Intern("XdndSelection"), source, CurrentTime);
+  int width = 0, height = 0, rootX = 0, rootY = 0;
+  GetWindowSize(target, &width, &height);
+  Window child;
+  XTranslateCoordinates(gDisplay, target, root, width / 2, height / 2, &rootX, &rootY, &child);
+
+  SendClientMessage(target, Intern("XdndEnter"), long(source), 5L << 24, long(uriList), 0, 0);
+  SendClientMessage(target, Intern("XdndPosition"), long(source), 0, (long(rootX) << 16) | rootY, CurrentTime,
+                    long(Intern("XdndActionCopy")));
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool dropped = false;
+  int result = 1;
+  XEvent event;
+  while (result != 0 && NextEvent(&event, deadline)) {
+    if (event.type == SelectionRequest) {
+      AnswerSelectionRequest(event.xselectionrequest, uriList, list);
+    } else if (event.type == ClientMessage && event.xclient.message_type == Intern("XdndStatus")) {
+      if (!(event.xclient.data.l[1] & 1)) break;
+      if (!dropped) SendClientMessage(target, Intern("XdndDrop"), long(source), 0, CurrentTime, 0, 0);
+      dropped = true;
+    } else if (event.type == ClientMessage && event.xclient.message_type == Intern("XdndFinished")) {
+      result = 0;
+    }
+  }
+  if (result != 0) fprintf(stderr, "x11 peer: the drop was refused or did not finish in time\n");
+  XDestroyWindow(gDisplay, source);
+  XFlush(gDisplay);
+  return result;
+}
+
+void AskWindowToClose(unsigned long window) {
+  SendClientMessage(window, Intern("WM_PROTOCOLS"), long(Intern("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0);
+}
+
+void SendKey(unsigned long keysym, bool down) {
+  XTestFakeKeyEvent(gDisplay, XKeysymToKeycode(gDisplay, keysym), down, CurrentTime);
+  XFlush(gDisplay);
+}
+
+void SendPointerTo(unsigned long window, int x, int y) {
+  int rootX = 0, rootY = 0;
+  Window child;
+  XTranslateCoordinates(gDisplay, window, DefaultRootWindow(gDisplay), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(gDisplay, DefaultScreen(gDisplay), rootX, rootY, CurrentTime);
+  XFlush(gDisplay);
+}
+
+void SendButton(unsigned button, bool down) {
+  XTestFakeButtonEvent(gDisplay, button, down, CurrentTime);
+  XFlush(gDisplay);
+}
+
+bool GrabWindowPixels(unsigned long window, std::vector<uint32_t>* pixels, int* width, int* height) {
+  if (!GetWindowSize(window, width, height)) return false;
+  XImage* image = XGetImage(gDisplay, window, 0, 0, unsigned(*width), unsigned(*height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  pixels->resize(size_t(*width) * size_t(*height));
+  for (int y = 0; y < *height; y++)
+    for (int x = 0; x < *width; x++) (*pixels)[size_t(y) * size_t(*width) + size_t(x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+  XDestroyImage(image);
+  return true;
+}

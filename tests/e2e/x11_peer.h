@@ -1,0 +1,29 @@
+// The desktop side of the real-window tests: finds a window by title, drops files on it the way
+// a file manager does (XDND, text/uri-list of file:// URIs), sends real input through XTEST,
+// asks the window to close as a window manager does, and reads back what it shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+bool OpenPeerDisplay(const char* name);
+void ClosePeerDisplay(void);
+
+// The first window titled `title`, waiting up to `timeoutMs`; 0 when none appears.
+unsigned long WaitForWindowTitled(const char* title, int timeoutMs);
+std::string GetWindowTitle(unsigned long window);
+bool GetWindowSize(unsigned long window, int* width, int* height);
+
+// Drops the files on the window's centre and waits for the drop to finish: 0, or 1 with a reason on stderr.
+int DropFilesOnWindow(unsigned long window, const std::vector<std::string>& paths);
+// Sends WM_DELETE_WINDOW, as a window manager's close button does.
+void AskWindowToClose(unsigned long window);
+
+// Real input events through XTEST; `keysym` is an X keysym (XK_Escape, XK_Shift_L, ...).
+void SendKey(unsigned long keysym, bool down);
+void SendPointerTo(unsigned long window, int x, int y);
+void SendButton(unsigned button, bool down);
+
+// The window's pixels as 0x00RRGGBB, row by row.
+bool GrabWindowPixels(unsigned long window, std::vector<uint32_t>* pixels, int* width, int* height);
