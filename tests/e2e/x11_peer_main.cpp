@@ -1,5 +1,8 @@
 // Command-line form of the X11 peer, for scripts run by hand (the soak run):
-//   tamsurel_x11_peer find TITLE | drop WINDOW PATH... | close WINDOW
+//   tamsurel_x11_peer find TITLE | drop WINDOW PATH... | close WINDOW | key WINDOW KEYSYM-NAME
+#include <X11/Xlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,7 +11,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 3 || !OpenPeerDisplay(nullptr)) {
-    fprintf(stderr, "usage: %s find TITLE | drop WINDOW PATH... | close WINDOW (with DISPLAY set)\n", argv[0]);
+    fprintf(stderr, "usage: %s find TITLE | drop WINDOW PATH... | close WINDOW | key WINDOW NAME (with DISPLAY set)\n",
+            argv[0]);
     return 2;
   }
   std::string command = argv[1];
@@ -20,6 +24,13 @@ int main(int argc, char** argv) {
   }
   unsigned long window = strtoul(argv[2], nullptr, 0);
   if (command == "drop") return DropFilesOnWindow(window, std::vector<std::string>(argv + 3, argv + argc));
+  if (command == "key" && argc == 4) {
+    // Held for a few refreshes, so that the player's input test sees it.
+    SendKey(XStringToKeysym(argv[3]), true);
+    usleep(80000);
+    SendKey(XStringToKeysym(argv[3]), false);
+    return 0;
+  }
   if (command == "close") {
     AskWindowToClose(window);
     return 0;
