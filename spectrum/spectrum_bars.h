@@ -11,5 +11,14 @@ enum { SPECTRUM_BAND_COUNT = 10 };
 int CreateSpectrumBandBuffer(void);
 void ReleaseSpectrumBandBuffer(void);
 
+// Where bar `index` stands for band value `value`: its left and right edges and its top;
+// the bottom is always the bottom edge, y = 1080.
+struct SpectrumBarRect {
+  float X1;
+  float X2;
+  float Top;
+};
+SpectrumBarRect GetSpectrumBarRect(int32_t index, float value);
+
 // Analyses the 4096 frames after the sound's play position and draws the bars.
 void DrawSpectrumBars(SampleStoreHandle store, SoundHandle sound);

@@ -1,0 +1,107 @@
+// The literal band analysis: every step written out as the procedure states it, with no
+// twiddle table, no vector code and fresh buffers on every call.
+#include "spectrum/band_reference.h"
+
+#include <cmath>
+#include <vector>
+
+#include "spectrum/band_averaging.h"
+
+namespace {
+
+int32_t ReadSample(const SampleStore* store, int64_t frame, int32_t channel) {
+  const uint8_t* p = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
+  if (store->BitsPerSample == 8) return p[0];
+  return int16_t(uint16_t(p[0] | (p[1] << 8)));
+}
+
+float ReferenceSampleValue(const SampleStore* store, int64_t frame, int32_t channel) {
+  if (store->BitsPerSample == 8 && channel < 0)
+    return float((ReadSample(store, frame, 0) - 127) + (ReadSample(store, frame, 1) - 127)) * (1.0f / 256.0f);
+  if (store->BitsPerSample == 8) return float(ReadSample(store, frame, channel) - 127) * (1.0f / 128.0f);
+  if (store->BitsPerSample == 16 && channel < 0)
+    return float(ReadSample(store, frame, 0) + ReadSample(store, frame, 1)) * (1.0f / 65536.0f);
+  if (store->BitsPerSample == 16) return float(ReadSample(store, frame, channel)) * (1.0f / 32768.0f);
+  return 0.0f;
+}
+
+}  // namespace
+
+void TransformFftDifReference(float* work, int32_t log2Size) {
+  int32_t size = 1 << log2Size;
+  for (int32_t s = 1; s <= log2Size; s++) {
+    int32_t half = size >> s;
+    int32_t groups = 1 << (s - 1);
+    for (int32_t g = 0; g < groups; g++) {
+      int32_t c = g * 2 * half;
+      for (int32_t j = 0; j < half; j++) {
+        float* a = work + 2 * (c + j);
+        float* b = work + 2 * (c + j + half);
+        float dr = a[0] - b[0];
+        float di = a[1] - b[1];
+        a[0] = a[0] + b[0];
+        a[1] = a[1] + b[1];
+        if (s == log2Size) {
+          b[0] = dr;
+          b[1] = di;
+        } else {
+          float theta = (float(j * groups) * 6.2831855f) / float(size);
+          float S = float(std::sin(double(theta)));
+          float C = float(std::cos(double(theta)));
+          float re = dr * C;
+          re = re + di * S;
+          float im = di * C;
+          im = im - dr * S;
+          b[0] = re;
+          b[1] = im;
+        }
+      }
+    }
+  }
+}
+
+int32_t GetBandSpectrumReference(SampleStoreHandle store, int32_t channel, int64_t position,
+                                 int32_t sampleCount, float* out, float* outImag, int32_t outCount) {
+  const SampleStore* s = GetSampleStore(store);
+  if (s == nullptr) return -1;
+  for (int32_t k = 0; k < outCount; k++) {
+    out[k] = 0.0f;
+    if (outImag != nullptr) outImag[k] = 0.0f;
+  }
+  if (position >= s->FrameCount) return -1;
+  if (position < 0) position = 0;
+  while (position + sampleCount > s->FrameCount && sampleCount > 16) sampleCount /= 2;
+  if (position + sampleCount > s->FrameCount) return -1;
+  int32_t m = 4;
+  while (m <= 16 && (1 << m) != sampleCount) m++;
+  if (m > 16 || channel > 1) return -1;
+  if (s->Channels == 1 && channel < 0) channel = 0;
+  if (s->Channels == 1 && channel == 1) return -1;
+  int32_t n = sampleCount;
+  std::vector<int32_t> index(n, 0);
+  for (int32_t st = 0; st < m; st++)
+    for (int32_t j = 0; j < (1 << st); j++) index[(1 << st) + j] = index[j] + (1 << (m - 1 - st));
+  std::vector<float> work(2 * size_t(n), 0.0f);
+  for (int32_t i = 0; i < n; i++) work[2 * i] = ReferenceSampleValue(s, position + i, channel);
+  TransformFftDifReference(work.data(), m);
+  float h = float(n) * 0.5f;
+  std::vector<float> re(n / 2), im(n / 2), magnitude(n / 2);
+  for (int32_t k = 0; k < n / 2; k++) {
+    re[k] = work[2 * index[k]] / h;
+    im[k] = work[2 * index[k] + 1] / h;
+    magnitude[k] = std::sqrt(im[k] * im[k] + re[k] * re[k]);
+  }
+  if (outImag == nullptr && outCount == n / 2) {
+    for (int32_t k = 0; k < n / 2; k++) out[k] = magnitude[k];
+  } else if (outImag == nullptr) {
+    AverageBands(magnitude.data(), nullptr, 1, n / 2, out, nullptr, outCount);
+  } else if (outCount == n / 2) {
+    for (int32_t k = 0; k < n / 2; k++) {
+      out[k] = re[k];
+      outImag[k] = im[k];
+    }
+  } else {
+    AverageBands(re.data(), im.data(), 1, n / 2, out, outImag, outCount);
+  }
+  return 0;
+}
