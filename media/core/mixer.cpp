@@ -1,0 +1,71 @@
+// The mixer's pull: every playing sound added into the output frames, with its gain ramp and
+// its loop from the end of the data back to the loop start. Runs on the audio thread under
+// MixerLock; it never allocates and holds the lock only for the one block it mixes.
+#include "media/core/mixer.h"
+
+#include <cstring>
+
+std::mutex MixerLock;
+MixerSound MixerSounds[MIXER_SOUND_CAPACITY];
+static int MixerOutputRate = MIXER_DEFAULT_OUTPUT_RATE;
+
+void SetMixerOutputRate(int rate) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerOutputRate = rate;
+}
+
+int GetMixerOutputRate(void) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  return MixerOutputRate;
+}
+
+int64_t GetEffectiveLoopStart(const MixerSound& sound) {
+  if (sound.LoopStartFrame < 0 || sound.LoopStartFrame >= sound.FrameCount) return 0;
+  return sound.LoopStartFrame;
+}
+
+float StepSoundGain(MixerSound& sound) {
+  if (sound.RampFramesLeft <= 0) return sound.Gain;
+  sound.RampFramesLeft -= 1;
+  // The last step lands on the target itself, so rounding in the steps never lingers.
+  sound.Gain = sound.RampFramesLeft == 0 ? sound.TargetGain : sound.Gain + sound.GainStep;
+  return sound.Gain;
+}
+
+// Mixes a sound at the output rate: whole runs up to the end of the data at a steady gain,
+// frame by frame while its gain ramps.
+static void MixDirectSound(MixerSound& sound, float* out, int frameCount) {
+  int64_t done = 0;
+  while (done < frameCount) {
+    int64_t run = sound.FrameCount - sound.Position;
+    if (run > frameCount - done) run = frameCount - done;
+    const uint8_t* source = sound.Samples.data() + sound.Position * sound.BlockSize;
+    if (sound.RampFramesLeft > 0) {
+      if (run > sound.RampFramesLeft) run = sound.RampFramesLeft;
+      for (int64_t i = 0; i < run; ++i) {
+        sound.MixFrames(sound, source + i * sound.BlockSize, 1, StepSoundGain(sound), out + 2 * (done + i));
+      }
+    } else {
+      sound.MixFrames(sound, source, run, sound.Gain, out + 2 * done);
+    }
+    done += run;
+    sound.Position += run;
+    if (sound.Position >= sound.FrameCount) {
+      sound.Position = GetEffectiveLoopStart(sound);
+      sound.Wrapped = 1;
+    }
+  }
+}
+
+void MixSoundOutput(float* out, int frameCount) {
+  std::memset(out, 0, sizeof(float) * 2 * (size_t)(frameCount > 0 ? frameCount : 0));
+  std::lock_guard<std::mutex> hold(MixerLock);
+  for (MixerSound& sound : MixerSounds) {
+    if (!sound.InUse || !sound.Playing || sound.FrameCount <= 0) continue;
+    if (sound.SampleRate == MixerOutputRate) {
+      MixDirectSound(sound, out, frameCount);
+    } else {
+      MixResampledSound(sound, out, frameCount, MixerOutputRate);
+    }
+  }
+}

@@ -1,0 +1,69 @@
+// The platform-neutral mixer: the table of playable sounds, the lock that guards it, and the
+// pull that a backend's audio output makes for stereo float frames at the output rate.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+enum {
+  MIXER_SOUND_CAPACITY = 256,  // sounds alive at once; the handle keeps the slot in its low bits
+  MIXER_HANDLE_SLOT_BITS = 8,
+  MIXER_DEFAULT_OUTPUT_RATE = 44100,
+  MIXER_MAX_SAMPLE_RATE = 1000000,
+};
+
+enum SampleEncoding { SAMPLE_U8, SAMPLE_S16, SAMPLE_S24, SAMPLE_S32, SAMPLE_F32, SAMPLE_ENCODING_COUNT };
+
+struct MixerSound;
+// Adds `frameCount` frames from `source` to the stereo float frames at `out`, scaled by `gain`.
+typedef void (*MixFramesFunction)(const MixerSound& sound, const uint8_t* source, int64_t frameCount,
+                                  float gain, float* out);
+
+// One playable sound. Everything below the samples changes only under MixerLock.
+struct MixerSound {
+  int InUse = 0;
+  uint32_t Generation = 0;  // bumped at each release so an old handle never names a new sound
+  std::vector<uint8_t> Samples;  // the sound's own copy of its frames
+  int64_t FrameCount = 0;
+  int Channels = 0;
+  int SampleRate = 0;
+  int BlockSize = 0;
+  int BytesPerSample = 0;
+  SampleEncoding Encoding = SAMPLE_S16;
+  std::vector<float> DownmixLeft;  // per-channel weights when there are more than two channels
+  std::vector<float> DownmixRight;
+  MixFramesFunction MixFrames = nullptr;
+
+  int Playing = 0;
+  int64_t Position = 0;        // next frame of the data to play
+  int64_t LoopStartFrame = 0;  // as set; one outside the data loops to frame 0
+  int Wrapped = 0;             // playback has passed the end of the data since the last seek
+  int64_t ResamplePhase = 0;   // fraction of a source frame, in units of 1 / output rate
+  int Volume = 255;
+  float Gain = 1.0f;           // gain applied to the next frame
+  float TargetGain = 1.0f;
+  float GainStep = 0.0f;
+  int RampFramesLeft = 0;
+};
+
+extern std::mutex MixerLock;
+extern MixerSound MixerSounds[MIXER_SOUND_CAPACITY];
+
+// Fills `frameCount` interleaved stereo float frames with the mix of every playing sound.
+void MixSoundOutput(float* out, int frameCount);
+// Sets the rate of the frames MixSoundOutput produces; backends call it when the output changes.
+void SetMixerOutputRate(int rate);
+int GetMixerOutputRate(void);
+
+// Fills a sound's format fields and mixing function from an 18-byte format block: 0, or -1
+// for a format the mixer cannot play.
+int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound);
+// The first frame of a loop pass: the loop start when it lies inside the data, else frame 0.
+int64_t GetEffectiveLoopStart(const MixerSound& sound);
+// Mixes a sound whose rate differs from the output rate through the windowed-sinc resampler.
+void MixResampledSound(MixerSound& sound, float* out, int frameCount, int outputRate);
+// Builds the resampler's kernel table; called before any sound can need it.
+void PrepareResampleKernel(void);
+// Steps the gain ramp by one frame and returns the gain for that frame.
+float StepSoundGain(MixerSound& sound);

@@ -1,0 +1,90 @@
+// The resampler for a sound whose rate differs from the output: a Kaiser-windowed sinc read
+// from a finely sampled table, stepped by exact integer fractions of a source frame so the
+// pitch is exact and the position counts the sound's own frames.
+#include <cmath>
+
+#include "media/core/mixer.h"
+
+constexpr int KERNEL_HALF_WIDTH = 16;  // zero crossings of the sinc on each side
+constexpr int KERNEL_STEPS_PER_UNIT = 512;
+constexpr int KERNEL_TABLE_SIZE = KERNEL_HALF_WIDTH * KERNEL_STEPS_PER_UNIT + 2;
+static const double KernelCutoff = 0.91;  // of the lower Nyquist frequency: room for the transition band
+static const double KernelBeta = 9.0;     // Kaiser window: stopband near -90 dB
+static float KernelTable[KERNEL_TABLE_SIZE];
+static int KernelReady = 0;
+
+// Zeroth-order modified Bessel function of the first kind, by its power series.
+static double BesselI0(double x) {
+  double sum = 1.0;
+  double term = 1.0;
+  for (int k = 1; k < 50; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+    if (term < sum * 1e-17) break;
+  }
+  return sum;
+}
+
+void PrepareResampleKernel(void) {
+  if (KernelReady) return;
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i < KERNEL_TABLE_SIZE; ++i) {
+    double x = (double)i / KERNEL_STEPS_PER_UNIT;
+    double r = x / KERNEL_HALF_WIDTH;
+    double window = r < 1.0 ? BesselI0(KernelBeta * std::sqrt(1.0 - r * r)) / BesselI0(KernelBeta) : 0.0;
+    double t = pi * KernelCutoff * x;
+    double sinc = x == 0.0 ? 1.0 : std::sin(t) / t;
+    KernelTable[i] = (float)(KernelCutoff * sinc * window);
+  }
+  KernelReady = 1;
+}
+
+// The kernel at distance x (in kernel units) from its centre, linearly interpolated.
+static float KernelAt(float x) {
+  float a = std::fabs(x) * KERNEL_STEPS_PER_UNIT;
+  if (a >= (float)(KERNEL_TABLE_SIZE - 2)) return 0.0f;
+  int i = (int)a;
+  float f = a - (float)i;
+  return KernelTable[i] + (KernelTable[i + 1] - KernelTable[i]) * f;
+}
+
+// The data frame heard `p` frames into the play order around the position: past the end of
+// the data playback continues at the loop start, and before the loop start after a wrap it
+// came from the end of the data. -1 where nothing was or will be played.
+static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p) {
+  const int64_t loopStart = GetEffectiveLoopStart(sound);
+  const int64_t loopLength = sound.FrameCount - loopStart;
+  if (p >= sound.FrameCount) return loopStart + (p - sound.FrameCount) % loopLength;
+  if (p < loopStart && sound.Wrapped) return sound.FrameCount - 1 - (loopStart - p - 1) % loopLength;
+  return p < 0 ? -1 : p;
+}
+
+void MixResampledSound(MixerSound& sound, float* out, int frameCount, int outputRate) {
+  if (!KernelReady || outputRate <= 0) return;
+  // Below the source rate the kernel widens so that it cuts at the output's Nyquist frequency.
+  const float scale = sound.SampleRate > outputRate ? (float)outputRate / (float)sound.SampleRate : 1.0f;
+  const int reach = (int)std::ceil(KERNEL_HALF_WIDTH / scale);
+  for (int i = 0; i < frameCount; ++i) {
+    const float gain = StepSoundGain(sound);
+    const float fraction = (float)((double)sound.ResamplePhase / outputRate);
+    float frame[2] = {0.0f, 0.0f};
+    for (int k = 1 - reach; k <= reach; ++k) {
+      int64_t index = MapPlayedFrame(sound, sound.Position + k);
+      if (index < 0) continue;
+      float weight = KernelAt(((float)k - fraction) * scale) * scale * gain;
+      sound.MixFrames(sound, sound.Samples.data() + index * sound.BlockSize, 1, weight, frame);
+    }
+    out[2 * i] += frame[0];
+    out[2 * i + 1] += frame[1];
+    sound.ResamplePhase += sound.SampleRate;
+    int64_t advance = sound.ResamplePhase / outputRate;
+    sound.ResamplePhase -= advance * outputRate;
+    for (int64_t a = 0; a < advance; ++a) {
+      sound.Position += 1;
+      if (sound.Position >= sound.FrameCount) {
+        sound.Position = GetEffectiveLoopStart(sound);
+        sound.Wrapped = 1;
+      }
+    }
+  }
+}

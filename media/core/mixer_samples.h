@@ -1,0 +1,67 @@
+// Sample decoding for the mixer: each stored encoding read as a float in -1..1, and the
+// frame mixers built from them for mono, stereo and mixed-down multichannel sounds.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+#include "media/core/mixer.h"
+
+// Reads one sample. Divisions are by powers of two so 8-, 16- and 24-bit values stay exact.
+template <int Encoding>
+inline float ReadSample(const uint8_t* p) {
+  if constexpr (Encoding == SAMPLE_U8) {
+    return (float)((int)p[0] - 128) * (1.0f / 128.0f);
+  } else if constexpr (Encoding == SAMPLE_S16) {
+    int16_t v;
+    std::memcpy(&v, p, 2);
+    return (float)v * (1.0f / 32768.0f);
+  } else if constexpr (Encoding == SAMPLE_S24) {
+    uint32_t u = (uint32_t)p[0] << 8 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 24;
+    return (float)((int32_t)u >> 8) * (1.0f / 8388608.0f);
+  } else if constexpr (Encoding == SAMPLE_S32) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return (float)v * (1.0f / 2147483648.0f);
+  } else {
+    float v;
+    std::memcpy(&v, p, 4);
+    if (std::isnan(v)) return 0.0f;  // NaN has no defined level: silence
+    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+  }
+}
+
+template <int Encoding, int Bytes>
+void MixMonoFrames(const MixerSound&, const uint8_t* source, int64_t frameCount, float gain, float* out) {
+  for (int64_t i = 0; i < frameCount; ++i) {
+    float v = ReadSample<Encoding>(source + i * Bytes) * gain;
+    out[2 * i] += v;
+    out[2 * i + 1] += v;
+  }
+}
+
+template <int Encoding, int Bytes>
+void MixStereoFrames(const MixerSound&, const uint8_t* source, int64_t frameCount, float gain, float* out) {
+  for (int64_t i = 0; i < frameCount; ++i) {
+    out[2 * i] += ReadSample<Encoding>(source + i * 2 * Bytes) * gain;
+    out[2 * i + 1] += ReadSample<Encoding>(source + i * 2 * Bytes + Bytes) * gain;
+  }
+}
+
+template <int Encoding, int Bytes>
+void MixDownmixedFrames(const MixerSound& sound, const uint8_t* source, int64_t frameCount, float gain,
+                        float* out) {
+  const int channels = sound.Channels;
+  for (int64_t i = 0; i < frameCount; ++i) {
+    const uint8_t* frame = source + i * sound.BlockSize;
+    float left = 0.0f;
+    float right = 0.0f;
+    for (int c = 0; c < channels; ++c) {
+      float v = ReadSample<Encoding>(frame + c * Bytes);
+      left += v * sound.DownmixLeft[c];
+      right += v * sound.DownmixRight[c];
+    }
+    out[2 * i] += left * gain;
+    out[2 * i + 1] += right * gain;
+  }
+}

@@ -1,0 +1,207 @@
+// The kit's sound operations: sounds made from a format block and samples, named by handles
+// that carry a generation so a released handle never names a later sound, and played,
+// stopped, sought, looped and turned up or down through the mixer's table.
+#include <new>
+#include <utility>
+
+#include "media/core/loudness.h"
+#include "media/core/mixer.h"
+#include "media/core/sound_inspect.h"
+#include "media/core/sound_service.h"
+#include "media/core/sound_time.h"
+#include "media/media.h"
+
+enum {
+  HANDLE_GENERATION_LIMIT = 1 << (31 - MIXER_HANDLE_SLOT_BITS),
+  VOLUME_RAMP_DIVISOR = 200,  // a volume change ramps over 1/200 s: no click, still at once to the ear
+};
+
+static int64_t SoundVolumeCallCount = 0;
+
+// The live sound a handle names, or null; the caller holds MixerLock.
+static MixerSound* FindSound(SoundHandle handle) {
+  if (handle < 0) return nullptr;
+  MixerSound& sound = MixerSounds[handle & (MIXER_SOUND_CAPACITY - 1)];
+  if (!sound.InUse || sound.Generation != ((uint32_t)handle >> MIXER_HANDLE_SLOT_BITS)) return nullptr;
+  return &sound;
+}
+
+// The handle of the sound in `slot`: its generation above the slot number.
+static SoundHandle MakeSoundHandle(int slot) {
+  return (SoundHandle)(MixerSounds[slot].Generation << MIXER_HANDLE_SLOT_BITS | (uint32_t)slot);
+}
+
+// Takes a free slot whose generation still has handles left; a slot that has used all of
+// them stays retired rather than hand out a number that once named another sound.
+static int FindFreeSlot(void) {
+  for (int i = 0; i < MIXER_SOUND_CAPACITY; ++i) {
+    if (!MixerSounds[i].InUse && MixerSounds[i].Generation + 1 < HANDLE_GENERATION_LIMIT) return i;
+  }
+  return -1;
+}
+
+SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples, int64_t byteCount,
+                                 int bufferCount) {
+  MixerSound made;
+  if (bufferCount < 1 || byteCount < 0 || (byteCount > 0 && samples == nullptr)) return -1;
+  if (DescribeSoundFormat(formatBlock, &made) != 0) return -1;
+  made.FrameCount = byteCount / made.BlockSize;
+  try {
+    const uint8_t* bytes = static_cast<const uint8_t*>(samples);
+    made.Samples.assign(bytes, bytes + made.FrameCount * made.BlockSize);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  } catch (const std::length_error&) {
+    return -1;
+  }
+  PrepareResampleKernel();
+  std::lock_guard<std::mutex> hold(MixerLock);
+  int slot = FindFreeSlot();
+  if (slot < 0) return -1;
+  made.Generation = MixerSounds[slot].Generation + 1;
+  made.InUse = 1;
+  MixerSounds[slot] = std::move(made);
+  return MakeSoundHandle(slot);
+}
+
+int ReleaseSound(SoundHandle handle) {
+  std::vector<uint8_t> freed;
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  // The samples are freed after the lock is dropped, keeping the audio thread's wait short.
+  freed.swap(sound->Samples);
+  uint32_t generation = sound->Generation;
+  *sound = MixerSound();
+  sound->Generation = generation;
+  return 0;
+}
+
+int SetSoundLoopStartMs(SoundHandle handle, int64_t ms) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  sound->LoopStartFrame = ConvertMsToFrames(ms, sound->SampleRate);
+  return 0;
+}
+
+// A position outside the data plays from frame 0, as a loop start outside it does.
+int SetSoundCurrentTimeMs(SoundHandle handle, int64_t ms) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  int64_t frame = ConvertMsToFrames(ms, sound->SampleRate);
+  sound->Position = (frame < 0 || frame >= sound->FrameCount) ? 0 : frame;
+  sound->ResamplePhase = 0;
+  sound->Wrapped = 0;
+  return 0;
+}
+
+// The output follows the rate of a sound that starts while no other plays, so the one sound
+// the player has is never resampled; the lock is not held while the backend retunes.
+int PlaySound(SoundHandle handle, int playType) {
+  if (playType != MEDIA_PLAY_LOOPED) return -1;
+  int rate = 0;
+  {
+    std::lock_guard<std::mutex> hold(MixerLock);
+    MixerSound* sound = FindSound(handle);
+    if (sound == nullptr) return -1;
+    if (sound->Playing) return 0;
+    rate = sound->SampleRate;
+    for (const MixerSound& other : MixerSounds) {
+      if (other.InUse && other.Playing) rate = 0;
+    }
+  }
+  if (rate != 0 && rate != GetMixerOutputRate()) RetuneSoundOutput(rate);
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  sound->Gain = sound->TargetGain;
+  sound->RampFramesLeft = 0;
+  sound->Playing = 1;
+  return 0;
+}
+
+int StopSound(SoundHandle handle, int how) {
+  if (how != MEDIA_STOP_AT_ONCE) return -1;
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  sound->Playing = 0;
+  return 0;
+}
+
+// A playing sound ramps to the new gain over a few milliseconds; a stopped one takes it at once.
+int SetSoundVolume(SoundHandle handle, int volume) {
+  float target = ComputeVolumeAmplitude(volume);
+  int outputRate = GetMixerOutputRate();
+  std::lock_guard<std::mutex> hold(MixerLock);
+  SoundVolumeCallCount += 1;
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  sound->Volume = volume;
+  sound->TargetGain = target;
+  int rampFrames = outputRate / VOLUME_RAMP_DIVISOR;
+  if (!sound->Playing || rampFrames < 1) {
+    sound->Gain = target;
+    sound->RampFramesLeft = 0;
+  } else {
+    sound->GainStep = (target - sound->Gain) / (float)rampFrames;
+    sound->RampFramesLeft = rampFrames;
+  }
+  return 0;
+}
+
+int64_t GetSoundCurrentTimeMs(SoundHandle handle) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  int64_t current = ConvertFramesToMs(sound->Position, sound->SampleRate);
+  int64_t total = ConvertFramesToMs(sound->FrameCount, sound->SampleRate);
+  return current < total ? current : total;
+}
+
+int64_t GetSoundTotalTimeMs(SoundHandle handle) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  return ConvertFramesToMs(sound->FrameCount, sound->SampleRate);
+}
+
+int64_t GetSoundPlayPositionFrames(SoundHandle handle) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  return sound->Position;
+}
+
+int ReleaseAllSounds(void) {
+  int released = 0;
+  for (int i = 0; i < MIXER_SOUND_CAPACITY; ++i) {
+    SoundHandle handle = -1;
+    {
+      std::lock_guard<std::mutex> hold(MixerLock);
+      if (MixerSounds[i].InUse) handle = MakeSoundHandle(i);
+    }
+    if (handle >= 0 && ReleaseSound(handle) == 0) released += 1;
+  }
+  return released;
+}
+
+int CountLiveSounds(void) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  int live = 0;
+  for (const MixerSound& sound : MixerSounds) live += sound.InUse;
+  return live;
+}
+
+int GetSoundKitVolume(SoundHandle handle) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  return sound == nullptr ? -1 : sound->Volume;
+}
+
+int64_t GetSoundVolumeCallCount(void) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  return SoundVolumeCallCount;
+}

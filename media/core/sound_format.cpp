@@ -1,0 +1,100 @@
+// The playable formats: the 18-byte format block read into a sound's fields, the mixing
+// function for its encoding and layout, and the weights that mix many channels down to two.
+#include <cstring>
+
+#include "media/core/mixer.h"
+#include "media/core/mixer_samples.h"
+
+enum { FORMAT_TAG_PCM = 1, FORMAT_TAG_FLOAT = 3 };
+
+// Speaker positions of the default WAVE channel orders, as (left, right) weights.
+struct SpeakerWeights {
+  float Left;
+  float Right;
+};
+static constexpr float Side = 0.70710678f;  // -3 dB: centre and surround channels shared or folded in
+static constexpr SpeakerWeights FrontLeft = {1.0f, 0.0f}, FrontRight = {0.0f, 1.0f}, Centre = {Side, Side},
+                            LowFrequency = {0.0f, 0.0f}, RearLeft = {Side, 0.0f}, RearRight = {0.0f, Side},
+                            RearCentre = {0.5f, 0.5f};
+
+// Row n: the speakers of an n-channel sound in the default order (rows 3 to 8 are used).
+static const SpeakerWeights DefaultLayouts[9][8] = {
+    {},
+    {},
+    {},
+    {FrontLeft, FrontRight, Centre},
+    {FrontLeft, FrontRight, RearLeft, RearRight},
+    {FrontLeft, FrontRight, Centre, RearLeft, RearRight},
+    {FrontLeft, FrontRight, Centre, LowFrequency, RearLeft, RearRight},
+    {FrontLeft, FrontRight, Centre, LowFrequency, RearCentre, RearLeft, RearRight},
+    {FrontLeft, FrontRight, Centre, LowFrequency, RearLeft, RearRight, RearLeft, RearRight},
+};
+
+static uint16_t ReadLe16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
+static uint32_t ReadLe32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+
+// Fills the downmix weights: the default speaker order up to eight channels, further ones
+// alternately to the left and right; all scaled so that no side can exceed full scale.
+static void FillDownmixWeights(MixerSound* sound) {
+  const int channels = sound->Channels;
+  sound->DownmixLeft.assign(channels, 0.0f);
+  sound->DownmixRight.assign(channels, 0.0f);
+  float sumLeft = 0.0f;
+  float sumRight = 0.0f;
+  for (int c = 0; c < channels; ++c) {
+    SpeakerWeights w = c < 8 ? DefaultLayouts[channels < 8 ? channels : 8][c]
+                             : (c % 2 == 0 ? RearLeft : RearRight);
+    sound->DownmixLeft[c] = w.Left;
+    sound->DownmixRight[c] = w.Right;
+    sumLeft += w.Left;
+    sumRight += w.Right;
+  }
+  float scale = 1.0f / (sumLeft > sumRight ? sumLeft : sumRight);
+  for (int c = 0; c < channels; ++c) {
+    sound->DownmixLeft[c] *= scale;
+    sound->DownmixRight[c] *= scale;
+  }
+}
+
+// Picks the frame mixer for an encoding of `Bytes` bytes per sample and the sound's layout.
+template <int Encoding, int Bytes>
+static MixFramesFunction SelectMixFrames(int channels) {
+  if (channels == 1) return MixMonoFrames<Encoding, Bytes>;
+  if (channels == 2) return MixStereoFrames<Encoding, Bytes>;
+  return MixDownmixedFrames<Encoding, Bytes>;
+}
+
+int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound) {
+  if (formatBlock == nullptr) return -1;
+  const int tag = ReadLe16(formatBlock);
+  const int channels = ReadLe16(formatBlock + 2);
+  const uint32_t rate = ReadLe32(formatBlock + 4);
+  const int blockSize = ReadLe16(formatBlock + 12);
+  const int bits = ReadLe16(formatBlock + 14);
+  if (channels < 1 || rate < 1 || rate > MIXER_MAX_SAMPLE_RATE) return -1;
+  if (bits % 8 != 0 || blockSize != channels * (bits / 8)) return -1;
+  if (tag == FORMAT_TAG_PCM && bits == 8) {
+    sound->Encoding = SAMPLE_U8;
+    sound->MixFrames = SelectMixFrames<SAMPLE_U8, 1>(channels);
+  } else if (tag == FORMAT_TAG_PCM && bits == 16) {
+    sound->Encoding = SAMPLE_S16;
+    sound->MixFrames = SelectMixFrames<SAMPLE_S16, 2>(channels);
+  } else if (tag == FORMAT_TAG_PCM && bits == 24) {
+    sound->Encoding = SAMPLE_S24;
+    sound->MixFrames = SelectMixFrames<SAMPLE_S24, 3>(channels);
+  } else if (tag == FORMAT_TAG_PCM && bits == 32) {
+    sound->Encoding = SAMPLE_S32;
+    sound->MixFrames = SelectMixFrames<SAMPLE_S32, 4>(channels);
+  } else if (tag == FORMAT_TAG_FLOAT && bits == 32) {
+    sound->Encoding = SAMPLE_F32;
+    sound->MixFrames = SelectMixFrames<SAMPLE_F32, 4>(channels);
+  } else {
+    return -1;
+  }
+  sound->Channels = channels;
+  sound->SampleRate = (int)rate;
+  sound->BlockSize = blockSize;
+  sound->BytesPerSample = bits / 8;
+  if (channels > 2) FillDownmixWeights(sound);
+  return 0;
+}
