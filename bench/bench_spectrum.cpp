@@ -1,0 +1,89 @@
+// Speed of the band analysis as the bar view calls it (stereo 16-bit, 4096 frames, 10 bands),
+// beside FFTW's single-precision real transform doing the same job (the same loads,
+// magnitudes and banding), and beside the literal per-butterfly evaluation.
+#include <benchmark/benchmark.h>
+#include <emmintrin.h>
+#include <fftw3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "spectrum/band_averaging.h"
+#include "spectrum/band_reference.h"
+#include "spectrum/band_spectrum.h"
+
+namespace {
+
+const int32_t kWindow = 4096;
+const int32_t kBands = 10;
+const int64_t kPosition = 12345;
+
+// A second of random stereo 16-bit frames, made once for every benchmark.
+SampleStoreHandle BenchmarkStore() {
+  static SampleStoreHandle store = -1;
+  if (store < 0) {
+    const int64_t frames = 44100;
+    uint8_t* data = static_cast<uint8_t*>(malloc(size_t(frames) * 4));
+    std::mt19937 random(3);
+    for (int64_t i = 0; i < frames * 4; i++) data[i] = uint8_t(random());
+    store = AddSampleStore(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, data, frames * 4);
+  }
+  return store;
+}
+
+void BM_GetBandSpectrum(benchmark::State& state) {
+  SampleStoreHandle store = BenchmarkStore();
+  float bands[kBands];
+  for (auto _ : state) {
+    GetBandSpectrum(store, -1, kPosition, kWindow, bands, nullptr, kBands);
+    benchmark::DoNotOptimize(bands);
+  }
+}
+BENCHMARK(BM_GetBandSpectrum);
+
+// The peer: the same mixed samples, FFTW's real-input transform (its best measured plan), the
+// same scaled magnitudes four bins at a time and the same banding.
+void BM_FftwRealTransformWithBanding(benchmark::State& state) {
+  const SampleStore* store = GetSampleStore(BenchmarkStore());
+  float* input = fftwf_alloc_real(kWindow);
+  fftwf_complex* spectrum = fftwf_alloc_complex(kWindow / 2 + 1);
+  fftwf_plan plan = fftwf_plan_dft_r2c_1d(kWindow, input, spectrum, FFTW_MEASURE);
+  std::vector<float> magnitudes(kWindow / 2);
+  float bands[kBands];
+  const __m128 scale = _mm_set1_ps(1.0f / (float(kWindow) * 0.5f));
+  for (auto _ : state) {
+    const int16_t* frames = reinterpret_cast<const int16_t*>(store->Samples) + kPosition * 2;
+    for (int32_t n = 0; n < kWindow; n++)
+      input[n] = float(int32_t(frames[2 * n]) + int32_t(frames[2 * n + 1])) * (1.0f / 65536.0f);
+    fftwf_execute(plan);
+    const float* bins = reinterpret_cast<const float*>(spectrum);
+    for (int32_t k = 0; k < kWindow / 2; k += 4) {
+      __m128 low = _mm_loadu_ps(bins + 2 * k);
+      __m128 high = _mm_loadu_ps(bins + 2 * k + 4);
+      __m128 re = _mm_mul_ps(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)), scale);
+      __m128 im = _mm_mul_ps(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)), scale);
+      _mm_storeu_ps(magnitudes.data() + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(im, im), _mm_mul_ps(re, re))));
+    }
+    memset(bands, 0, sizeof bands);
+    AverageBands(magnitudes.data(), nullptr, 1, kWindow / 2, bands, nullptr, kBands);
+    benchmark::DoNotOptimize(bands);
+  }
+  fftwf_destroy_plan(plan);
+  fftwf_free(spectrum);
+  fftwf_free(input);
+}
+BENCHMARK(BM_FftwRealTransformWithBanding);
+
+void BM_GetBandSpectrumPerButterflyReference(benchmark::State& state) {
+  SampleStoreHandle store = BenchmarkStore();
+  float bands[kBands];
+  for (auto _ : state) {
+    GetBandSpectrumReference(store, -1, kPosition, kWindow, bands, nullptr, kBands);
+    benchmark::DoNotOptimize(bands);
+  }
+}
+BENCHMARK(BM_GetBandSpectrumPerButterflyReference);
+
+}  // namespace
