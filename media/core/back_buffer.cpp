@@ -1,0 +1,58 @@
+// The back buffer in memory, the draw-target, clear and colour calls, and the record of
+// which rows changed since the last present (so a backend uploads only those).
+#include "media/core/back_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+alignas(64) static uint32_t BackBuffer[MEDIA_SCREEN_WIDTH * MEDIA_SCREEN_HEIGHT];
+static uint8_t RowChanged[MEDIA_SCREEN_HEIGHT];
+// A row that nothing drew on since the last clear is still black, so clearing skips it.
+static uint8_t RowMayBeLit[MEDIA_SCREEN_HEIGHT];
+
+uint32_t* GetBackBufferPixels(void) { return BackBuffer; }
+
+const uint8_t* GetChangedRows(void) { return RowChanged; }
+
+void MarkRowsDrawn(int top, int bottom) {
+  if (top >= bottom) return;
+  std::memset(RowChanged + top, 1, static_cast<size_t>(bottom - top));
+  std::memset(RowMayBeLit + top, 1, static_cast<size_t>(bottom - top));
+}
+
+void ForgetChangedRows(void) { std::memset(RowChanged, 0, sizeof RowChanged); }
+
+void ResetBackBuffer(void) {
+  std::memset(BackBuffer, 0, sizeof BackBuffer);
+  std::memset(RowChanged, 1, sizeof RowChanged);
+  std::memset(RowMayBeLit, 0, sizeof RowMayBeLit);
+}
+
+// Only the back buffer exists to draw on.
+int SetDrawTarget(int target) { return target == MEDIA_DRAW_TARGET_BACK_BUFFER ? 0 : -1; }
+
+// Blackens every row that may hold something, in runs, so a mostly empty picture clears cheaply.
+int ClearDrawTarget(void) {
+  int row = 0;
+  while (row < MEDIA_SCREEN_HEIGHT) {
+    if (!RowMayBeLit[row]) {
+      ++row;
+      continue;
+    }
+    int end = row;
+    while (end < MEDIA_SCREEN_HEIGHT && RowMayBeLit[end]) ++end;
+    std::memset(BackBuffer + static_cast<size_t>(row) * MEDIA_SCREEN_WIDTH, 0,
+                static_cast<size_t>(end - row) * MEDIA_SCREEN_WIDTH * sizeof(uint32_t));
+    std::memset(RowChanged + row, 1, static_cast<size_t>(end - row));
+    std::memset(RowMayBeLit + row, 0, static_cast<size_t>(end - row));
+    row = end;
+  }
+  return 0;
+}
+
+MediaColor GetColorValue(int red, int green, int blue) {
+  uint32_t r = static_cast<uint32_t>(std::clamp(red, 0, 255));
+  uint32_t g = static_cast<uint32_t>(std::clamp(green, 0, 255));
+  uint32_t b = static_cast<uint32_t>(std::clamp(blue, 0, 255));
+  return (r << 16) | (g << 8) | b;
+}

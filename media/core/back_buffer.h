@@ -1,0 +1,18 @@
+// The 1920 x 1080 32-bit back buffer and its book-keeping of changed rows, shared by the
+// rasteriser, the text drawer and the backends that present it.
+#pragma once
+
+#include <cstdint>
+
+#include "media/media.h"
+
+// Pixels 0x00RRGGBB, row after row, MEDIA_SCREEN_WIDTH per row.
+uint32_t* GetBackBufferPixels(void);
+// Non-zero for each row written since the last present (MEDIA_SCREEN_HEIGHT entries).
+const uint8_t* GetChangedRows(void);
+// Records that rows top..bottom-1 were drawn on; the caller has clipped them to the buffer.
+void MarkRowsDrawn(int top, int bottom);
+// Forgets the changed rows once a backend has shown them.
+void ForgetChangedRows(void);
+// Makes the whole buffer black and every row changed, as at start-up.
+void ResetBackBuffer(void);

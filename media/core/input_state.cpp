@@ -1,0 +1,159 @@
+// The keyboard, mouse, joypad and wheel state behind the kit's input tests, and the window's
+// closed flag that makes the message pump report -1 for ever after.
+#include "media/core/input_state.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "media/media.h"
+
+struct JoypadState {
+  int Connected;
+  uint8_t Buttons[INPUT_JOYPAD_BUTTON_COUNT];
+  uint8_t Hats[INPUT_JOYPAD_HAT_COUNT];
+  int Axes[INPUT_JOYPAD_AXIS_COUNT];
+  int AxisRest[INPUT_JOYPAD_AXIS_COUNT];
+};
+
+struct InputState {
+  uint8_t Keys[MEDIA_KEY_CODE_COUNT];
+  uint8_t MouseButtons[INPUT_MOUSE_BUTTON_COUNT];
+  int MouseX;
+  int MouseY;
+  int WindowActive;
+  JoypadState Joypads[INPUT_JOYPAD_COUNT];
+  int64_t WheelUnits;
+  int WindowClosed;
+};
+
+static InputState Input;
+
+// Starts with nothing down, the pointer outside the window and the window active.
+void ResetInputState(void) {
+  Input = InputState{};
+  Input.MouseX = -1;
+  Input.MouseY = -1;
+  Input.WindowActive = 1;
+}
+
+void SetKeyState(int keyCode, int down) {
+  if (keyCode <= 0 || keyCode >= MEDIA_KEY_CODE_COUNT) return;
+  Input.Keys[keyCode] = down != 0;
+}
+
+void ReleaseAllKeys(void) { std::memset(Input.Keys, 0, sizeof Input.Keys); }
+
+int IsKeyDown(int keyCode) {
+  if (keyCode <= 0 || keyCode >= MEDIA_KEY_CODE_COUNT) return 0;
+  return Input.Keys[keyCode];
+}
+
+void SetMouseButton(int button, int down) {
+  if (button < 0 || button >= INPUT_MOUSE_BUTTON_COUNT) return;
+  Input.MouseButtons[button] = down != 0;
+}
+
+void SetMousePosition(int x, int y) {
+  Input.MouseX = x;
+  Input.MouseY = y;
+}
+
+void SetWindowActive(int active) { Input.WindowActive = active != 0; }
+
+static JoypadState* FindJoypad(int pad) {
+  if (pad < 0 || pad >= INPUT_JOYPAD_COUNT) return nullptr;
+  return &Input.Joypads[pad];
+}
+
+// A newly connected or removed pad starts from nothing pressed and every axis at rest.
+void SetJoypadConnected(int pad, int connected) {
+  JoypadState* joypad = FindJoypad(pad);
+  if (joypad == nullptr) return;
+  *joypad = JoypadState{};
+  joypad->Connected = connected != 0;
+}
+
+void SetJoypadButton(int pad, int button, int down) {
+  JoypadState* joypad = FindJoypad(pad);
+  if (joypad == nullptr || button < 0 || button >= INPUT_JOYPAD_BUTTON_COUNT) return;
+  joypad->Buttons[button] = down != 0;
+}
+
+void SetJoypadHat(int pad, int hat, int directions) {
+  JoypadState* joypad = FindJoypad(pad);
+  if (joypad == nullptr || hat < 0 || hat >= INPUT_JOYPAD_HAT_COUNT) return;
+  joypad->Hats[hat] = static_cast<uint8_t>(directions & 0x0F);
+}
+
+void SetJoypadAxis(int pad, int axis, int value) {
+  JoypadState* joypad = FindJoypad(pad);
+  if (joypad == nullptr || axis < 0 || axis >= INPUT_JOYPAD_AXIS_COUNT) return;
+  joypad->Axes[axis] = value;
+}
+
+// Some axes (raw triggers) rest at one end of their range, not in the middle.
+void SetJoypadAxisRest(int pad, int axis, int rest) {
+  JoypadState* joypad = FindJoypad(pad);
+  if (joypad == nullptr || axis < 0 || axis >= INPUT_JOYPAD_AXIS_COUNT) return;
+  joypad->AxisRest[axis] = rest;
+}
+
+static int IsPadActive(const JoypadState& joypad) {
+  if (!joypad.Connected) return 0;
+  for (uint8_t button : joypad.Buttons)
+    if (button) return 1;
+  for (uint8_t hat : joypad.Hats)
+    if (hat) return 1;
+  for (int axis = 0; axis < INPUT_JOYPAD_AXIS_COUNT; ++axis)
+    if (std::abs(joypad.Axes[axis] - joypad.AxisRest[axis]) >= INPUT_JOYPAD_DEAD_ZONE) return 1;
+  return 0;
+}
+
+int IsJoypadInputDown(void) {
+  for (const JoypadState& joypad : Input.Joypads)
+    if (IsPadActive(joypad)) return 1;
+  return 0;
+}
+
+// The lock keys of a Japanese keyboard toggle modes rather than act as keys.
+static int IsModeToggleKey(int keyCode) {
+  return keyCode == MEDIA_KEY_CAPSLOCK || keyCode == MEDIA_KEY_KANA || keyCode == MEDIA_KEY_KANJI;
+}
+
+// A click counts only where the program can see it: its window active and the pointer on the
+// client area, both far edges included.
+static int IsMouseInputDown(void) {
+  if (!Input.WindowActive) return 0;
+  if (Input.MouseX < 0 || Input.MouseX > MEDIA_SCREEN_WIDTH) return 0;
+  if (Input.MouseY < 0 || Input.MouseY > MEDIA_SCREEN_HEIGHT) return 0;
+  for (uint8_t button : Input.MouseButtons)
+    if (button) return 1;
+  return 0;
+}
+
+int IsAnyInputDown(void) {
+  for (int code = 1; code < MEDIA_KEY_CODE_COUNT; ++code)
+    if (Input.Keys[code] && !IsModeToggleKey(code)) return 1;
+  return IsJoypadInputDown() || IsMouseInputDown();
+}
+
+// Saturates rather than wraps, so a runaway device cannot flip the sign of the count.
+void AddWheelUnits(int64_t units) {
+  const int64_t limit = static_cast<int64_t>(INT_MAX) * INPUT_WHEEL_UNITS_PER_NOTCH;
+  int64_t sum = Input.WheelUnits + units;
+  if (sum > limit) sum = limit;
+  if (sum < -limit) sum = -limit;
+  Input.WheelUnits = sum;
+}
+
+// Whole notches toward zero; the part of a notch stays in the count for a later query.
+int TakeWheelNotches(int reset) {
+  int64_t notches = Input.WheelUnits / INPUT_WHEEL_UNITS_PER_NOTCH;
+  if (reset) Input.WheelUnits -= notches * INPUT_WHEEL_UNITS_PER_NOTCH;
+  return static_cast<int>(notches);
+}
+
+void MarkWindowClosed(void) { Input.WindowClosed = 1; }
+
+int IsWindowClosed(void) { return Input.WindowClosed; }

@@ -1,0 +1,58 @@
+// Starting and ending the kit, the message pump, present and the millisecond wait: the
+// core's side of each, handing the platform's part to the linked backend.
+#include "media/core/back_buffer.h"
+#include "media/core/drop_queue.h"
+#include "media/core/input_state.h"
+#include "media/core/kit_backend.h"
+#include "media/core/sound_service.h"
+#include "media/core/text_font.h"
+#include "media/media.h"
+
+static int KitRunning = 0;
+
+// Starts from a black buffer, no input and an empty queue, so every run of the program in
+// one process begins alike.
+int InitMediaKit(void) {
+  if (KitRunning) return -1;
+  ResetInputState();
+  ClearDropQueue();
+  ResetBackBuffer();
+  if (LoadTextFont() != 0) return -1;
+  if (StartBackend() != 0) {
+    StopBackend();
+    UnloadTextFont();
+    return -1;
+  }
+  // Sound falls back to a silent output of its own, so its failure does not stop the kit.
+  OpenSoundService();
+  KitRunning = 1;
+  return 0;
+}
+
+int EndMediaKit(void) {
+  if (!KitRunning) return -1;
+  CloseSoundService();
+  StopBackend();
+  UnloadTextFont();
+  ClearDropQueue();
+  KitRunning = 0;
+  return 0;
+}
+
+int PumpMessages(void) {
+  if (!KitRunning || IsWindowClosed()) return -1;
+  PumpBackendEvents();
+  return IsWindowClosed() ? -1 : 0;
+}
+
+int PresentBackBuffer(void) {
+  if (!KitRunning) return -1;
+  int result = PresentBackendFrame();
+  ForgetChangedRows();
+  return result;
+}
+
+int WaitMilliseconds(int ms) {
+  WaitBackendMilliseconds(ms < 0 ? 0 : ms);
+  return 0;
+}

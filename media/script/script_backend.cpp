@@ -1,0 +1,102 @@
+// The scripted backend's side of the backend contract: no window, a present that records
+// the picture and steps virtual time, a pump that applies the schedule, and the counters
+// and hooks that tests read.
+#include <cstring>
+
+#include "media/core/back_buffer.h"
+#include "media/core/input_state.h"
+#include "media/core/kit_backend.h"
+#include "media/script/script.h"
+#include "media/script/script_clock.h"
+#include "media/script/script_internal.h"
+
+enum { SCRIPT_DEFAULT_PASS_LIMIT = 20000, SCRIPT_TICKS_PER_PRESENT = SCRIPT_TICKS_PER_SECOND / 60 };
+
+static uint32_t LastPicture[MEDIA_SCREEN_WIDTH * MEDIA_SCREEN_HEIGHT];
+static int PresentCount = 0;
+static int InitCount = 0;
+static int EndCount = 0;
+static int FailInitPending = 0;
+static int StartedRun = 0;
+static int PassLimit = SCRIPT_DEFAULT_PASS_LIMIT;
+static int PassLimitHit = 0;
+static ScriptPresentHook PresentHook = nullptr;
+static void* PresentHookUser = nullptr;
+
+void ResetScript(void) {
+  ClearSchedule();
+  std::memset(LastPicture, 0, sizeof LastPicture);
+  PresentCount = 0;
+  InitCount = 0;
+  EndCount = 0;
+  FailInitPending = 0;
+  PassLimit = SCRIPT_DEFAULT_PASS_LIMIT;
+  PassLimitHit = 0;
+  PresentHook = nullptr;
+  PresentHookUser = nullptr;
+  ResetScriptClock();
+}
+
+void FailNextMediaKitInit(void) { FailInitPending = 1; }
+
+void SetScriptPresentHook(ScriptPresentHook hook, void* user) {
+  PresentHook = hook;
+  PresentHookUser = user;
+}
+
+const uint32_t* GetLastPresentedPicture(void) { return LastPicture; }
+int GetScriptPresentCount(void) { return PresentCount; }
+int GetScriptInitCount(void) { return InitCount; }
+int GetScriptEndCount(void) { return EndCount; }
+void SetScriptPassLimit(int presents) { PassLimit = presents; }
+int GetScriptPassLimit(void) { return PassLimit; }
+int DidScriptHitPassLimit(void) { return PassLimitHit; }
+
+// Each run counts its passes and its time from zero and replays the schedule.
+int StartBackend(void) {
+  if (FailInitPending) {
+    FailInitPending = 0;
+    return -1;
+  }
+  PresentCount = 0;
+  PassLimitHit = 0;
+  RewindSchedule();
+  ResetScriptClock();
+  std::memset(LastPicture, 0, sizeof LastPicture);
+  StartedRun = 1;
+  ++InitCount;
+  return 0;
+}
+
+void StopBackend(void) {
+  if (!StartedRun) return;
+  StartedRun = 0;
+  ++EndCount;
+}
+
+void PumpBackendEvents(void) { ApplyScheduledInput(PresentCount); }
+
+// Copies only the rows drawn on since the last present; the rest already match.
+int PresentBackendFrame(void) {
+  const uint32_t* pixels = GetBackBufferPixels();
+  const uint8_t* changed = GetChangedRows();
+  for (int row = 0; row < MEDIA_SCREEN_HEIGHT; ++row) {
+    if (!changed[row]) continue;
+    int end = row;
+    while (end < MEDIA_SCREEN_HEIGHT && changed[end]) ++end;
+    size_t offset = static_cast<size_t>(row) * MEDIA_SCREEN_WIDTH;
+    std::memcpy(LastPicture + offset, pixels + offset,
+                static_cast<size_t>(end - row) * MEDIA_SCREEN_WIDTH * sizeof(uint32_t));
+    row = end;
+  }
+  if (PresentHook != nullptr) PresentHook(PresentCount, LastPicture, PresentHookUser);
+  ++PresentCount;
+  if (PresentCount >= PassLimit && !IsWindowClosed()) {
+    PassLimitHit = 1;
+    MarkWindowClosed();
+  }
+  AdvanceScriptClock(SCRIPT_TICKS_PER_PRESENT);
+  return 0;
+}
+
+void WaitBackendMilliseconds(int ms) { AdvanceScriptClock(static_cast<int64_t>(ms) * (SCRIPT_TICKS_PER_SECOND / 1000)); }
