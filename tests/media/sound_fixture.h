@@ -1,0 +1,54 @@
+// Shared pieces of the sound tests: format blocks, sounds made from test samples, and the
+// mixer pulled directly so a test sees exactly which frames it produced.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "media/core/mixer.h"
+#include "media/core/sound_service.h"
+#include "media/media.h"
+#include "support/wave_writer.h"
+
+// The 18-byte format block of an integer PCM (tag 1) or float (tag 3) sound.
+inline std::array<uint8_t, 18> MakeFormatBlock(int tag, int channels, uint32_t rate, int bits) {
+  const int blockSize = channels * bits / 8;
+  const uint32_t bytesPerSecond = rate * (uint32_t)blockSize;
+  return {(uint8_t)tag, (uint8_t)(tag >> 8), (uint8_t)channels, (uint8_t)(channels >> 8),
+          (uint8_t)rate, (uint8_t)(rate >> 8), (uint8_t)(rate >> 16), (uint8_t)(rate >> 24),
+          (uint8_t)bytesPerSecond, (uint8_t)(bytesPerSecond >> 8), (uint8_t)(bytesPerSecond >> 16),
+          (uint8_t)(bytesPerSecond >> 24), (uint8_t)blockSize, (uint8_t)(blockSize >> 8), (uint8_t)bits, 0, 0, 0};
+}
+
+inline SoundHandle MakePcmSound(int channels, uint32_t rate, int bits, const std::vector<uint8_t>& bytes) {
+  std::array<uint8_t, 18> format = MakeFormatBlock(1, channels, rate, bits);
+  return MakeSoundFromSamples(format.data(), bytes.data(), (int64_t)bytes.size(), 3);
+}
+
+// Pulls `frameCount` stereo frames out of the mixer.
+inline std::vector<float> PullMixer(int frameCount) {
+  std::vector<float> out((size_t)frameCount * 2);
+  MixSoundOutput(out.data(), frameCount);
+  return out;
+}
+
+inline int16_t ToPcm16(float sample) { return (int16_t)std::lrint(sample * 32768.0f); }
+
+// The source frame that an index-coded sound played at volume 255 put into mixed frame `i`.
+inline int64_t MixedFrameIndex(const std::vector<float>& mixed, size_t i) {
+  return DecodeIndexCodedFrame(ToPcm16(mixed[2 * i]), ToPcm16(mixed[2 * i + 1]));
+}
+
+// Every test starts with an empty sound table at the default output rate and leaves one behind.
+class SoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseAllSounds();
+    SetMixerOutputRate(MIXER_DEFAULT_OUTPUT_RATE);
+  }
+  void TearDown() override { ReleaseAllSounds(); }
+};

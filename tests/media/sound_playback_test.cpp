@@ -1,0 +1,121 @@
+// Playback through the mixer with index-coded sounds: the loop at the end of the data, play,
+// stop and seek, and what the mixed frames show of each.
+#include "sound_fixture.h"
+
+// Source frames named by mixed frames [first, first + count).
+static std::vector<int64_t> PlayedFrames(const std::vector<float>& mixed, size_t first, size_t count) {
+  std::vector<int64_t> frames;
+  for (size_t i = first; i < first + count; ++i) frames.push_back(MixedFrameIndex(mixed, i));
+  return frames;
+}
+
+static std::vector<int64_t> Count(int64_t from, int64_t to) {
+  std::vector<int64_t> frames;
+  for (int64_t f = from; f < to; ++f) frames.push_back(f);
+  return frames;
+}
+
+TEST_F(SoundTest, LoopContinuesAtTheLoopStartWithoutGapOrRepeat) {
+  // 1000 frames at 1000 frames per second: one frame per millisecond.
+  SoundHandle sound = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(1000));
+  ASSERT_GE(sound, 0);
+  SetMixerOutputRate(1000);
+  ASSERT_EQ(SetSoundLoopStartMs(sound, 600), 0);
+  ASSERT_EQ(SetSoundCurrentTimeMs(sound, 990), 0);
+  ASSERT_EQ(PlaySound(sound, MEDIA_PLAY_LOOPED), 0);
+  std::vector<float> mixed = PullMixer(820);
+  std::vector<int64_t> expected = Count(990, 1000);
+  for (int pass = 0; pass < 3; ++pass) {
+    std::vector<int64_t> loop = Count(600, 1000);
+    expected.insert(expected.end(), loop.begin(), loop.end());
+  }
+  expected.resize(820);
+  EXPECT_EQ(PlayedFrames(mixed, 0, 820), expected);
+  EXPECT_EQ(GetSoundPlayPositionFrames(sound), 610);
+  EXPECT_EQ(GetSoundCurrentTimeMs(sound), 610) << "after the loop the time counts on from the loop start";
+}
+
+TEST_F(SoundTest, LoopStartOutsideTheDataLoopsToTheFirstFrame) {
+  for (int64_t loopStartMs : {(int64_t)-5, (int64_t)100, (int64_t)5000, INT64_MIN, INT64_MAX}) {
+    SCOPED_TRACE(loopStartMs);
+    SoundHandle sound = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(100));
+    SetMixerOutputRate(1000);
+    SetSoundLoopStartMs(sound, loopStartMs);
+    SetSoundCurrentTimeMs(sound, 98);
+    PlaySound(sound, MEDIA_PLAY_LOOPED);
+    EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), (std::vector<int64_t>{98, 99, 0, 1, 2}));
+    ReleaseSound(sound);
+  }
+}
+
+TEST_F(SoundTest, PlayStopAndSeekContinueWhereTheyShould) {
+  SoundHandle sound = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(1000));
+  SetMixerOutputRate(1000);
+  EXPECT_EQ(PlayedFrames(PullMixer(3), 0, 3), (std::vector<int64_t>{0, 0, 0})) << "a new sound is stopped";
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  EXPECT_EQ(PlayedFrames(PullMixer(10), 0, 10), Count(0, 10)) << "and starts at the beginning";
+
+  EXPECT_EQ(PlaySound(sound, MEDIA_PLAY_LOOPED), 0);
+  std::vector<float> mixed = PullMixer(10);
+  EXPECT_EQ(PlayedFrames(mixed, 0, 10), Count(10, 20)) << "play on a playing sound changes nothing";
+  EXPECT_EQ(mixed[2 * 9 + 1], 0.0f) << "no second play overlaps the first";
+
+  EXPECT_EQ(StopSound(sound, MEDIA_STOP_AT_ONCE), 0);
+  EXPECT_EQ(PullMixer(4), std::vector<float>(8, 0.0f)) << "stop is immediate";
+  EXPECT_EQ(GetSoundPlayPositionFrames(sound), 20);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), Count(20, 25)) << "play continues from the stop";
+
+  StopSound(sound, MEDIA_STOP_AT_ONCE);
+  SetSoundCurrentTimeMs(sound, 700);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), Count(700, 705)) << "play continues from the seek";
+  EXPECT_EQ(PlaySound(sound, 1), -1) << "only the looped play type is offered";
+  EXPECT_EQ(StopSound(sound, 2), -1);
+}
+
+TEST_F(SoundTest, ReleasedHandlesNameNoSoundEvenWhenTheirSlotIsTakenAgain) {
+  SoundHandle first = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(100));
+  ASSERT_GE(first, 0);
+  SetMixerOutputRate(1000);
+  PlaySound(first, MEDIA_PLAY_LOOPED);
+  ASSERT_EQ(ReleaseSound(first), 0);
+  EXPECT_EQ(PullMixer(4), std::vector<float>(8, 0.0f)) << "a released playing sound is silent";
+
+  SoundHandle second = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(100));
+  ASSERT_GE(second, 0);
+  EXPECT_NE(second, first);
+  for (SoundHandle dead : {first, (SoundHandle)-1, (SoundHandle)12345}) {
+    SCOPED_TRACE(dead);
+    EXPECT_EQ(ReleaseSound(dead), -1);
+    EXPECT_EQ(SetSoundLoopStartMs(dead, 0), -1);
+    EXPECT_EQ(SetSoundCurrentTimeMs(dead, 0), -1);
+    EXPECT_EQ(PlaySound(dead, MEDIA_PLAY_LOOPED), -1);
+    EXPECT_EQ(StopSound(dead, MEDIA_STOP_AT_ONCE), -1);
+    EXPECT_EQ(SetSoundVolume(dead, 100), -1);
+    EXPECT_EQ(GetSoundCurrentTimeMs(dead), -1);
+    EXPECT_EQ(GetSoundTotalTimeMs(dead), -1);
+    EXPECT_EQ(GetSoundPlayPositionFrames(dead), -1);
+  }
+  EXPECT_EQ(PullMixer(4), std::vector<float>(8, 0.0f)) << "calls on the old handle left the new sound alone";
+  for (int i = 0; i < 1000; ++i) {
+    ReleaseSound(second);
+    SoundHandle again = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(10));
+    ASSERT_NE(again, first);
+    ASSERT_NE(again, second);
+    second = again;
+  }
+}
+
+TEST_F(SoundTest, SoundOutlivesTheSamplesItWasMadeFrom) {
+  SoundHandle sound;
+  {
+    std::vector<uint8_t> store = MakeIndexCodedPcm16(500);
+    sound = MakePcmSound(2, 1000, 16, store);
+    std::fill(store.begin(), store.end(), 0x55);
+  }
+  SetMixerOutputRate(1000);
+  SetSoundCurrentTimeMs(sound, 100);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  EXPECT_EQ(PlayedFrames(PullMixer(4), 0, 4), Count(100, 104));
+}
