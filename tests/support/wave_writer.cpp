@@ -19,17 +19,29 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), 
 
 }  // namespace
 
-std::vector<uint8_t> MakeWaveBytes(uint16_t formatTag, uint16_t channels, uint32_t sampleRate,
-                                   uint16_t bitsPerSample, const std::vector<uint8_t>& data,
-                                   bool withExtraSize) {
-  uint32_t blockSize = channels * (bitsPerSample / 8u);
-  uint32_t fmtSize = withExtraSize ? 18 : 16;
+std::vector<uint8_t> MakeChunk(const char* tag, const std::vector<uint8_t>& body, int64_t claimedSize) {
   std::vector<uint8_t> out;
-  PutTag(out, "RIFF");
-  Put32(out, uint32_t(4 + 8 + fmtSize + 8 + data.size() + (data.size() & 1)));
+  PutTag(out, tag);
+  Put32(out, uint32_t(claimedSize >= 0 ? claimedSize : int64_t(body.size())));
+  out.insert(out.end(), body.begin(), body.end());
+  if (body.size() & 1) out.push_back(0);
+  return out;
+}
+
+std::vector<uint8_t> MakeWaveForm(const char* formTag, const std::vector<std::vector<uint8_t>>& chunks) {
+  std::vector<uint8_t> out;
+  size_t size = 4;
+  for (const std::vector<uint8_t>& chunk : chunks) size += chunk.size();
+  PutTag(out, formTag);
+  Put32(out, uint32_t(size));
   PutTag(out, "WAVE");
-  PutTag(out, "fmt ");
-  Put32(out, fmtSize);
+  for (const std::vector<uint8_t>& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
+  return out;
+}
+
+std::vector<uint8_t> MakeFormatBody(uint16_t formatTag, uint16_t channels, uint32_t sampleRate,
+                                    uint16_t blockSize, uint16_t bitsPerSample, bool withExtraSize) {
+  std::vector<uint8_t> out;
   Put16(out, formatTag);
   Put16(out, channels);
   Put32(out, sampleRate);
@@ -37,11 +49,16 @@ std::vector<uint8_t> MakeWaveBytes(uint16_t formatTag, uint16_t channels, uint32
   Put16(out, blockSize);
   Put16(out, bitsPerSample);
   if (withExtraSize) Put16(out, 0);
-  PutTag(out, "data");
-  Put32(out, uint32_t(data.size()));
-  out.insert(out.end(), data.begin(), data.end());
-  if (data.size() & 1) out.push_back(0);
   return out;
+}
+
+std::vector<uint8_t> MakeWaveBytes(uint16_t formatTag, uint16_t channels, uint32_t sampleRate,
+                                   uint16_t bitsPerSample, const std::vector<uint8_t>& data,
+                                   bool withExtraSize) {
+  uint16_t blockSize = uint16_t(channels * (bitsPerSample / 8u));
+  return MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(formatTag, channels, sampleRate, blockSize,
+                                                                bitsPerSample, withExtraSize)),
+                               MakeChunk("data", data)});
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -1,0 +1,211 @@
+// FFmpeg for every file the other decoders decline: the first audio stream demuxed from the
+// loader's open file, decoded and converted to interleaved 16-bit PCM at its own rate and
+// channel count. Every FFmpeg object is freed on every path.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include "spectrum/store_decoder.h"
+
+namespace {
+
+enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20, FFMPEG_MAX_STALLS = 64 };
+
+struct FfmpegDecode {
+  FILE* File;
+  int64_t FileBytes;
+  AVIOContext* Io;
+  AVFormatContext* Format;
+  AVCodecContext* Codec;
+  SwrContext* Resampler;
+  AVPacket* Packet;
+  AVFrame* Frame;
+  int StreamIndex;
+  int Channels;
+  int SampleRate;
+  AVChannelLayout InLayout;  // what the resampler is set up to take
+  int InFormat;
+  int InRate;
+  PcmBuffer Pcm;
+};
+
+int ReadFfmpegIo(void* opaque, uint8_t* bytes, int count) {
+  size_t got = fread(bytes, 1, size_t(count), static_cast<FfmpegDecode*>(opaque)->File);
+  return got == 0 ? AVERROR_EOF : int(got);
+}
+
+int64_t SeekFfmpegIo(void* opaque, int64_t offset, int whence) {
+  FfmpegDecode* decode = static_cast<FfmpegDecode*>(opaque);
+  if (whence & AVSEEK_SIZE) return decode->FileBytes;
+  if (fseeko(decode->File, offset, whence & ~AVSEEK_FORCE) != 0) return -1;
+  return ftello(decode->File);
+}
+
+// A dropped file is read on its own: playlists and references must not open other files.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);
+}
+
+void FreeFfmpegDecode(FfmpegDecode* decode) {
+  av_frame_free(&decode->Frame);
+  av_packet_free(&decode->Packet);
+  swr_free(&decode->Resampler);
+  av_channel_layout_uninit(&decode->InLayout);
+  avcodec_free_context(&decode->Codec);
+  avformat_close_input(&decode->Format);
+  if (decode->Io != nullptr) av_freep(&decode->Io->buffer);
+  avio_context_free(&decode->Io);
+  FreePcmBuffer(&decode->Pcm);
+}
+
+// Opens the container and the decoder of its first audio stream: 0, or -1 to decline.
+int OpenFfmpegStream(FfmpegDecode* decode) {
+  uint8_t* ioBuffer = static_cast<uint8_t*>(av_malloc(FFMPEG_IO_BYTES));
+  if (ioBuffer == nullptr) return -1;
+  decode->Io = avio_alloc_context(ioBuffer, FFMPEG_IO_BYTES, 0, decode, ReadFfmpegIo, nullptr, SeekFfmpegIo);
+  if (decode->Io == nullptr) {
+    av_free(ioBuffer);
+    return -1;
+  }
+  AVFormatContext* format = avformat_alloc_context();
+  if (format == nullptr) return -1;
+  format->pb = decode->Io;
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  format->io_open = RefuseNestedOpen;
+  format->probesize = FFMPEG_PROBE_BYTES;
+  format->format_probesize = FFMPEG_PROBE_BYTES;
+  if (avformat_open_input(&format, "", nullptr, nullptr) < 0) return -1;
+  decode->Format = format;
+  if (avformat_find_stream_info(format, nullptr) < 0) return -1;
+  decode->StreamIndex = -1;
+  for (unsigned i = 0; i < format->nb_streams && decode->StreamIndex < 0; i++)
+    if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) decode->StreamIndex = int(i);
+  if (decode->StreamIndex < 0) return -1;
+  AVStream* stream = format->streams[decode->StreamIndex];
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (codec == nullptr || (decode->Codec = avcodec_alloc_context3(codec)) == nullptr) return -1;
+  if (avcodec_parameters_to_context(decode->Codec, stream->codecpar) < 0) return -1;
+  decode->Codec->thread_count = 1;
+  if (avcodec_open2(decode->Codec, codec, nullptr) < 0) return -1;
+  decode->Packet = av_packet_alloc();
+  decode->Frame = av_frame_alloc();
+  if (decode->Packet == nullptr || decode->Frame == nullptr) return -1;
+  for (unsigned i = 0; i < format->nb_streams; i++)
+    if (int(i) != decode->StreamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+  return 0;
+}
+
+// Sets the resampler to turn this frame's layout into the store's, which the first frame fixed.
+int ConfigureResampler(FfmpegDecode* decode, const AVFrame* frame) {
+  AVChannelLayout in = {}, out = {};
+  av_channel_layout_uninit(&decode->InLayout);
+  if (av_channel_layout_copy(&decode->InLayout, &frame->ch_layout) < 0) return -1;
+  decode->InFormat = frame->format;
+  decode->InRate = frame->sample_rate;
+  if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+  else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0)
+    return -1;
+  av_channel_layout_default(&out, decode->Channels);
+  swr_free(&decode->Resampler);
+  int result = swr_alloc_set_opts2(&decode->Resampler, &out, AV_SAMPLE_FMT_S16, decode->SampleRate, &in,
+                                   AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+  av_channel_layout_uninit(&in);
+  av_channel_layout_uninit(&out);
+  if (result < 0 || swr_init(decode->Resampler) < 0) return -1;
+  return 0;
+}
+
+// Appends `frame` (or, when null, what the resampler still holds) to the PCM: 0, or -1.
+int ConvertFrame(FfmpegDecode* decode, const AVFrame* frame) {
+  if (decode->Resampler == nullptr) return 0;
+  int inFrames = frame != nullptr ? frame->nb_samples : 0;
+  int outFrames = swr_get_out_samples(decode->Resampler, inFrames);
+  if (outFrames < 0) return -1;
+  int64_t blockBytes = int64_t(decode->Channels) * 2;
+  if (outFrames == 0) return 0;
+  if (ReservePcmBuffer(&decode->Pcm, int64_t(outFrames) * blockBytes) != 0) return -1;
+  uint8_t* out = decode->Pcm.Bytes + decode->Pcm.Size;
+  int got = swr_convert(decode->Resampler, &out, outFrames,
+                        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inFrames);
+  if (got < 0) return -1;
+  decode->Pcm.Size += int64_t(got) * blockBytes;
+  return 0;
+}
+
+// Takes a decoded frame into the PCM; the first one fixes the store's format, and a later
+// change of layout or rate is resampled to it.
+int TakeFrame(FfmpegDecode* decode, const AVFrame* frame) {
+  if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0) return 0;
+  bool sameInput = decode->Resampler != nullptr && frame->format == decode->InFormat &&
+                   frame->sample_rate == decode->InRate &&
+                   av_channel_layout_compare(&frame->ch_layout, &decode->InLayout) == 0;
+  if (!sameInput) {
+    if (decode->Resampler == nullptr) {
+      decode->Channels = frame->ch_layout.nb_channels;
+      decode->SampleRate = frame->sample_rate;
+      if (decode->Channels > 255) return -1;
+    } else if (ConvertFrame(decode, nullptr) != 0) {
+      return -1;
+    }
+    if (ConfigureResampler(decode, frame) != 0) return -1;
+  }
+  return ConvertFrame(decode, frame);
+}
+
+// Receives every frame the decoder has ready: 0, or -1 when memory or conversion fails.
+int DrainDecoder(FfmpegDecode* decode) {
+  for (;;) {
+    int result = avcodec_receive_frame(decode->Codec, decode->Frame);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
+    if (result < 0) return 0;
+    result = TakeFrame(decode, decode->Frame);
+    av_frame_unref(decode->Frame);
+    if (result != 0) return -1;
+  }
+}
+
+// Decodes the stream to its end; a damaged packet is skipped, as a player would.
+int DecodeFfmpegFrames(FfmpegDecode* decode) {
+  AVStream* stream = decode->Format->streams[decode->StreamIndex];
+  int64_t rate = stream->codecpar->sample_rate;
+  int channels = stream->codecpar->ch_layout.nb_channels;
+  if (stream->duration > 0 && rate > 0 && channels > 0)
+    HintPcmBuffer(&decode->Pcm, av_rescale_q(stream->duration, stream->time_base, AVRational{1, int(rate)}),
+                  int64_t(channels) * 2, decode->FileBytes);
+  int stalls = 0;
+  for (;;) {
+    int result = av_read_frame(decode->Format, decode->Packet);
+    if (result == AVERROR(EAGAIN) && ++stalls < FFMPEG_MAX_STALLS) continue;
+    if (result < 0) break;
+    stalls = 0;
+    if (decode->Packet->stream_index == decode->StreamIndex)
+      result = avcodec_send_packet(decode->Codec, decode->Packet);
+    av_packet_unref(decode->Packet);
+    if (result >= 0 && DrainDecoder(decode) != 0) return -1;
+  }
+  if (avcodec_send_packet(decode->Codec, nullptr) >= 0 && DrainDecoder(decode) != 0) return -1;
+  return ConvertFrame(decode, nullptr);
+}
+
+}  // namespace
+
+SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
+  av_log_set_level(AV_LOG_QUIET);
+  if (fseeko(source->File, 0, SEEK_SET) != 0) return -1;
+  FfmpegDecode decode = {};
+  decode.File = source->File;
+  decode.FileBytes = source->FileBytes;
+  SampleStoreHandle handle = STORE_DECODER_DECLINED;
+  if (OpenFfmpegStream(&decode) == 0) {
+    if (DecodeFfmpegFrames(&decode) != 0)
+      handle = -1;
+    else if (decode.Pcm.Size >= int64_t(decode.Channels) * 2 && decode.Channels > 0)
+      handle = FinishPcmBuffer(&decode.Pcm, uint16_t(decode.Channels), uint32_t(decode.SampleRate));
+  }
+  FreeFfmpegDecode(&decode);
+  return handle;
+}

@@ -1,0 +1,36 @@
+// LoadSampleStore: opens the dropped file once and offers it to each decoder in turn, the
+// file's name playing no part in the choice.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "spectrum/store_decoder.h"
+
+namespace {
+
+typedef SampleStoreHandle (*StoreDecoder)(const StoreSource* source);
+
+const StoreDecoder kDecoders[] = {ReadWaveStore, DecodeVorbisStore, DecodeOpusStore, DecodeFfmpegStore};
+
+}  // namespace
+
+SampleStoreHandle LoadSampleStore(const char* path) {
+  if (path == nullptr) return -1;
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return -1;
+  // Only a regular file has an end to stop at: a directory cannot be read and a pipe or
+  // device could block the main thread for ever.
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+    fclose(file);
+    return -1;
+  }
+  StoreSource source = {file, int64_t(info.st_size)};
+  SampleStoreHandle handle = STORE_DECODER_DECLINED;
+  for (StoreDecoder decoder : kDecoders) {
+    handle = decoder(&source);
+    if (handle != STORE_DECODER_DECLINED) break;
+  }
+  fclose(file);
+  return handle < 0 ? -1 : handle;
+}

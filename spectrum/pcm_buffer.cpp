@@ -1,0 +1,64 @@
+// The growing buffer that the stream decoders write 16-bit PCM into, sized from what the
+// file really yields rather than from what its header claims.
+#include <cstdlib>
+
+#include "spectrum/store_decoder.h"
+
+int64_t SampleStoreByteLimit = int64_t(4) << 30;
+
+namespace {
+
+// Compressed audio below about 3 kbit/s per channel is implausible; a header promising more
+// PCM than this ratio allows is not trusted with an allocation.
+constexpr int64_t kPlausibleExpansion = 512;
+
+int ResizePcmBuffer(PcmBuffer* buffer, int64_t capacity) {
+  if (capacity > SampleStoreByteLimit || uint64_t(capacity) > SIZE_MAX) return -1;
+  void* bytes = realloc(buffer->Bytes, size_t(capacity));
+  if (bytes == nullptr) return -1;
+  buffer->Bytes = static_cast<uint8_t*>(bytes);
+  buffer->Capacity = capacity;
+  return 0;
+}
+
+}  // namespace
+
+void HintPcmBuffer(PcmBuffer* buffer, int64_t promisedFrames, int64_t blockBytes, int64_t fileBytes) {
+  if (promisedFrames <= 0 || blockBytes <= 0 || fileBytes <= 0) return;
+  int64_t plausible = fileBytes > INT64_MAX / kPlausibleExpansion ? INT64_MAX
+                                                                  : fileBytes * kPlausibleExpansion;
+  int64_t bytes = promisedFrames > plausible / blockBytes ? plausible : promisedFrames * blockBytes;
+  if (bytes > SampleStoreByteLimit) bytes = SampleStoreByteLimit;
+  if (bytes > buffer->Capacity) ResizePcmBuffer(buffer, bytes);
+}
+
+int ReservePcmBuffer(PcmBuffer* buffer, int64_t freeBytes) {
+  if (freeBytes < 0 || freeBytes > SampleStoreByteLimit - buffer->Size) return -1;
+  int64_t needed = buffer->Size + freeBytes;
+  if (needed <= buffer->Capacity) return 0;
+  int64_t grown = buffer->Capacity + buffer->Capacity / 2;
+  if (grown < needed) grown = needed;
+  if (grown < 65536) grown = 65536;
+  if (grown > SampleStoreByteLimit) grown = SampleStoreByteLimit;
+  return ResizePcmBuffer(buffer, grown);
+}
+
+SampleStoreHandle FinishPcmBuffer(PcmBuffer* buffer, uint16_t channels, uint32_t sampleRate) {
+  int64_t blockSize = int64_t(channels) * 2;
+  int64_t bytes = blockSize == 0 ? 0 : buffer->Size / blockSize * blockSize;
+  // Shrinking in place keeps the peak at the decoded size; a failed shrink keeps the block.
+  if (bytes > 0 && bytes < buffer->Capacity) {
+    void* trimmed = realloc(buffer->Bytes, size_t(bytes));
+    if (trimmed != nullptr) buffer->Bytes = static_cast<uint8_t*>(trimmed);
+  }
+  uint8_t* data = buffer->Bytes;
+  buffer->Bytes = nullptr;
+  buffer->Size = buffer->Capacity = 0;
+  return AddSampleStore(WAVE_FORMAT_TAG_PCM, channels, sampleRate, 16, data, bytes);
+}
+
+void FreePcmBuffer(PcmBuffer* buffer) {
+  free(buffer->Bytes);
+  buffer->Bytes = nullptr;
+  buffer->Size = buffer->Capacity = 0;
+}

@@ -1,0 +1,42 @@
+// What the loader shares with its decoders: the opened file, the outcome of one decoder's
+// attempt, and a PCM buffer that grows from what a file really decodes to.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "spectrum/sample_store.h"
+
+// A decoder either makes the store (its handle), declines the file so the next one may try,
+// or fails outright (-1: out of memory, or the file stopped being readable).
+enum { STORE_DECODER_DECLINED = -2 };
+
+// Largest store any decoder builds; a stream that decodes to more counts as out of memory,
+// so a small file that expands without end cannot exhaust the machine.
+extern int64_t SampleStoreByteLimit;
+
+struct StoreSource {
+  FILE* File;
+  int64_t FileBytes;
+};
+
+struct PcmBuffer {
+  uint8_t* Bytes;
+  int64_t Size;
+  int64_t Capacity;
+};
+
+// Reserves room for the frames a header promises, bounded by what `fileBytes` of compressed
+// data can plausibly hold; a failed hint is not an error, growth covers it.
+void HintPcmBuffer(PcmBuffer* buffer, int64_t promisedFrames, int64_t blockBytes, int64_t fileBytes);
+// Makes room for `freeBytes` more bytes past Size: 0, or -1 when memory or the limit runs out.
+int ReservePcmBuffer(PcmBuffer* buffer, int64_t freeBytes);
+// Hands the buffer, trimmed to its whole frames, to a new store (16-bit integer PCM).
+SampleStoreHandle FinishPcmBuffer(PcmBuffer* buffer, uint16_t channels, uint32_t sampleRate);
+void FreePcmBuffer(PcmBuffer* buffer);
+
+// Each decoder reads the source from its start.
+SampleStoreHandle ReadWaveStore(const StoreSource* source);
+SampleStoreHandle DecodeVorbisStore(const StoreSource* source);
+SampleStoreHandle DecodeOpusStore(const StoreSource* source);
+SampleStoreHandle DecodeFfmpegStore(const StoreSource* source);

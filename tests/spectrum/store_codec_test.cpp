@@ -1,0 +1,150 @@
+// Files the WAVE reader declines: Ogg Vorbis, Ogg Opus and the FFmpeg formats, made by the
+// `ffmpeg` command from one source sound and checked against an independent decode.
+#include <cmath>
+#include <cstdlib>
+
+#include "spectrum/store_decoder.h"
+#include "spectrum/store_fixtures.h"
+#include "support/ffmpeg_tool.h"
+
+namespace {
+
+constexpr int kSourceRate = 44100, kSourceFrames = 22050;
+
+struct CodecCase {
+  const char* FileName;
+  const char* EncodeOptions;
+  const char* ReferenceDecoder;  // empty: the decoded frames must equal the source exactly
+  uint32_t SampleRate;
+  int Tolerance;  // largest difference from the reference decode
+  int64_t Frames;  // 0: as many as the reference decode has
+};
+
+// Stereo tones, a different one per channel, at half scale.
+std::vector<int16_t> SourceSamples() {
+  std::vector<int16_t> samples(kSourceFrames * 2);
+  for (int f = 0; f < kSourceFrames; f++) {
+    samples[2 * f] = int16_t(16000 * sin(2 * M_PI * 440 * f / kSourceRate));
+    samples[2 * f + 1] = int16_t(12000 * sin(2 * M_PI * 1250 * f / kSourceRate));
+  }
+  return samples;
+}
+
+std::string SourcePath() {
+  static std::string path;
+  if (path.empty()) {
+    path = StoreFixturePath("source.wav");
+    std::vector<int16_t> samples = SourceSamples();
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(samples.data()),
+                               reinterpret_cast<uint8_t*>(samples.data() + samples.size()));
+    WriteFileBytes(path, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, kSourceRate, 16, bytes));
+  }
+  return path;
+}
+
+// Encodes the source, played `repeats` times, into `fileName` with `options`: the fixture's path.
+std::string MakeFixture(const char* fileName, const char* options, int repeats = 1) {
+  std::string path = StoreFixturePath(fileName);
+  EXPECT_TRUE(RunFfmpeg("-stream_loop " + std::to_string(repeats - 1) + " -i '" + SourcePath() + "' " + options +
+                        " '" + path + "'"))
+      << fileName;
+  return path;
+}
+
+int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  int most = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); i++) most = std::max(most, std::abs(a[i] - b[i]));
+  return most;
+}
+
+// The reference for Vorbis is libvorbis through the `ffmpeg` command, which drops the last
+// 128 frames that the stream's final granule position keeps; the store holds the source's
+// full length. opusfile dithers its 16-bit output, so Opus differs from the plain rounding of
+// the reference by a few steps.
+const CodecCase kCodecCases[] = {
+    {"tone.ogg", "-c:a libvorbis -q:a 4", "-c:a libvorbis", 44100, 1, kSourceFrames},
+    {"tone.opus", "-c:a libopus -b:a 96k", "-c:a libopus", 48000, 24, 0},
+    {"tone.mp3", "-c:a libmp3lame -b:a 128k -id3v2_version 3 -metadata title=Loop", "-c:a mp3float", 44100, 0, 0},
+    {"tone.flac", "-c:a flac", "", 44100, 0, 0},
+    {"tone-adpcm.wav", "-c:a adpcm_ms", "-c:a adpcm_ms", 44100, 0, 0},
+    {"tone-ulaw.wav", "-c:a pcm_mulaw", "-c:a pcm_mulaw", 44100, 0, 0},
+    {"tone-extensible.wav", "-c:a pcm_s24le", "", 44100, 0, 0},
+    {"tone-rf64.wav", "-c:a pcm_s16le -rf64 always", "", 44100, 0, 0},
+    {"tone.aiff", "-c:a pcm_s16be", "", 44100, 0, 0},
+    {"tone.m4a", "-c:a aac -b:a 128k", "-c:a aac", 44100, 0, 0},
+};
+
+// Each format decodes to 16-bit stereo at its stream's rate, matching the reference decode.
+TEST(StoreCodec, FormatsDecodeLikeTheReference) {
+  for (const CodecCase& c : kCodecCases) {
+    SCOPED_TRACE(c.FileName);
+    std::string path = MakeFixture(c.FileName, c.EncodeOptions);
+    std::vector<int16_t> reference = c.ReferenceDecoder[0] ? DecodeWithFfmpeg(path, c.ReferenceDecoder) : SourceSamples();
+    ASSERT_GT(reference.size(), 1000u);
+    SampleStoreHandle handle = LoadSampleStore(path.c_str());
+    const SampleStore* store = GetSampleStore(handle);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->FormatTag, WAVE_FORMAT_TAG_PCM);
+    EXPECT_EQ(store->Channels, 2);
+    EXPECT_EQ(store->BitsPerSample, 16);
+    EXPECT_EQ(store->SampleRate, c.SampleRate);
+    std::vector<int16_t> samples = StoreSamples16(store);
+    EXPECT_EQ(store->FrameCount, c.Frames != 0 ? c.Frames : int64_t(reference.size() / 2));
+    EXPECT_LE(MaxDifference(samples, reference), c.Tolerance);
+    ReleaseSampleStore(handle);
+  }
+}
+
+// The name plays no part: Ogg Vorbis in a file called .wav is still Ogg Vorbis.
+TEST(StoreCodec, ExtensionIsIgnored) {
+  std::string ogg = MakeFixture("named.ogg", "-c:a libvorbis");
+  std::string wav = StoreFixturePath("vorbis-named.wav");
+  std::filesystem::copy_file(ogg, wav, std::filesystem::copy_options::overwrite_existing);
+  SampleStoreHandle fromOgg = LoadSampleStore(ogg.c_str()), fromWav = LoadSampleStore(wav.c_str());
+  ASSERT_GE(fromOgg, 0);
+  ASSERT_GE(fromWav, 0);
+  EXPECT_EQ(StoreSampleBytes(GetSampleStore(fromOgg)), StoreSampleBytes(GetSampleStore(fromWav)));
+  ReleaseSampleStore(fromOgg);
+  ReleaseSampleStore(fromWav);
+}
+
+// A cut-off stream keeps the frames decoded before the cut, exactly as the whole file has them.
+TEST(StoreCodec, TruncatedStreamsKeepTheirFrames) {
+  const char* fixtures[][2] = {{"cut.ogg", "-c:a libvorbis"}, {"cut.opus", "-c:a libopus"},
+                               {"cut.mp3", "-c:a libmp3lame"}, {"cut.flac", "-c:a flac"}};
+  for (const auto& [name, options] : fixtures) {
+    SCOPED_TRACE(name);
+    std::string whole = MakeFixture(name, options, 8);
+    std::string cut = whole + ".cut";
+    std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 3 / 5);
+    SampleStoreHandle wholeHandle = LoadSampleStore(whole.c_str()), cutHandle = LoadSampleStore(cut.c_str());
+    ASSERT_GE(wholeHandle, 0);
+    ASSERT_GE(cutHandle, 0);
+    std::vector<uint8_t> wholeBytes = StoreSampleBytes(GetSampleStore(wholeHandle));
+    std::vector<uint8_t> cutBytes = StoreSampleBytes(GetSampleStore(cutHandle));
+    EXPECT_GT(cutBytes.size(), wholeBytes.size() / 4);
+    EXPECT_LT(cutBytes.size(), wholeBytes.size());
+    // The decoder may finish the last packet before the cut differently; all before it agree.
+    size_t compared = cutBytes.size() > 16384 ? cutBytes.size() - 16384 : 0;
+    EXPECT_TRUE(std::equal(cutBytes.begin(), cutBytes.begin() + compared, wholeBytes.begin()));
+    ReleaseSampleStore(wholeHandle);
+    ReleaseSampleStore(cutHandle);
+  }
+}
+
+// Decoders growing their buffer past the memory allowed give -1.
+TEST(StoreCodec, OutOfMemoryGivesMinusOne) {
+  int64_t saved = SampleStoreByteLimit;
+  SampleStoreByteLimit = 20000;
+  const char* fixtures[][2] = {{"small.ogg", "-c:a libvorbis"}, {"small.opus", "-c:a libopus"},
+                               {"small.flac", "-c:a flac"}};
+  for (const auto& [name, options] : fixtures) {
+    SCOPED_TRACE(name);
+    std::string path = MakeFixture(name, options);
+    EXPECT_EQ(LoadSampleStore(path.c_str()), -1);
+  }
+  SampleStoreByteLimit = saved;
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Shared by the sample store tests: fixture files in a private temporary directory, and
+// loading a file's bytes as a store.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "spectrum/sample_store.h"
+#include "support/wave_writer.h"
+
+// The directory of this test process's own fixtures, removed when the process ends.
+struct StoreFixtureDirectory {
+  std::filesystem::path Path =
+      std::filesystem::temp_directory_path() / ("tamsurel-store-" + std::to_string(getpid()));
+  ~StoreFixtureDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+  }
+};
+
+// A path for `name` in the fixture directory.
+inline std::string StoreFixturePath(const std::string& name) {
+  static StoreFixtureDirectory directory;
+  std::filesystem::create_directories(directory.Path);
+  return (directory.Path / name).string();
+}
+
+// Writes `bytes` to a fixture file named `name` and loads it.
+inline SampleStoreHandle LoadStoreFromBytes(const std::vector<uint8_t>& bytes, const std::string& name = "input.wav") {
+  std::string path = StoreFixturePath(name);
+  EXPECT_TRUE(WriteFileBytes(path, bytes));
+  return LoadSampleStore(path.c_str());
+}
+
+inline std::vector<uint8_t> StoreSampleBytes(const SampleStore* store) {
+  return std::vector<uint8_t>(store->Samples, store->Samples + store->FrameCount * store->BlockSize);
+}
+
+inline std::vector<int16_t> StoreSamples16(const SampleStore* store) {
+  std::vector<int16_t> samples(size_t(store->FrameCount) * store->Channels);
+  for (size_t i = 0; i < samples.size(); i++)
+    samples[i] = int16_t(store->Samples[2 * i] | store->Samples[2 * i + 1] << 8);
+  return samples;
+}
