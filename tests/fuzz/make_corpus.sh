@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Remakes the fuzz seed corpus: a few very short sounds in each format the loader decodes,
+# kept to a few kilobytes so the fuzzer mutates headers and first packets quickly.
+set -euo pipefail
+out=$(cd "$(dirname "$0")" && pwd)/corpus
+mkdir -p "$out"
+tone="sine=frequency=440:sample_rate=44100:duration=0.02"
+make() {  # make NAME SECONDS OPTIONS...
+  local name=$1 seconds=$2; shift 2
+  ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "${tone/0.02/$seconds}" -ac 2 "$@" "$out/$name"
+}
+make seed-s16.wav 0.02 -c:a pcm_s16le
+make seed-u8-mono.wav 0.02 -c:a pcm_u8 -ac 1
+make seed-s24.wav 0.01 -c:a pcm_s24le
+make seed-f32.wav 0.01 -c:a pcm_f32le
+make seed-rf64.wav 0.01 -c:a pcm_s16le -rf64 always
+make seed-adpcm.wav 0.05 -c:a adpcm_ms
+make seed-ulaw.wav 0.02 -c:a pcm_mulaw
+make seed-s16.aiff 0.01 -c:a pcm_s16be
+make seed-vorbis.ogg 0.05 -c:a libvorbis -q:a 0
+make seed-opus.opus 0.05 -c:a libopus -b:a 24k
+make seed-mp3.mp3 0.05 -c:a libmp3lame -b:a 32k
+make seed-flac.flac 0.02 -c:a flac
