@@ -1,5 +1,91 @@
-// Audio output of the SDL backend.
+// Audio output of the SDL backend: a 16-bit stereo device opened at the mixer's output rate,
+// SDL converting to whatever the hardware runs at, whose callback pulls the mixer. When no
+// device opens (or the program asked for none) the silent real-time output stands in.
+#include <SDL.h>
+
+#include <cmath>
+
+#include "media/core/kit_settings.h"
+#include "media/core/mixer.h"
 #include "media/core/sound_service.h"
 
-int OpenSoundService(void) { return 0; }
-void CloseSoundService(void) {}
+enum { CALLBACK_BLOCK_FRAMES = 1024 };
+
+static SDL_AudioDeviceID AudioDevice = 0;
+static int AudioSubsystemStarted = 0;
+static int SilentOutputRunning = 0;
+
+// Fills the device's buffer from the mixer in blocks: a fixed scratch buffer, no allocation.
+static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
+  static float mixed[2 * CALLBACK_BLOCK_FRAMES];
+  int16_t* out = reinterpret_cast<int16_t*>(stream);
+  int framesLeft = byteCount / (int)(2 * sizeof(int16_t));
+  while (framesLeft > 0) {
+    int frames = framesLeft < CALLBACK_BLOCK_FRAMES ? framesLeft : CALLBACK_BLOCK_FRAMES;
+    MixSoundOutput(mixed, frames);
+    for (int i = 0; i < 2 * frames; ++i) {
+      float scaled = std::nearbyint(mixed[i] * 32768.0f);
+      out[i] = (int16_t)(scaled > 32767.0f ? 32767.0f : (scaled < -32768.0f ? -32768.0f : scaled));
+    }
+    out += 2 * frames;
+    framesLeft -= frames;
+  }
+}
+
+// The device buffer: about 10 ms of frames as a power of two, at most 1024 for low latency.
+static Uint16 ChooseDeviceBufferFrames(int rate) {
+  int frames = 256;
+  while (frames < CALLBACK_BLOCK_FRAMES && frames < rate / 100) frames *= 2;
+  return (Uint16)frames;
+}
+
+// Opens the device at `rate`, else starts the silent output at that rate.
+static void StartOutput(int rate) {
+  SetMixerOutputRate(rate);
+  if (AudioSubsystemStarted) {
+    SDL_AudioSpec wanted;
+    SDL_zero(wanted);
+    wanted.freq = rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = ChooseDeviceBufferFrames(rate);
+    wanted.callback = PullMixerIntoDevice;
+    SDL_AudioSpec obtained;
+    AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (AudioDevice != 0) {
+      SDL_PauseAudioDevice(AudioDevice, 0);
+      return;
+    }
+  }
+  SilentOutputRunning = StartSilentSoundOutput(rate) == 0;
+}
+
+static void StopOutput(void) {
+  if (AudioDevice != 0) SDL_CloseAudioDevice(AudioDevice);
+  AudioDevice = 0;
+  if (SilentOutputRunning) StopSilentSoundOutput();
+  SilentOutputRunning = 0;
+}
+
+int OpenSoundService(void) {
+  if (GetKitSettings()->UseSoundDevice) AudioSubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  StartOutput(MIXER_DEFAULT_OUTPUT_RATE);
+  return 0;
+}
+
+void CloseSoundService(void) {
+  StopOutput();
+  ReleaseAllSounds();
+  if (AudioSubsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  AudioSubsystemStarted = 0;
+}
+
+// Reopens the output at the new rate; nothing plays at this moment, so nothing is cut off.
+void RetuneSoundOutput(int rate) {
+  if (AudioDevice == 0 && !SilentOutputRunning) {
+    SetMixerOutputRate(rate);
+    return;
+  }
+  StopOutput();
+  StartOutput(rate);
+}

@@ -43,6 +43,13 @@ inline int64_t MixedFrameIndex(const std::vector<float>& mixed, size_t i) {
   return DecodeIndexCodedFrame(ToPcm16(mixed[2 * i]), ToPcm16(mixed[2 * i + 1]));
 }
 
+// The source frames from..to-1 in order: what a run of uninterrupted playback names.
+inline std::vector<int64_t> CountFrames(int64_t from, int64_t to) {
+  std::vector<int64_t> frames;
+  for (int64_t f = from; f < to; ++f) frames.push_back(f);
+  return frames;
+}
+
 // Every test starts with an empty sound table at the default output rate and leaves one behind.
 class SoundTest : public ::testing::Test {
  protected:

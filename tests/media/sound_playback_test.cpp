@@ -9,12 +9,6 @@ static std::vector<int64_t> PlayedFrames(const std::vector<float>& mixed, size_t
   return frames;
 }
 
-static std::vector<int64_t> Count(int64_t from, int64_t to) {
-  std::vector<int64_t> frames;
-  for (int64_t f = from; f < to; ++f) frames.push_back(f);
-  return frames;
-}
-
 TEST_F(SoundTest, LoopContinuesAtTheLoopStartWithoutGapOrRepeat) {
   // 1000 frames at 1000 frames per second: one frame per millisecond.
   SoundHandle sound = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(1000));
@@ -24,9 +18,9 @@ TEST_F(SoundTest, LoopContinuesAtTheLoopStartWithoutGapOrRepeat) {
   ASSERT_EQ(SetSoundCurrentTimeMs(sound, 990), 0);
   ASSERT_EQ(PlaySound(sound, MEDIA_PLAY_LOOPED), 0);
   std::vector<float> mixed = PullMixer(820);
-  std::vector<int64_t> expected = Count(990, 1000);
+  std::vector<int64_t> expected = CountFrames(990, 1000);
   for (int pass = 0; pass < 3; ++pass) {
-    std::vector<int64_t> loop = Count(600, 1000);
+    std::vector<int64_t> loop = CountFrames(600, 1000);
     expected.insert(expected.end(), loop.begin(), loop.end());
   }
   expected.resize(820);
@@ -53,23 +47,23 @@ TEST_F(SoundTest, PlayStopAndSeekContinueWhereTheyShould) {
   SetMixerOutputRate(1000);
   EXPECT_EQ(PlayedFrames(PullMixer(3), 0, 3), (std::vector<int64_t>{0, 0, 0})) << "a new sound is stopped";
   PlaySound(sound, MEDIA_PLAY_LOOPED);
-  EXPECT_EQ(PlayedFrames(PullMixer(10), 0, 10), Count(0, 10)) << "and starts at the beginning";
+  EXPECT_EQ(PlayedFrames(PullMixer(10), 0, 10), CountFrames(0, 10)) << "and starts at the beginning";
 
   EXPECT_EQ(PlaySound(sound, MEDIA_PLAY_LOOPED), 0);
   std::vector<float> mixed = PullMixer(10);
-  EXPECT_EQ(PlayedFrames(mixed, 0, 10), Count(10, 20)) << "play on a playing sound changes nothing";
+  EXPECT_EQ(PlayedFrames(mixed, 0, 10), CountFrames(10, 20)) << "play on a playing sound changes nothing";
   EXPECT_EQ(mixed[2 * 9 + 1], 0.0f) << "no second play overlaps the first";
 
   EXPECT_EQ(StopSound(sound, MEDIA_STOP_AT_ONCE), 0);
   EXPECT_EQ(PullMixer(4), std::vector<float>(8, 0.0f)) << "stop is immediate";
   EXPECT_EQ(GetSoundPlayPositionFrames(sound), 20);
   PlaySound(sound, MEDIA_PLAY_LOOPED);
-  EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), Count(20, 25)) << "play continues from the stop";
+  EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), CountFrames(20, 25)) << "play continues from the stop";
 
   StopSound(sound, MEDIA_STOP_AT_ONCE);
   SetSoundCurrentTimeMs(sound, 700);
   PlaySound(sound, MEDIA_PLAY_LOOPED);
-  EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), Count(700, 705)) << "play continues from the seek";
+  EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), CountFrames(700, 705)) << "play continues from the seek";
   EXPECT_EQ(PlaySound(sound, 1), -1) << "only the looped play type is offered";
   EXPECT_EQ(StopSound(sound, 2), -1);
 }
@@ -117,5 +111,5 @@ TEST_F(SoundTest, SoundOutlivesTheSamplesItWasMadeFrom) {
   SetMixerOutputRate(1000);
   SetSoundCurrentTimeMs(sound, 100);
   PlaySound(sound, MEDIA_PLAY_LOOPED);
-  EXPECT_EQ(PlayedFrames(PullMixer(4), 0, 4), Count(100, 104));
+  EXPECT_EQ(PlayedFrames(PullMixer(4), 0, 4), CountFrames(100, 104));
 }
