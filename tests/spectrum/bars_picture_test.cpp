@@ -1,0 +1,108 @@
+// The spectrum bars as presented on the scripted backend: nothing for silence or an
+// undecodable store, and a tone's bar standing in its band's column at its height.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "media/media.h"
+#include "media/script/script.h"
+#include "spectrum/band_test_stores.h"
+#include "spectrum/spectrum_bars.h"
+
+namespace {
+
+// Runs one kit with the band buffer made, as the player's start-up leaves it.
+class SpectrumBarsPictureTest : public BandStoreTest {
+ protected:
+  void SetUp() override {
+    ResetScript();
+    ASSERT_EQ(CreateSpectrumBandBuffer(), 0);
+    ASSERT_EQ(InitMediaKit(), 0);
+  }
+  void TearDown() override {
+    ReleaseSound(sound_);
+    EndMediaKit();
+    ReleaseSpectrumBandBuffer();
+    BandStoreTest::TearDown();
+  }
+  // Makes the playable sound of a store, as the player does after a drop.
+  SoundHandle MakeSound(SampleStoreHandle store) {
+    const SampleStore* s = GetSampleStore(store);
+    uint8_t format[WAVE_FORMAT_BLOCK_BYTES];
+    GetSampleStoreFormatBlock(s, format);
+    sound_ = MakeSoundFromSamples(format, s->Samples, s->FrameCount * s->BlockSize, 3);
+    return sound_;
+  }
+  // Clears, draws the bars and presents: the picture shown.
+  const uint32_t* DrawAndPresent(SampleStoreHandle store, SoundHandle sound) {
+    ClearDrawTarget();
+    DrawSpectrumBars(store, sound);
+    PresentBackBuffer();
+    return GetLastPresentedPicture();
+  }
+  SoundHandle sound_ = -1;
+};
+
+// Stereo 16-bit frames of cosines of amplitude `amplitude` on the given bins of a 4096-frame
+// window, so each lands in one band with the value amplitude / 204.8.
+std::vector<int16_t> Tones(int64_t frames, std::vector<int32_t> bins, double amplitude) {
+  std::vector<int16_t> samples(size_t(frames) * 2);
+  for (int64_t n = 0; n < frames; n++) {
+    double x = 0.0;
+    for (int32_t bin : bins) x += amplitude * std::cos(2.0 * M_PI * bin * double(n) / 4096.0);
+    samples[2 * n] = samples[2 * n + 1] = int16_t(std::lround(x * 32767.0));
+  }
+  return samples;
+}
+
+TEST_F(SpectrumBarsPictureTest, SilenceAndFailuresDrawNothing) {
+  SampleStoreHandle silence = MakeStore16(2, std::vector<int16_t>(44100 * 2, 0));
+  EXPECT_EQ(CountLitPixels(DrawAndPresent(silence, MakeSound(silence)), 0, 0, 1920, 1080, 0), 0);
+  SampleStoreHandle deep = MakeStore(2, 24, std::vector<uint8_t>(44100 * 6, 0x40));
+  EXPECT_EQ(CountLitPixels(DrawAndPresent(deep, -1), 0, 0, 1920, 1080, 0), 0);
+  EXPECT_EQ(CountLitPixels(DrawAndPresent(-1, -1), 0, 0, 1920, 1080, 0), 0);
+}
+
+TEST_F(SpectrumBarsPictureTest, ToneStandsInItsBandsColumn) {
+  // Bin 700 is in band 3 (bins 614 to 819); bin 1950 in band 9, the bar cut at the right edge.
+  const double amplitude = 0.4;
+  SampleStoreHandle store = MakeStore16(2, Tones(44100, {700, 1950}, amplitude));
+  const uint32_t* picture = DrawAndPresent(store, MakeSound(store));
+  const double height = 16200.0 * std::pow(amplitude / 204.8, 0.75);
+
+  ScriptBox band3 = FindLitBox(picture, 419, 0, 837, 1080, 0);
+  ASSERT_TRUE(band3.Found);
+  EXPECT_EQ(band3.Left, 627);
+  EXPECT_EQ(band3.Right, 733);
+  EXPECT_NEAR(band3.Top, 1080.0 - height, 1.0);
+  EXPECT_EQ(band3.Bottom, 1080);
+
+  ScriptBox band9 = FindLitBox(picture, 1780, 0, 1920, 1080, 0);
+  ASSERT_TRUE(band9.Found);
+  EXPECT_EQ(band9.Left, 1883);
+  EXPECT_EQ(band9.Right, 1920);
+  EXPECT_NEAR(band9.Top, 1080.0 - height, 1.0);
+
+  EXPECT_EQ(CountLitPixels(picture, 0, 0, 419, 1080, 0), 0);
+  EXPECT_EQ(CountLitPixels(picture, 837, 0, 1780, 1080, 0), 0);
+}
+
+// The window follows the play position: silence first, the tone from one second on.
+TEST_F(SpectrumBarsPictureTest, BarsFollowThePlayPosition) {
+  std::vector<int16_t> samples(44100 * 2, 0);
+  std::vector<int16_t> tone = Tones(44100, {300}, 0.4);
+  samples.insert(samples.end(), tone.begin(), tone.end());
+  SampleStoreHandle store = MakeStore16(2, samples);
+  SoundHandle sound = MakeSound(store);
+  EXPECT_EQ(CountLitPixels(DrawAndPresent(store, sound), 0, 0, 1920, 1080, 0), 0);
+  ASSERT_EQ(SetSoundCurrentTimeMs(sound, 1000), 0);
+  ScriptBox bar = FindLitBox(DrawAndPresent(store, sound), 0, 0, 1920, 1080, 0);
+  ASSERT_TRUE(bar.Found);
+  EXPECT_EQ(bar.Left, 209);  // bin 300 is in band 1
+  EXPECT_EQ(bar.Right, 314);
+  // With no sound the position is -1, read as frame 0: silence again.
+  EXPECT_EQ(CountLitPixels(DrawAndPresent(store, -1), 0, 0, 1920, 1080, 0), 0);
+}
+
+}  // namespace
