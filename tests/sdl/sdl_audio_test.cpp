@@ -1,0 +1,129 @@
+// The SDL backend's audio output, run headless: a sound loops on SDL's dummy device, its
+// frames reach SDL's disk device bit for bit, and without a device the silent output keeps
+// time in real time.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "media/core/kit_settings.h"
+#include "media/sound_fixture.h"
+
+using Clock = std::chrono::steady_clock;
+
+// Each test picks its audio driver and leaves the variables as the test environment set them.
+class SdlAudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    SavedDriver = driver != nullptr ? driver : "";
+    ResetKitSettings();
+  }
+  void TearDown() override {
+    CloseSoundService();
+    if (SavedDriver.empty()) {
+      unsetenv("SDL_AUDIODRIVER");
+    } else {
+      setenv("SDL_AUDIODRIVER", SavedDriver.c_str(), 1);
+    }
+    ResetKitSettings();
+  }
+  std::string SavedDriver;
+};
+
+// Polls the play position until `done` accepts it or two seconds pass; returns every reading.
+template <typename Done>
+static std::vector<int64_t> WatchPosition(SoundHandle sound, Done done) {
+  std::vector<int64_t> seen;
+  const auto limit = Clock::now() + std::chrono::seconds(2);
+  while (Clock::now() < limit) {
+    seen.push_back(GetSoundPlayPositionFrames(sound));
+    if (done(seen)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return seen;
+}
+
+TEST_F(SdlAudioTest, SoundLoopsOnTheDummyDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(OpenSoundService(), 0);
+  SoundHandle sound = MakePcmSound(2, 8000, 16, MakeIndexCodedPcm16(800));
+  SetSoundLoopStartMs(sound, 50);
+  ASSERT_EQ(PlaySound(sound, MEDIA_PLAY_LOOPED), 0);
+  EXPECT_EQ(GetMixerOutputRate(), 8000) << "the device runs at the sound's rate";
+  std::vector<int64_t> seen = WatchPosition(sound, [](const std::vector<int64_t>& s) {
+    for (size_t i = 1; i < s.size(); ++i) {
+      if (s[i] < s[i - 1] && s.back() > s[i] + 100) return true;  // wrapped, then went on
+    }
+    return false;
+  });
+  size_t wrap = 1;
+  while (wrap < seen.size() && seen[wrap] >= seen[wrap - 1]) ++wrap;
+  ASSERT_LT(wrap, seen.size()) << "the position never wrapped within two seconds";
+  for (size_t i = wrap; i < seen.size(); ++i) {
+    EXPECT_GE(seen[i], 400) << "after the wrap playback stays in the loop";
+    EXPECT_LT(seen[i], 800);
+  }
+}
+
+TEST_F(SdlAudioTest, DiskDeviceReceivesTheSoundsFramesExactly) {
+  char path[] = "/tmp/tamsurel_disk_audio_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path, 1);
+  ASSERT_EQ(OpenSoundService(), 0);
+  SoundHandle sound = MakePcmSound(2, 8000, 16, MakeIndexCodedPcm16(2000));
+  SetSoundLoopStartMs(sound, 100);
+  SetSoundCurrentTimeMs(sound, 200);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  int64_t lastSeen = 0;
+  WatchPosition(sound, [&lastSeen](const std::vector<int64_t>& s) {
+    bool wrapped = s.size() > 1 && s.back() < lastSeen;
+    lastSeen = s.back();
+    return wrapped;
+  });
+  StopSound(sound, MEDIA_STOP_AT_ONCE);
+  CloseSoundService();
+
+  std::ifstream in(path, std::ios::binary);
+  std::vector<int64_t> heard;
+  int16_t frame[2];
+  while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+    if (frame[0] != 0 || frame[1] != 0) heard.push_back(DecodeIndexCodedFrame(frame[0], frame[1]));
+  }
+  close(fd);
+  std::remove(path);
+  ASSERT_GT(heard.size(), 400u + 100u);
+  EXPECT_EQ(heard[0], 1600) << "playback starts at the seek";
+  for (size_t i = 1; i < heard.size(); ++i) {
+    ASSERT_EQ(heard[i], heard[i - 1] == 1999 ? 800 : heard[i - 1] + 1) << "frame " << i;
+  }
+}
+
+TEST_F(SdlAudioTest, WithoutADeviceTheSilentOutputKeepsRealTime) {
+  struct Case {
+    const char* Driver;
+    int UseDevice;
+  };
+  for (Case c : {Case{"no-such-driver", 1}, Case{"dummy", 0}}) {
+    SCOPED_TRACE(c.Driver);
+    setenv("SDL_AUDIODRIVER", c.Driver, 1);
+    SetUseSoundDevice(c.UseDevice);
+    ASSERT_EQ(OpenSoundService(), 0);
+    SoundHandle sound = MakePcmSound(2, 8000, 16, MakeIndexCodedPcm16(8000 * 10));
+    auto start = Clock::now();
+    PlaySound(sound, MEDIA_PLAY_LOOPED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int64_t position = GetSoundPlayPositionFrames(sound);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LE(position, (elapsed + 5) * 8) << "ran ahead of real time";
+    EXPECT_GE(position, (elapsed - 60) * 8) << "fell behind real time";
+    EXPECT_EQ(GetSoundCurrentTimeMs(sound), position / 8);
+    CloseSoundService();
+  }
+}
