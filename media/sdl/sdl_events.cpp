@@ -1,0 +1,80 @@
+// The SDL backend's message pump: window, drop, wheel and joypad events into the core, then
+// the keyboard, mouse and joypad state as SDL holds it at this moment.
+#include <cmath>
+
+#include "media/core/drop_queue.h"
+#include "media/core/input_state.h"
+#include "media/core/kit_backend.h"
+#include "media/core/kit_settings.h"
+#include "media/sdl/sdl_backend.h"
+
+// Fine-grained scrolling arrives in fractions of a notch; the unit fractions wait here.
+static double WheelUnitFraction = 0.0;
+
+static void HandleWindowEvent(const SDL_WindowEvent& event) {
+  if (BackendWindow == nullptr || event.windowID != SDL_GetWindowID(BackendWindow)) return;
+  if (event.event == SDL_WINDOWEVENT_CLOSE) MarkWindowClosed();
+  if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetWindowActive(1);
+  if (event.event == SDL_WINDOWEVENT_FOCUS_LOST) SetWindowActive(0);
+}
+
+// Positive away from the user, whatever the system's natural-scrolling setting.
+static void HandleWheelEvent(const SDL_MouseWheelEvent& event) {
+  double notches = event.preciseY;
+  if (event.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  WheelUnitFraction += notches * 120.0;
+  double whole = std::trunc(WheelUnitFraction);
+  WheelUnitFraction -= whole;
+  AddWheelUnits(static_cast<int64_t>(whole));
+}
+
+static void HandleDropEvent(const SDL_DropEvent& event) {
+  if (event.file == nullptr) return;
+  if (GetKitSettings()->AcceptDroppedFiles) QueueDroppedPath(event.file);
+  SDL_free(event.file);
+}
+
+static void ReadKeyboard(void) {
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&count);
+  ReleaseAllKeys();
+  for (int scancode = 0; scancode < count; ++scancode)
+    if (keys[scancode]) SetKeyState(MapScancodeToKeyCode(scancode), 1);
+}
+
+// The pointer is on the client area only while SDL gives the window the mouse focus.
+static void ReadMouse(void) {
+  int windowX = 0, windowY = 0;
+  Uint32 buttons = SDL_GetMouseState(&windowX, &windowY);
+  for (int button = 0; button < INPUT_MOUSE_BUTTON_COUNT; ++button)
+    SetMouseButton(button, (buttons & SDL_BUTTON(button + 1)) != 0);
+  if (BackendWindow == nullptr || SDL_GetMouseFocus() != BackendWindow) {
+    SetMousePosition(-1, -1);
+    return;
+  }
+  int width = 0, height = 0, x = 0, y = 0;
+  SDL_GetWindowSize(BackendWindow, &width, &height);
+  MapWindowToBackBuffer(windowX, windowY, width, height, &x, &y);
+  SetMousePosition(x, y);
+}
+
+void PumpBackendEvents(void) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: MarkWindowClosed(); break;
+      case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+      case SDL_MOUSEWHEEL: HandleWheelEvent(event.wheel); break;
+      case SDL_DROPFILE: HandleDropEvent(event.drop); break;
+      case SDL_DROPTEXT: SDL_free(event.drop.file); break;
+      case SDL_JOYDEVICEADDED: OpenJoypad(event.jdevice.which); break;
+      case SDL_JOYDEVICEREMOVED: CloseJoypad(event.jdevice.which); break;
+      default: break;
+    }
+  }
+  ReadKeyboard();
+  ReadMouse();
+  ReadJoypads();
+}
+
+void ResetWheelFraction(void) { WheelUnitFraction = 0.0; }

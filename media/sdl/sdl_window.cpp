@@ -1,0 +1,88 @@
+// The SDL backend's start and end: the window titled from the settings with a 1920 x 1080
+// client area (scaled down to fit a smaller display), its renderer and streaming texture.
+#include <cstdio>
+
+#include "media/core/input_state.h"
+#include "media/core/kit_backend.h"
+#include "media/core/kit_settings.h"
+#include "media/media.h"
+#include "media/sdl/sdl_backend.h"
+
+SDL_Window* BackendWindow = nullptr;
+SDL_Renderer* BackendRenderer = nullptr;
+SDL_Texture* BackendTexture = nullptr;
+static Uint32 StartedSubsystems = 0;
+
+// Room the window may take on its display: the usable area less the window's frame.
+static void GetAvailableArea(int* width, int* height) {
+  *width = 0;
+  *height = 0;
+  int display = SDL_GetWindowDisplayIndex(BackendWindow);
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(BackendWindow, &top, &left, &bottom, &right);
+  *width = usable.w - left - right;
+  *height = usable.h - top - bottom;
+}
+
+static void FitWindow(void) {
+  int availableWidth = 0, availableHeight = 0, width = 0, height = 0;
+  GetAvailableArea(&availableWidth, &availableHeight);
+  FitWindowToDisplay(availableWidth, availableHeight, &width, &height);
+  if (width != MEDIA_SCREEN_WIDTH || height != MEDIA_SCREEN_HEIGHT) {
+    SDL_SetWindowSize(BackendWindow, width, height);
+    SDL_SetWindowPosition(BackendWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+}
+
+static int CreateWindowAndRenderer(const KitSettings* settings) {
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (!settings->Windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  BackendWindow = SDL_CreateWindow(settings->Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, flags);
+  if (BackendWindow == nullptr) return -1;
+  if (settings->Windowed) FitWindow();
+  // A scaled-down window looks better filtered than with dropped pixel rows.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  BackendRenderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (BackendRenderer == nullptr) BackendRenderer = SDL_CreateRenderer(BackendWindow, -1, 0);
+  if (BackendRenderer == nullptr) return -1;
+  BackendTexture = SDL_CreateTexture(BackendRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT);
+  if (BackendTexture == nullptr) return -1;
+  SDL_ShowWindow(BackendWindow);
+  return 0;
+}
+
+int StartBackend(void) {
+  const KitSettings* settings = GetKitSettings();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
+    return -1;
+  }
+  StartedSubsystems = SDL_INIT_VIDEO;
+  // Joypads are optional: without the subsystem the program runs on keyboard and mouse.
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) StartedSubsystems |= SDL_INIT_JOYSTICK;
+  SDL_EventState(SDL_DROPFILE, settings->AcceptDroppedFiles ? SDL_ENABLE : SDL_DISABLE);
+  if (CreateWindowAndRenderer(settings) != 0) {
+    std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
+    return -1;
+  }
+  SetWindowActive((SDL_GetWindowFlags(BackendWindow) & SDL_WINDOW_INPUT_FOCUS) != 0);
+  ResetWheelFraction();
+  StartPresentPacing();
+  return 0;
+}
+
+void StopBackend(void) {
+  CloseAllJoypads();
+  if (BackendTexture != nullptr) SDL_DestroyTexture(BackendTexture);
+  if (BackendRenderer != nullptr) SDL_DestroyRenderer(BackendRenderer);
+  if (BackendWindow != nullptr) SDL_DestroyWindow(BackendWindow);
+  BackendTexture = nullptr;
+  BackendRenderer = nullptr;
+  BackendWindow = nullptr;
+  if (StartedSubsystems != 0) SDL_QuitSubSystem(StartedSubsystems);
+  StartedSubsystems = 0;
+}

@@ -1,0 +1,132 @@
+// The kit on the SDL backend under the dummy video driver: present pacing, the drop, wheel
+// and close events through the real pump.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "media/media.h"
+#include "media/sdl/sdl_backend.h"
+
+namespace {
+
+struct SdlKit : testing::Test {
+  void SetUp() override {
+    SetAcceptDroppedFiles(1);
+    ASSERT_EQ(InitMediaKit(), 0);
+  }
+  void TearDown() override { EndMediaKit(); }
+};
+
+void PushDrop(const char* path) {
+  SDL_Event event{};
+  event.type = SDL_DROPFILE;
+  event.drop.file = SDL_strdup(path);
+  event.drop.windowID = SDL_GetWindowID(BackendWindow);
+  SDL_PushEvent(&event);
+}
+
+void PushWheel(float preciseY, Uint32 direction) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.windowID = SDL_GetWindowID(BackendWindow);
+  event.wheel.preciseY = preciseY;
+  event.wheel.y = static_cast<Sint32>(preciseY);
+  event.wheel.direction = direction;
+  SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+// A lower bound only: a loaded machine may make presents slower, never faster.
+TEST_F(SdlKit, PresentTakesAtLeastOneRefreshEach) {
+  const int presents = 12;
+  double period = GetPresentPeriodSeconds();
+  EXPECT_GE(period, 1.0 / 500);
+  EXPECT_LE(period, 1.0 / 23);
+  PresentBackBuffer();
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < presents; ++i) {
+    DrawFilledRectAA(0, 0, 100.5f, 50.25f, 0xFFFFFF, 1, 0.0f);
+    ASSERT_EQ(PresentBackBuffer(), 0);
+    ClearDrawTarget();
+  }
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(elapsed, presents * period - 0.0005);
+}
+
+TEST_F(SdlKit, MillisecondWaitNeverReturnsEarly) {
+  for (int ms : {0, 1, 7, 41}) {
+    auto start = std::chrono::steady_clock::now();
+    WaitMilliseconds(ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms));
+  }
+}
+
+TEST_F(SdlKit, DroppedFilesEnterTheQueueInOrder) {
+  PushDrop("/music/first.wav");
+  PushDrop("/music/二番目.ogg");
+  PushDrop(("/" + std::string(MEDIA_PATH_CAPACITY, 'x')).c_str());
+  PushDrop("/music/third.opus");
+  EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(GetDroppedFileCount(), 3);
+  char path[MEDIA_PATH_CAPACITY];
+  const char* expected[] = {"/music/first.wav", "/music/二番目.ogg", "/music/third.opus"};
+  for (const char* name : expected) {
+    ASSERT_EQ(TakeDroppedPath(path, sizeof path), 0);
+    EXPECT_STREQ(path, name);
+  }
+}
+
+TEST_F(SdlKit, WheelCountsNotchesAndFineScrollingAlike) {
+  PumpMessages();
+  TakeWheelNotches(1);
+  PushWheel(1.0f, SDL_MOUSEWHEEL_NORMAL);
+  PushWheel(1.0f, SDL_MOUSEWHEEL_FLIPPED);
+  PushWheel(1.0f, SDL_MOUSEWHEEL_NORMAL);
+  PumpMessages();
+  EXPECT_EQ(TakeWheelNotches(1), 1);
+  for (int i = 0; i < 7; ++i) PushWheel(0.25f, SDL_MOUSEWHEEL_NORMAL);
+  PumpMessages();
+  EXPECT_EQ(TakeWheelNotches(1), 1);  // 1.75 notches: one now, the rest kept
+  PushWheel(0.25f, SDL_MOUSEWHEEL_NORMAL);
+  PumpMessages();
+  EXPECT_EQ(TakeWheelNotches(1), 1);
+  PushWheel(-2.5f, SDL_MOUSEWHEEL_NORMAL);
+  PumpMessages();
+  EXPECT_EQ(TakeWheelNotches(1), -2);
+}
+
+TEST_F(SdlKit, PumpReportsTheCloseForEverAfter) {
+  EXPECT_EQ(PumpMessages(), 0);
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  event.window.windowID = SDL_GetWindowID(BackendWindow);
+  SDL_PushEvent(&event);
+  EXPECT_EQ(PumpMessages(), -1);
+  PresentBackBuffer();
+  EXPECT_EQ(PumpMessages(), -1);
+  EXPECT_EQ(PumpMessages(), -1);
+}
+
+TEST_F(SdlKit, WindowHasTheTitleAndTheClientArea) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(BackendWindow, &width, &height);
+  EXPECT_STREQ(SDL_GetWindowTitle(BackendWindow), "Tamsurel");
+  // The dummy display is smaller than the picture, so the window is scaled down to fit it.
+  SDL_Rect usable;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  EXPECT_LE(width, usable.w < 1920 ? usable.w : 1920);
+  EXPECT_EQ(width * 9 / 16, height);
+}
+
+TEST(SdlKitStart, RunsTwiceInOneProcess) {
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(InitMediaKit(), 0);
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(PresentBackBuffer(), 0);
+    EXPECT_EQ(EndMediaKit(), 0);
+  }
+}
