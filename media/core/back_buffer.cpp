@@ -14,6 +14,16 @@ uint32_t* GetBackBufferPixels(void) { return BackBuffer; }
 
 const uint8_t* GetChangedRows(void) { return RowChanged; }
 
+int FindChangedRowRun(int from, int* top, int* end) {
+  int row = from;
+  while (row < MEDIA_SCREEN_HEIGHT && !RowChanged[row]) ++row;
+  if (row >= MEDIA_SCREEN_HEIGHT) return 0;
+  *top = row;
+  while (row < MEDIA_SCREEN_HEIGHT && RowChanged[row]) ++row;
+  *end = row;
+  return 1;
+}
+
 void MarkRowsDrawn(int top, int bottom) {
   if (top >= bottom) return;
   std::memset(RowChanged + top, 1, static_cast<size_t>(bottom - top));

@@ -10,6 +10,8 @@
 uint32_t* GetBackBufferPixels(void);
 // Non-zero for each row written since the last present (MEDIA_SCREEN_HEIGHT entries).
 const uint8_t* GetChangedRows(void);
+// Finds the first run of changed rows at or after `from`: 1 with rows *top..*end-1, or 0.
+int FindChangedRowRun(int from, int* top, int* end);
 // Records that rows top..bottom-1 were drawn on; the caller has clipped them to the buffer.
 void MarkRowsDrawn(int top, int bottom);
 // Forgets the changed rows once a backend has shown them.

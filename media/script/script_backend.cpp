@@ -79,15 +79,9 @@ void PumpBackendEvents(void) { ApplyScheduledInput(PresentCount); }
 // Copies only the rows drawn on since the last present; the rest already match.
 int PresentBackendFrame(void) {
   const uint32_t* pixels = GetBackBufferPixels();
-  const uint8_t* changed = GetChangedRows();
-  for (int row = 0; row < MEDIA_SCREEN_HEIGHT; ++row) {
-    if (!changed[row]) continue;
-    int end = row;
-    while (end < MEDIA_SCREEN_HEIGHT && changed[end]) ++end;
-    size_t offset = static_cast<size_t>(row) * MEDIA_SCREEN_WIDTH;
-    std::memcpy(LastPicture + offset, pixels + offset,
-                static_cast<size_t>(end - row) * MEDIA_SCREEN_WIDTH * sizeof(uint32_t));
-    row = end;
+  for (int top = 0, end = 0; FindChangedRowRun(end, &top, &end);) {
+    size_t offset = static_cast<size_t>(top) * MEDIA_SCREEN_WIDTH;
+    std::memcpy(LastPicture + offset, pixels + offset, static_cast<size_t>(end - top) * MEDIA_SCREEN_WIDTH * sizeof(uint32_t));
   }
   if (PresentHook != nullptr) PresentHook(PresentCount, LastPicture, PresentHookUser);
   ++PresentCount;

@@ -32,15 +32,10 @@ void StartPresentPacing(void) {
 // Uploads each run of changed rows in one call; unchanged rows stay in the texture.
 static void UploadChangedRows(void) {
   const uint32_t* pixels = GetBackBufferPixels();
-  const uint8_t* changed = GetChangedRows();
-  for (int row = 0; row < MEDIA_SCREEN_HEIGHT; ++row) {
-    if (!changed[row]) continue;
-    int end = row;
-    while (end < MEDIA_SCREEN_HEIGHT && changed[end]) ++end;
-    SDL_Rect rows{0, row, MEDIA_SCREEN_WIDTH, end - row};
-    SDL_UpdateTexture(BackendTexture, &rows, pixels + static_cast<size_t>(row) * MEDIA_SCREEN_WIDTH,
+  for (int top = 0, end = 0; FindChangedRowRun(end, &top, &end);) {
+    SDL_Rect rows{0, top, MEDIA_SCREEN_WIDTH, end - top};
+    SDL_UpdateTexture(BackendTexture, &rows, pixels + static_cast<size_t>(top) * MEDIA_SCREEN_WIDTH,
                       MEDIA_SCREEN_WIDTH * static_cast<int>(sizeof(uint32_t)));
-    row = end;
   }
 }
 
