@@ -13,12 +13,15 @@ enum {
   MIXER_MAX_SAMPLE_RATE = 1000000,
 };
 
-enum SampleEncoding { SAMPLE_U8, SAMPLE_S16, SAMPLE_S24, SAMPLE_S32, SAMPLE_F32, SAMPLE_ENCODING_COUNT };
+enum SampleEncoding { SAMPLE_U8, SAMPLE_S16, SAMPLE_S24, SAMPLE_S32, SAMPLE_F32 };
 
 struct MixerSound;
 // Adds `frameCount` frames from `source` to the stereo float frames at `out`, scaled by `gain`.
 typedef void (*MixFramesFunction)(const MixerSound& sound, const uint8_t* source, int64_t frameCount,
                                   float gain, float* out);
+// Adds `taps` consecutive frames from `first`, each scaled by its weight, into one stereo frame.
+typedef void (*FilterFramesFunction)(const MixerSound& sound, const uint8_t* first, const float* weights,
+                                     int taps, float* frame);
 
 // One playable sound. Everything below the samples changes only under MixerLock.
 struct MixerSound {
@@ -29,11 +32,10 @@ struct MixerSound {
   int Channels = 0;
   int SampleRate = 0;
   int BlockSize = 0;
-  int BytesPerSample = 0;
-  SampleEncoding Encoding = SAMPLE_S16;
   std::vector<float> DownmixLeft;  // per-channel weights when there are more than two channels
   std::vector<float> DownmixRight;
   MixFramesFunction MixFrames = nullptr;
+  FilterFramesFunction FilterFrames = nullptr;
 
   int Playing = 0;
   int64_t Position = 0;        // next frame of the data to play

@@ -7,6 +7,7 @@
 
 constexpr int KERNEL_HALF_WIDTH = 16;  // zero crossings of the sinc on each side
 constexpr int KERNEL_STEPS_PER_UNIT = 512;
+constexpr int KERNEL_MAX_REACH = 512;  // frames on each side, whatever the rate ratio
 constexpr int KERNEL_TABLE_SIZE = KERNEL_HALF_WIDTH * KERNEL_STEPS_PER_UNIT + 2;
 static const double KernelCutoff = 0.91;  // of the lower Nyquist frequency: room for the transition band
 static const double KernelBeta = 9.0;     // Kaiser window: stopband near -90 dB
@@ -61,18 +62,28 @@ static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p) {
 
 void MixResampledSound(MixerSound& sound, float* out, int frameCount, int outputRate) {
   if (!KernelReady || outputRate <= 0) return;
-  // Below the source rate the kernel widens so that it cuts at the output's Nyquist frequency.
-  const float scale = sound.SampleRate > outputRate ? (float)outputRate / (float)sound.SampleRate : 1.0f;
+  // Below the source rate the kernel widens so that it cuts at the output's Nyquist frequency;
+  // past a ratio of KERNEL_MAX_REACH / KERNEL_HALF_WIDTH it stops widening, bounding the work.
+  float scale = sound.SampleRate > outputRate ? (float)outputRate / (float)sound.SampleRate : 1.0f;
+  if (scale < (float)KERNEL_HALF_WIDTH / KERNEL_MAX_REACH) scale = (float)KERNEL_HALF_WIDTH / KERNEL_MAX_REACH;
   const int reach = (int)std::ceil(KERNEL_HALF_WIDTH / scale);
+  const int taps = 2 * reach;
+  float weights[2 * KERNEL_MAX_REACH];
   for (int i = 0; i < frameCount; ++i) {
     const float gain = StepSoundGain(sound);
     const float fraction = (float)((double)sound.ResamplePhase / outputRate);
+    for (int t = 0; t < taps; ++t) weights[t] = KernelAt(((float)(1 - reach + t) - fraction) * scale) * scale * gain;
     float frame[2] = {0.0f, 0.0f};
-    for (int k = 1 - reach; k <= reach; ++k) {
-      int64_t index = MapPlayedFrame(sound, sound.Position + k);
-      if (index < 0) continue;
-      float weight = KernelAt(((float)k - fraction) * scale) * scale * gain;
-      sound.MixFrames(sound, sound.Samples.data() + index * sound.BlockSize, 1, weight, frame);
+    // A window that lies wholly in the data, with no wrap inside it, is read in one sweep.
+    const int64_t first = sound.Position + 1 - reach;
+    const int64_t lowestPlain = sound.Wrapped ? GetEffectiveLoopStart(sound) : 0;
+    if (first >= lowestPlain && first + taps <= sound.FrameCount) {
+      sound.FilterFrames(sound, sound.Samples.data() + first * sound.BlockSize, weights, taps, frame);
+    } else {
+      for (int t = 0; t < taps; ++t) {
+        int64_t index = MapPlayedFrame(sound, first + t);
+        if (index >= 0) sound.MixFrames(sound, sound.Samples.data() + index * sound.BlockSize, 1, weights[t], frame);
+      }
     }
     out[2 * i] += frame[0];
     out[2 * i + 1] += frame[1];

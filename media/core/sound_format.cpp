@@ -56,12 +56,19 @@ static void FillDownmixWeights(MixerSound* sound) {
   }
 }
 
-// Picks the frame mixer for an encoding of `Bytes` bytes per sample and the sound's layout.
+// Picks the frame mixer and filter for an encoding of `Bytes` bytes per sample and the layout.
 template <int Encoding, int Bytes>
-static MixFramesFunction SelectMixFrames(int channels) {
-  if (channels == 1) return MixMonoFrames<Encoding, Bytes>;
-  if (channels == 2) return MixStereoFrames<Encoding, Bytes>;
-  return MixDownmixedFrames<Encoding, Bytes>;
+static void SelectMixFrames(MixerSound* sound, int channels) {
+  if (channels == 1) {
+    sound->MixFrames = MixMonoFrames<Encoding, Bytes>;
+    sound->FilterFrames = FilterFrames<MixMonoFrames<Encoding, Bytes>>;
+  } else if (channels == 2) {
+    sound->MixFrames = MixStereoFrames<Encoding, Bytes>;
+    sound->FilterFrames = FilterFrames<MixStereoFrames<Encoding, Bytes>>;
+  } else {
+    sound->MixFrames = MixDownmixedFrames<Encoding, Bytes>;
+    sound->FilterFrames = FilterFrames<MixDownmixedFrames<Encoding, Bytes>>;
+  }
 }
 
 int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound) {
@@ -74,27 +81,21 @@ int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound) {
   if (channels < 1 || rate < 1 || rate > MIXER_MAX_SAMPLE_RATE) return -1;
   if (bits % 8 != 0 || blockSize != channels * (bits / 8)) return -1;
   if (tag == FORMAT_TAG_PCM && bits == 8) {
-    sound->Encoding = SAMPLE_U8;
-    sound->MixFrames = SelectMixFrames<SAMPLE_U8, 1>(channels);
+    SelectMixFrames<SAMPLE_U8, 1>(sound, channels);
   } else if (tag == FORMAT_TAG_PCM && bits == 16) {
-    sound->Encoding = SAMPLE_S16;
-    sound->MixFrames = SelectMixFrames<SAMPLE_S16, 2>(channels);
+    SelectMixFrames<SAMPLE_S16, 2>(sound, channels);
   } else if (tag == FORMAT_TAG_PCM && bits == 24) {
-    sound->Encoding = SAMPLE_S24;
-    sound->MixFrames = SelectMixFrames<SAMPLE_S24, 3>(channels);
+    SelectMixFrames<SAMPLE_S24, 3>(sound, channels);
   } else if (tag == FORMAT_TAG_PCM && bits == 32) {
-    sound->Encoding = SAMPLE_S32;
-    sound->MixFrames = SelectMixFrames<SAMPLE_S32, 4>(channels);
+    SelectMixFrames<SAMPLE_S32, 4>(sound, channels);
   } else if (tag == FORMAT_TAG_FLOAT && bits == 32) {
-    sound->Encoding = SAMPLE_F32;
-    sound->MixFrames = SelectMixFrames<SAMPLE_F32, 4>(channels);
+    SelectMixFrames<SAMPLE_F32, 4>(sound, channels);
   } else {
     return -1;
   }
   sound->Channels = channels;
   sound->SampleRate = (int)rate;
   sound->BlockSize = blockSize;
-  sound->BytesPerSample = bits / 8;
   if (channels > 2) FillDownmixWeights(sound);
   return 0;
 }
