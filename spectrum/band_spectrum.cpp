@@ -13,6 +13,20 @@ namespace {
 
 int16_t ReadSample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
+// Element n of the stereo 16-bit window, four frames at a time: the pair sums s0 + s1 are
+// exact in 32 bits and in float, as in the scalar mix.
+void LoadStereo16Mix(const uint8_t* frame, int32_t size, float* work) {
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128 scale = _mm_set1_ps(1.0f / 65536.0f);
+  const __m128 zero = _mm_setzero_ps();
+  for (int32_t n = 0; n < size; n += 4) {
+    __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + size_t(n) * 4));
+    __m128 values = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(frames, ones)), scale);
+    _mm_storeu_ps(work + 2 * n, _mm_unpacklo_ps(values, zero));
+    _mm_storeu_ps(work + 2 * n + 4, _mm_unpackhi_ps(values, zero));
+  }
+}
+
 // Sets element n to the sample of frame n (channel, or the mix of channels 0 and 1 when
 // channel is negative) with imaginary part 0. The 8-bit centre is 127, not 128; all four
 // scalings are exact in single precision. Other widths leave silence.
@@ -20,19 +34,23 @@ void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int
   const uint8_t* frame = store->Samples + size_t(position) * store->BlockSize;
   size_t step = store->BlockSize;
   size_t offset = size_t(channel < 0 ? 0 : channel) * (store->BitsPerSample / 8u);
-  for (int32_t n = 0; n < 2 * size; n++) work[n] = 0.0f;
+  for (int32_t n = 0; n < size; n++) work[2 * n + 1] = 0.0f;
   if (store->BitsPerSample == 8 && channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step)
       work[2 * n] = float((int32_t(frame[0]) - 127) + (int32_t(frame[1]) - 127)) * (1.0f / 256.0f);
   } else if (store->BitsPerSample == 8) {
     for (int32_t n = 0; n < size; n++, frame += step)
       work[2 * n] = float(int32_t(frame[offset]) - 127) * (1.0f / 128.0f);
+  } else if (store->BitsPerSample == 16 && channel < 0 && step == 4) {
+    LoadStereo16Mix(frame, size, work);
   } else if (store->BitsPerSample == 16 && channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step)
       work[2 * n] = float(int32_t(ReadSample16(frame)) + int32_t(ReadSample16(frame + 2))) * (1.0f / 65536.0f);
   } else if (store->BitsPerSample == 16) {
     for (int32_t n = 0; n < size; n++, frame += step)
       work[2 * n] = float(ReadSample16(frame + offset)) * (1.0f / 32768.0f);
+  } else {
+    for (int32_t n = 0; n < size; n++) work[2 * n] = 0.0f;
   }
 }
 

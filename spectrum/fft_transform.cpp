@@ -1,44 +1,79 @@
-// The radix-2 decimation-in-frequency butterflies, two at a time in SSE2 registers. Every
-// lane does the same single-precision operations, in the same order, as one scalar butterfly
-// with its own sine and cosine, so the results are bit-identical to that evaluation.
+// The radix-2 decimation-in-frequency butterflies, two at a time in SSE2 registers, two stages
+// per pass over the data. Every lane does the same single-precision operations, in the same
+// order, as one scalar butterfly with its own sine and cosine, so the results are
+// bit-identical to that evaluation; the butterflies of a stage are independent, so their
+// order does not matter.
 #include "spectrum/fft_transform.h"
 
 #include <emmintrin.h>
 
 namespace {
 
-// Stages 1 .. M-1: a' = a + b, b' = (a - b) x e^(-i theta). With d = (dr, di), the new b is
+// a' = a + b, b' = (a - b) x e^(-i theta) for two neighbouring butterflies, with the twiddles
+// laid out as (C, C, C', C') then (S, -S, S', -S'). With d = (dr, di), b' is
 // (dr C + di S, di C - dr S); the swapped d times (S, -S) gives (di S, -(dr S)), and adding
 // -(dr S) rounds exactly as subtracting dr S does.
-void RunTwiddledStages(float* work, int32_t log2Size, const float* twiddles) {
-  int32_t size = int32_t(1) << log2Size;
-  const float* stageTwiddles = twiddles;
-  for (int32_t s = 1; s < log2Size; s++) {
-    int32_t half = size >> s;
-    for (int32_t c = 0; c < size; c += 2 * half) {
-      float* a = work + 2 * c;
-      float* b = a + 2 * half;
-      const float* t = stageTwiddles;
-      for (int32_t j = 0; j < half; j += 2, t += 8) {
-        __m128 va = _mm_loadu_ps(a + 2 * j);
-        __m128 vb = _mm_loadu_ps(b + 2 * j);
-        __m128 d = _mm_sub_ps(va, vb);
-        __m128 swapped = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
-        __m128 rotated = _mm_add_ps(_mm_mul_ps(d, _mm_loadu_ps(t)), _mm_mul_ps(swapped, _mm_loadu_ps(t + 4)));
-        _mm_storeu_ps(a + 2 * j, _mm_add_ps(va, vb));
-        _mm_storeu_ps(b + 2 * j, rotated);
-      }
+inline void Butterfly(__m128& a, __m128& b, const float* t) {
+  __m128 d = _mm_sub_ps(a, b);
+  __m128 swapped = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
+  a = _mm_add_ps(a, b);
+  b = _mm_add_ps(_mm_mul_ps(d, _mm_loadu_ps(t)), _mm_mul_ps(swapped, _mm_loadu_ps(t + 4)));
+}
+
+// The twiddles of stage s begin after those of the stages before it, 4 floats per butterfly
+// position, N/2 + N/4 + ... positions.
+const float* StageTwiddles(const float* twiddles, int32_t size, int32_t half) {
+  return twiddles + 4 * (size - 2 * half);
+}
+
+// One stage with butterflies `half` elements apart.
+void RunStage(float* work, int32_t size, int32_t half, const float* t) {
+  for (int32_t c = 0; c < size; c += 2 * half) {
+    for (int32_t j = 0; j < half; j += 2) {
+      float* pa = work + 2 * (c + j);
+      float* pb = pa + 2 * half;
+      __m128 a = _mm_loadu_ps(pa);
+      __m128 b = _mm_loadu_ps(pb);
+      Butterfly(a, b, t + 4 * j);
+      _mm_storeu_ps(pa, a);
+      _mm_storeu_ps(pb, b);
     }
-    stageTwiddles += 4 * half;
   }
 }
 
-// Stage M: neighbours a, b become a + b and a - b, the twiddle being 1; two pairs at a time.
-void RunLastStage(float* work, int32_t log2Size) {
-  int32_t size = int32_t(1) << log2Size;
+// Two stages in one pass: the butterflies `half` apart and then those `half` / 2 apart touch
+// the same four elements c + j, + half/2, + half, + 3 half/2, which stay in registers.
+void RunStagePair(float* work, int32_t size, int32_t half, const float* t, const float* next) {
+  int32_t quarter = half / 2;
+  for (int32_t c = 0; c < size; c += 2 * half) {
+    for (int32_t j = 0; j < quarter; j += 2) {
+      float* p0 = work + 2 * (c + j);
+      float* p1 = p0 + 2 * quarter;
+      float* p2 = p0 + 2 * half;
+      float* p3 = p2 + 2 * quarter;
+      __m128 e0 = _mm_loadu_ps(p0);
+      __m128 e1 = _mm_loadu_ps(p1);
+      __m128 e2 = _mm_loadu_ps(p2);
+      __m128 e3 = _mm_loadu_ps(p3);
+      Butterfly(e0, e2, t + 4 * j);
+      Butterfly(e1, e3, t + 4 * (j + quarter));
+      Butterfly(e0, e1, next + 4 * j);
+      Butterfly(e2, e3, next + 4 * j);
+      _mm_storeu_ps(p0, e0);
+      _mm_storeu_ps(p1, e1);
+      _mm_storeu_ps(p2, e2);
+      _mm_storeu_ps(p3, e3);
+    }
+  }
+}
+
+// Stages M-1 and M together: within each run of four elements, the butterflies 2 apart, then
+// neighbours a, b becoming a + b and a - b (the twiddle of stage M being 1).
+void RunLastTwoStages(float* work, int32_t size, const float* t) {
   for (int32_t c = 0; c < size; c += 4) {
     __m128 first = _mm_loadu_ps(work + 2 * c);
     __m128 second = _mm_loadu_ps(work + 2 * c + 4);
+    Butterfly(first, second, t);
     __m128 a = _mm_movelh_ps(first, second);
     __m128 b = _mm_movehl_ps(second, first);
     __m128 sum = _mm_add_ps(a, b);
@@ -51,6 +86,14 @@ void RunLastStage(float* work, int32_t log2Size) {
 }  // namespace
 
 void TransformFftDif(float* work, int32_t log2Size, const float* twiddles) {
-  RunTwiddledStages(work, log2Size, twiddles);
-  RunLastStage(work, log2Size);
+  int32_t size = int32_t(1) << log2Size;
+  int32_t half = size / 2;
+  // Pairs of stages while the second of them still has butterflies 2 or more apart.
+  for (; half >= 8; half /= 4)
+    RunStagePair(work, size, half, StageTwiddles(twiddles, size, half), StageTwiddles(twiddles, size, half / 2));
+  if (half == 4) {
+    RunStage(work, size, half, StageTwiddles(twiddles, size, half));
+    half = 2;
+  }
+  RunLastTwoStages(work, size, StageTwiddles(twiddles, size, half));
 }

@@ -1,5 +1,7 @@
 // Known answers of the band analysis: tones and constants with exact or near-exact spectra,
 // the sample loading rules, the two output modes and the band counts N/2 and N.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -129,6 +131,25 @@ TEST_F(BandKnownAnswerTest, RepeatedCallsAreBitIdentical) {
   EXPECT_TRUE(SameBits(first, again));
   EXPECT_TRUE(SameBits(first, last));
   EXPECT_FALSE(SameBits(first, other));
+}
+
+// After the first call of a size the analysis allocates nothing: the heap in use stays the
+// same over many calls of that size, in both modes. (The sanitizer's allocator keeps no
+// such count, so the check runs on ordinary builds only.)
+TEST_F(BandKnownAnswerTest, LaterCallsOfASizeAllocateNothing) {
+  SampleStoreHandle store = MakeStore16(2, RandomSamples16(8192 * 2, 4));
+  ReleaseFftWorkBuffers();
+  std::vector<float> out(10), imag(10);
+  size_t empty = mallinfo2().uordblks;
+  ASSERT_EQ(GetBandSpectrum(store, -1, 0, 4096, out.data(), nullptr, 10), 0);
+  size_t first = mallinfo2().uordblks;
+  if (first == 0) GTEST_SKIP() << "this allocator keeps no count of the heap in use";
+  EXPECT_GE(first, empty + 4096 * 14);
+  for (int32_t i = 0; i < 50; i++) {
+    ASSERT_EQ(GetBandSpectrum(store, -1, i * 10, 4096, out.data(), nullptr, 10), 0);
+    ASSERT_EQ(GetBandSpectrum(store, 0, i * 10, 4096, out.data(), imag.data(), 10), 0);
+  }
+  EXPECT_EQ(mallinfo2().uordblks, first);
 }
 
 }  // namespace
