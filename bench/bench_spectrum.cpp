@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #include <fftw3.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -43,8 +44,8 @@ void BM_GetBandSpectrum(benchmark::State& state) {
 }
 BENCHMARK(BM_GetBandSpectrum);
 
-// The peer: the same mixed samples, FFTW's real-input transform (its best measured plan), the
-// same scaled magnitudes four bins at a time and the same banding.
+// The peer: the same mixed samples loaded four frames at a time, FFTW's real-input transform
+// (its best measured plan), the same scaled magnitudes four bins at a time and the same banding.
 void BM_FftwRealTransformWithBanding(benchmark::State& state) {
   const SampleStore* store = GetSampleStore(BenchmarkStore());
   float* input = fftwf_alloc_real(kWindow);
@@ -53,10 +54,14 @@ void BM_FftwRealTransformWithBanding(benchmark::State& state) {
   std::vector<float> magnitudes(kWindow / 2);
   float bands[kBands];
   const __m128 scale = _mm_set1_ps(1.0f / (float(kWindow) * 0.5f));
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128 mixScale = _mm_set1_ps(1.0f / 65536.0f);
   for (auto _ : state) {
-    const int16_t* frames = reinterpret_cast<const int16_t*>(store->Samples) + kPosition * 2;
-    for (int32_t n = 0; n < kWindow; n++)
-      input[n] = float(int32_t(frames[2 * n]) + int32_t(frames[2 * n + 1])) * (1.0f / 65536.0f);
+    const uint8_t* frames = store->Samples + kPosition * 4;
+    for (int32_t n = 0; n < kWindow; n += 4) {
+      __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + size_t(n) * 4));
+      _mm_storeu_ps(input + n, _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(pairs, ones)), mixScale));
+    }
     fftwf_execute(plan);
     const float* bins = reinterpret_cast<const float*>(spectrum);
     for (int32_t k = 0; k < kWindow / 2; k += 4) {
@@ -70,6 +75,11 @@ void BM_FftwRealTransformWithBanding(benchmark::State& state) {
     AverageBands(magnitudes.data(), nullptr, 1, kWindow / 2, bands, nullptr, kBands);
     benchmark::DoNotOptimize(bands);
   }
+  // The peer must have done the same job: its bands agree with ours to rounding.
+  float ours[kBands];
+  GetBandSpectrum(BenchmarkStore(), -1, kPosition, kWindow, ours, nullptr, kBands);
+  for (int32_t k = 0; k < kBands; k++)
+    if (std::fabs(ours[k] - bands[k]) > 1e-5f * ours[k]) state.SkipWithError("FFTW's bands differ from ours");
   fftwf_destroy_plan(plan);
   fftwf_free(spectrum);
   fftwf_free(input);
