@@ -13,7 +13,7 @@ namespace {
 
 int16_t ReadSample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
-// Element n of the stereo 16-bit window, four frames at a time: the pair sums s0 + s1 are
+// Loads the mix of a stereo 16-bit window four frames at a time: the pair sums s0 + s1 are
 // exact in 32 bits and in float, as in the scalar mix.
 void LoadStereo16Mix(const uint8_t* frame, int32_t size, float* work) {
   const __m128i ones = _mm_set1_epi16(1);
@@ -89,7 +89,7 @@ void OrderAndScaleBins(float* work, const int32_t* bitReversal, int32_t size) {
   for (int32_t n = 0; n < size; n++) work[n] = work[n] * scale;
 }
 
-// Position, window fitting by halving and size checks: the transform size N, or -1.
+// Checks the position, fits the window by halving and checks its size: N, or -1.
 int32_t FitWindow(const SampleStore* store, int64_t* position, int32_t sampleCount) {
   if (*position >= store->FrameCount) return -1;
   if (*position < 0) *position = 0;

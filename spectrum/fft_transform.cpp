@@ -1,16 +1,14 @@
-// The radix-2 decimation-in-frequency butterflies, two at a time in SSE2 registers, two stages
-// per pass over the data. Every lane does the same single-precision operations, in the same
-// order, as one scalar butterfly with its own sine and cosine, so the results are
-// bit-identical to that evaluation; the butterflies of a stage are independent, so their
-// order does not matter.
+// The radix-2 decimation-in-frequency butterflies, two at a time in SSE2 registers and two
+// stages per pass, each lane doing a scalar butterfly's float operations in the same order,
+// so the results are bit-identical to evaluating sine and cosine for every butterfly.
 #include "spectrum/fft_transform.h"
 
 #include <emmintrin.h>
 
 namespace {
 
-// a' = a + b, b' = (a - b) x e^(-i theta) for two neighbouring butterflies, with the twiddles
-// laid out as (C, C, C', C') then (S, -S, S', -S'). With d = (dr, di), b' is
+// Runs two neighbouring butterflies, a' = a + b and b' = (a - b) x e^(-i theta), with the
+// twiddles laid out as (C, C, C', C') then (S, -S, S', -S'). With d = (dr, di), b' is
 // (dr C + di S, di C - dr S); the swapped d times (S, -S) gives (di S, -(dr S)), and adding
 // -(dr S) rounds exactly as subtracting dr S does.
 inline void Butterfly(__m128& a, __m128& b, const float* t) {
@@ -20,13 +18,13 @@ inline void Butterfly(__m128& a, __m128& b, const float* t) {
   b = _mm_add_ps(_mm_mul_ps(d, _mm_loadu_ps(t)), _mm_mul_ps(swapped, _mm_loadu_ps(t + 4)));
 }
 
-// The twiddles of stage s begin after those of the stages before it, 4 floats per butterfly
-// position, N/2 + N/4 + ... positions.
+// Finds the twiddles of the stage with butterflies `half` apart: they follow those of the
+// stages before it, 4 floats per butterfly position, N/2 + N/4 + ... positions.
 const float* StageTwiddles(const float* twiddles, int32_t size, int32_t half) {
   return twiddles + 4 * (size - 2 * half);
 }
 
-// One stage with butterflies `half` elements apart.
+// Runs one stage with butterflies `half` elements apart.
 void RunStage(float* work, int32_t size, int32_t half, const float* t) {
   for (int32_t c = 0; c < size; c += 2 * half) {
     for (int32_t j = 0; j < half; j += 2) {
@@ -41,8 +39,9 @@ void RunStage(float* work, int32_t size, int32_t half, const float* t) {
   }
 }
 
-// Two stages in one pass: the butterflies `half` apart and then those `half` / 2 apart touch
-// the same four elements c + j, + half/2, + half, + 3 half/2, which stay in registers.
+// Runs two stages in one pass: the butterflies `half` apart and then those `half` / 2 apart touch
+// the same four elements c + j, + half/2, + half, + 3 half/2, which stay in registers. The
+// butterflies of one stage are independent, so their order does not change any result.
 void RunStagePair(float* work, int32_t size, int32_t half, const float* t, const float* next) {
   int32_t quarter = half / 2;
   for (int32_t c = 0; c < size; c += 2 * half) {
@@ -67,7 +66,7 @@ void RunStagePair(float* work, int32_t size, int32_t half, const float* t, const
   }
 }
 
-// Stages M-1 and M together: within each run of four elements, the butterflies 2 apart, then
+// Runs stages M-1 and M together: within each run of four elements, the butterflies 2 apart, then
 // neighbours a, b becoming a + b and a - b (the twiddle of stage M being 1).
 void RunLastTwoStages(float* work, int32_t size, const float* t) {
   for (int32_t c = 0; c < size; c += 4) {

@@ -13,7 +13,8 @@ namespace {
 void* gWorkBlocks[FFT_WORK_SLOT_COUNT];
 float* gTwiddleTables[FFT_WORK_SLOT_COUNT];
 
-// Entry half + j is entry j plus the bit that stage s adds, so each stage doubles the table.
+// Builds the bit-reversal table: entry half + j is entry j plus the bit that stage s adds,
+// so each stage doubles the part that is filled.
 void BuildBitReversalTable(int32_t* table, int32_t log2Size) {
   int32_t size = int32_t(1) << log2Size;
   for (int32_t k = 0; k < size; k++) table[k] = 0;

@@ -32,8 +32,8 @@ void ReleaseSpectrumBandBuffer(void) {
   ReleaseFftWorkBuffers();
 }
 
-// Each product is rounded to float before the next, 15 first and 1080 second, as the
-// heights depend on it by a pixel here and there.
+// Computes a bar's edges and top. Each product is rounded to float before the next, 15 first
+// and 1080 second, as the heights depend on it by a pixel here and there.
 SpectrumBarRect GetSpectrumBarRect(int32_t index, float value) {
   float e = powf(value, kHeightExponent);
   e = e * 15.0f;

@@ -9,12 +9,14 @@
 
 namespace {
 
+// Reads one sample as an integer: an unsigned byte, or a signed 16-bit value.
 int32_t ReadSample(const SampleStore* store, int64_t frame, int32_t channel) {
   const uint8_t* p = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
   if (store->BitsPerSample == 8) return p[0];
   return int16_t(uint16_t(p[0] | (p[1] << 8)));
 }
 
+// Computes the real part of one element by the loading table.
 float ReferenceSampleValue(const SampleStore* store, int64_t frame, int32_t channel) {
   if (store->BitsPerSample == 8 && channel < 0)
     return float((ReadSample(store, frame, 0) - 127) + (ReadSample(store, frame, 1) - 127)) * (1.0f / 256.0f);
