@@ -256,6 +256,9 @@ TEST_F(PlayerTest, DropWhilePlayingOrPausedReplacesTheSound) {
     ASSERT_GT(silence.Length, 0);
     int64_t startedAt = silence.CaptureStart + silence.Length;
     EXPECT_NEAR(HeardSourceAt(result, startedAt, KitVolumeFactor(200)), kSecondOffset + kLoopStartFrame, 2);
+    // The loop start is unchanged since the last check, so the first pass restarts nothing.
+    const int64_t later = 5 * TEST_FRAMES_PER_PASS;
+    EXPECT_NEAR(HeardSourceAt(result, startedAt + later, KitVolumeFactor(200)), kSecondOffset + kLoopStartFrame + later, 2);
   }
 }
 
