@@ -85,4 +85,6 @@ void StopBackend(void) {
   BackendWindow = nullptr;
   if (StartedSubsystems != 0) SDL_QuitSubSystem(StartedSubsystems);
   StartedSubsystems = 0;
+  // The sound service has closed by now; this also ends SDL's own helpers (D-Bus and the like).
+  SDL_Quit();
 }
