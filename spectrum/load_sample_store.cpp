@@ -6,6 +6,9 @@
 
 #include "spectrum/store_decoder.h"
 
+int64_t SampleStoreByteLimit = int64_t(4) << 30;
+int StoreDecoderThreads = 4;
+
 namespace {
 
 typedef SampleStoreHandle (*StoreDecoder)(const StoreSource* source);

@@ -40,6 +40,9 @@ SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
   OpusFileCallbacks callbacks = {ReadOpusFile, SeekOpusFile, TellOpusFile, nullptr};
   OggOpusFile* opus = op_open_callbacks(source->File, &callbacks, nullptr, 0, nullptr);
   if (opus == nullptr) return STORE_DECODER_DECLINED;
+  // Dithering the 16-bit output costs a third of the decoding time and makes the samples
+  // depend on the decoder's noise state rather than on the stream alone.
+  op_set_dither_enabled(opus, 0);
   int channels = op_channel_count(opus, 0);
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
   if (channels > 0) {

@@ -4,8 +4,6 @@
 
 #include "spectrum/store_decoder.h"
 
-int64_t SampleStoreByteLimit = int64_t(4) << 30;
-
 namespace {
 
 // Compressed audio below about 3 kbit/s per channel is implausible; a header promising more

@@ -14,6 +14,8 @@ enum { STORE_DECODER_DECLINED = -2 };
 // Largest store any decoder builds; a stream that decodes to more counts as out of memory,
 // so a small file that expands without end cannot exhaust the machine.
 extern int64_t SampleStoreByteLimit;
+// Threads a decoder may split one long stream over (1: one pass on the calling thread).
+extern int StoreDecoderThreads;
 
 struct StoreSource {
   FILE* File;

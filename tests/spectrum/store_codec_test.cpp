@@ -59,11 +59,10 @@ int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) 
 
 // The reference for Vorbis is libvorbis through the `ffmpeg` command, which drops the last
 // 128 frames that the stream's final granule position keeps; the store holds the source's
-// full length. opusfile dithers its 16-bit output, so Opus differs from the plain rounding of
-// the reference by a few steps.
+// full length.
 const CodecCase kCodecCases[] = {
     {"tone.ogg", "-c:a libvorbis -q:a 4", "-c:a libvorbis", 44100, 1, kSourceFrames},
-    {"tone.opus", "-c:a libopus -b:a 96k", "-c:a libopus", 48000, 24, 0},
+    {"tone.opus", "-c:a libopus -b:a 96k", "-c:a libopus", 48000, 1, 0},
     {"tone.mp3", "-c:a libmp3lame -b:a 128k -id3v2_version 3 -metadata title=Loop", "-c:a mp3float", 44100, 0, 0},
     {"tone.flac", "-c:a flac", "", 44100, 0, 0},
     {"tone-adpcm.wav", "-c:a adpcm_ms", "-c:a adpcm_ms", 44100, 0, 0},
@@ -106,6 +105,23 @@ TEST(StoreCodec, ExtensionIsIgnored) {
   EXPECT_EQ(StoreSampleBytes(GetSampleStore(fromOgg)), StoreSampleBytes(GetSampleStore(fromWav)));
   ReleaseSampleStore(fromOgg);
   ReleaseSampleStore(fromWav);
+}
+
+// A long Vorbis stream split over threads decodes to the very bytes of one pass.
+TEST(StoreCodec, SegmentedVorbisMatchesOnePass) {
+  std::string path = MakeFixture("long.ogg", "-c:a libvorbis -q:a 4", 40);
+  int saved = StoreDecoderThreads;
+  StoreDecoderThreads = 1;
+  SampleStoreHandle onePass = LoadSampleStore(path.c_str());
+  StoreDecoderThreads = 3;
+  SampleStoreHandle segmented = LoadSampleStore(path.c_str());
+  StoreDecoderThreads = saved;
+  ASSERT_GE(onePass, 0);
+  ASSERT_GE(segmented, 0);
+  EXPECT_EQ(GetSampleStore(segmented)->FrameCount, 40 * kSourceFrames);
+  EXPECT_TRUE(StoreSampleBytes(GetSampleStore(onePass)) == StoreSampleBytes(GetSampleStore(segmented)));
+  ReleaseSampleStore(onePass);
+  ReleaseSampleStore(segmented);
 }
 
 // A cut-off stream keeps the frames decoded before the cut, exactly as the whole file has them.
