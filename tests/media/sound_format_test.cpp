@@ -1,5 +1,7 @@
 // The formats a sound can be made from: each integer width at its exact level, channel
 // layouts on two speakers, and formats that make no sound.
+#include <limits>
+
 #include "media/core/sound_inspect.h"
 #include "sound_fixture.h"
 
@@ -29,6 +31,15 @@ TEST_F(SoundTest, EachIntegerWidthPlaysAtItsExactLevel) {
     EXPECT_EQ(mixed[1], c.Right);
     ReleaseSound(sound);
   }
+}
+
+TEST_F(SoundTest, FloatSamplesAreHeldToFullScaleAndNaNIsSilence) {
+  const float samples[] = {0.25f, -0.5f, 2.0f, -3.0f, std::nanf(""), -std::numeric_limits<float>::infinity()};
+  std::array<uint8_t, 18> format = MakeFormatBlock(3, 2, 1000, 32);
+  SoundHandle sound = MakeSoundFromSamples(format.data(), samples, sizeof samples, 3);
+  ASSERT_GE(sound, 0);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  EXPECT_EQ(PullMixer(3), (std::vector<float>{0.25f, -0.5f, 1.0f, -1.0f, 0.0f, -1.0f}));
 }
 
 TEST_F(SoundTest, ChannelLayoutsReachBothSpeakers) {
