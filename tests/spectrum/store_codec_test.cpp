@@ -2,6 +2,7 @@
 // `ffmpeg` command from one source sound and checked against an independent decode.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "spectrum/store_decoder.h"
 #include "spectrum/store_fixtures.h"
@@ -122,6 +123,50 @@ TEST(StoreCodec, SegmentedVorbisMatchesOnePass) {
   EXPECT_TRUE(StoreSampleBytes(GetSampleStore(onePass)) == StoreSampleBytes(GetSampleStore(segmented)));
   ReleaseSampleStore(onePass);
   ReleaseSampleStore(segmented);
+}
+
+// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, unreflected, over the page with
+// its checksum field zeroed.
+void FixOggPageChecksum(std::vector<uint8_t>& file, size_t page) {
+  for (int i = 0; i < 4; i++) file[page + 22 + i] = 0;
+  uint32_t crc = 0;
+  for (size_t i = page; i < file.size(); i++) {
+    crc ^= uint32_t(file[i]) << 24;
+    for (int bit = 0; bit < 8; bit++) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; i++) file[page + 22 + i] = uint8_t(crc >> 8 * i);
+}
+
+// A last page whose granule position claims more than the stream holds: a minute more (the
+// segments then cannot reach their end) or an hour more (past what the file could hold). The
+// store keeps the frames really decoded.
+TEST(StoreCodec, VorbisLengthThatLiesKeepsTheFramesPresent) {
+  std::string path = MakeFixture("lying.ogg", "-c:a libvorbis -q:a 4", 40);
+  SampleStoreHandle honest = LoadSampleStore(path.c_str());
+  ASSERT_GE(honest, 0);
+  std::vector<uint8_t> honestBytes = StoreSampleBytes(GetSampleStore(honest));
+  ReleaseSampleStore(honest);
+  for (uint64_t extraSeconds : {60, 3600}) {
+    SCOPED_TRACE(extraSeconds);
+    std::vector<uint8_t> file(std::filesystem::file_size(path));
+    FILE* in = fopen(path.c_str(), "rb");
+    ASSERT_EQ(fread(file.data(), 1, file.size(), in), file.size());
+    fclose(in);
+    size_t page = file.size() - 4;
+    while (page > 0 && memcmp(&file[page], "OggS", 4) != 0) page--;
+    uint64_t granule = 0;
+    memcpy(&granule, &file[page + 6], 8);
+    granule += extraSeconds * kSourceRate;
+    memcpy(&file[page + 6], &granule, 8);
+    FixOggPageChecksum(file, page);
+    SampleStoreHandle lying = LoadStoreFromBytes(file, "lying-edited.ogg");
+    ASSERT_GE(lying, 0);
+    std::vector<uint8_t> lyingBytes = StoreSampleBytes(GetSampleStore(lying));
+    EXPECT_GE(lyingBytes.size(), honestBytes.size());
+    EXPECT_LE(lyingBytes.size(), honestBytes.size() + 8192);
+    EXPECT_TRUE(std::equal(honestBytes.begin(), honestBytes.end(), lyingBytes.begin()));
+    ReleaseSampleStore(lying);
+  }
 }
 
 // A cut-off stream keeps the frames decoded before the cut, exactly as the whole file has them.
