@@ -176,8 +176,11 @@ int DecodeFfmpegFrames(FfmpegDecode* decode) {
   if (stream->duration > 0 && rate > 0 && channels > 0)
     HintPcmBuffer(&decode->Pcm, av_rescale_q(stream->duration, stream->time_base, AVRational{1, int(rate)}),
                   int64_t(channels) * 2, decode->FileBytes);
+  // Every packet read from a file takes at least one of its bytes; a demuxer that goes on
+  // making packets past that count is not reading the file any more and is stopped.
+  int64_t packetsLeft = decode->FileBytes + 65536;
   int stalls = 0;
-  for (;;) {
+  while (packetsLeft-- > 0) {
     int result = av_read_frame(decode->Format, decode->Packet);
     if (result == AVERROR(EAGAIN) && ++stalls < FFMPEG_MAX_STALLS) continue;
     if (result < 0) break;
