@@ -1,6 +1,6 @@
-// Audio output of the SDL backend: a 16-bit stereo device opened at the mixer's output rate,
-// SDL converting to whatever the hardware runs at, whose callback pulls the mixer. When no
-// device opens (or the program asked for none) the silent real-time output stands in.
+// Audio output of the SDL backend: a 16-bit stereo device opened at the rate of the sound
+// being played, SDL converting to whatever the hardware runs at, whose callback pulls the
+// mixer. When no device opens (or the program asked for none) the silent output stands in.
 #include <SDL.h>
 
 #include <cmath>
@@ -9,11 +9,19 @@
 #include "media/core/mixer.h"
 #include "media/core/sound_service.h"
 
-enum { CALLBACK_BLOCK_FRAMES = 1024 };
+enum {
+  CALLBACK_BLOCK_FRAMES = 1024,
+  // Rates the device is opened at as they stand; a sound outside them is resampled by the
+  // mixer to the common rate, where a device buffer of at most 1024 frames stays short.
+  DEVICE_LOWEST_OWN_RATE = 8000,
+  DEVICE_HIGHEST_OWN_RATE = 192000,
+  DEVICE_COMMON_RATE = 48000,
+};
 
 static SDL_AudioDeviceID AudioDevice = 0;
 static int AudioSubsystemStarted = 0;
 static int SilentOutputRunning = 0;
+static int RequestedRate = 0;  // the sound rate the running output was started for
 
 // Fills the device's buffer from the mixer in blocks: a fixed scratch buffer, no allocation.
 static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
@@ -34,28 +42,39 @@ static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
 
 // The device buffer: about 10 ms of frames as a power of two, at most 1024 for low latency.
 static Uint16 ChooseDeviceBufferFrames(int rate) {
-  int frames = 256;
+  int frames = 128;
   while (frames < CALLBACK_BLOCK_FRAMES && frames < rate / 100) frames *= 2;
   return (Uint16)frames;
 }
 
-// Opens the device at `rate`, else starts the silent output at that rate.
-static void StartOutput(int rate) {
+// The rate to run the device at for a sound of `rate` frames per second.
+static int ChooseDeviceRate(int rate) {
+  return rate >= DEVICE_LOWEST_OWN_RATE && rate <= DEVICE_HIGHEST_OWN_RATE ? rate : DEVICE_COMMON_RATE;
+}
+
+// Opens the device at `rate`: 0, or -1 when SDL refuses it.
+static int OpenDevice(int rate) {
   SetMixerOutputRate(rate);
+  SDL_AudioSpec wanted;
+  SDL_zero(wanted);
+  wanted.freq = rate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = ChooseDeviceBufferFrames(rate);
+  wanted.callback = PullMixerIntoDevice;
+  SDL_AudioSpec obtained;
+  AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (AudioDevice == 0) return -1;
+  SDL_PauseAudioDevice(AudioDevice, 0);
+  return 0;
+}
+
+// Opens the device for a sound of `rate`, then at the common rate, else starts the silent
+// output at the sound's own rate.
+static void StartOutput(int rate) {
+  RequestedRate = rate;
   if (AudioSubsystemStarted) {
-    SDL_AudioSpec wanted;
-    SDL_zero(wanted);
-    wanted.freq = rate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 2;
-    wanted.samples = ChooseDeviceBufferFrames(rate);
-    wanted.callback = PullMixerIntoDevice;
-    SDL_AudioSpec obtained;
-    AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (AudioDevice != 0) {
-      SDL_PauseAudioDevice(AudioDevice, 0);
-      return;
-    }
+    if (OpenDevice(ChooseDeviceRate(rate)) == 0 || OpenDevice(DEVICE_COMMON_RATE) == 0) return;
   }
   SilentOutputRunning = StartSilentSoundOutput(rate) == 0;
 }
@@ -80,12 +99,14 @@ void CloseSoundService(void) {
   AudioSubsystemStarted = 0;
 }
 
-// Reopens the output at the new rate; nothing plays at this moment, so nothing is cut off.
+// Reopens the output for the new rate; nothing plays at this moment, so nothing is cut off.
+// An output already started for that rate (at it, or resampled to another) is left running.
 void RetuneSoundOutput(int rate) {
   if (AudioDevice == 0 && !SilentOutputRunning) {
     SetMixerOutputRate(rate);
     return;
   }
+  if (rate == RequestedRate) return;
   StopOutput();
   StartOutput(rate);
 }
