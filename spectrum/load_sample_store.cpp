@@ -1,6 +1,8 @@
 // LoadSampleStore: opens the dropped file once and offers it to each decoder in turn, the
 // file's name playing no part in the choice.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -19,13 +21,15 @@ const StoreDecoder kDecoders[] = {ReadWaveStore, DecodeVorbisStore, DecodeOpusSt
 
 SampleStoreHandle LoadSampleStore(const char* path) {
   if (path == nullptr) return -1;
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) return -1;
-  // Only a regular file has an end to stop at: a directory cannot be read and a pipe or
-  // device could block the main thread for ever.
+  // Only a regular file has an end to stop at: a directory cannot be read, and a pipe or a
+  // device could block the main thread for ever, even in the open without O_NONBLOCK.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
-    fclose(file);
+  FILE* file = nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file = fdopen(fd, "rb")) == nullptr) {
+    close(fd);
     return -1;
   }
   StoreSource source = {file, int64_t(info.st_size)};

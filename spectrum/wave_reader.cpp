@@ -54,7 +54,7 @@ bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
   uint64_t ds64DataBytes = 0, dataBytes = 0;
   int64_t offset = 12;
   while (!(haveFormat && haveData) && offset + 8 <= source->FileBytes) {
-    uint8_t chunk[40];
+    uint8_t chunk[16];
     if (!ReadAt(source->File, offset, chunk, 8)) return false;
     uint32_t chunkBytes = Little32(chunk + 4);
     int64_t body = offset + 8;

@@ -1,4 +1,6 @@
 // Damaged, hostile and unreadable files: -1 or the frames really present, nothing else.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "spectrum/store_decoder.h"
@@ -86,6 +88,9 @@ TEST(StoreDamaged, UnreadablePathsGiveMinusOne) {
   EXPECT_EQ(LoadSampleStore(""), -1);
   EXPECT_EQ(LoadSampleStore(nullptr), -1);
   EXPECT_EQ(LoadSampleStore("/dev/zero"), -1);
+  std::string fifo = StoreFixturePath("a-pipe.wav");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(LoadSampleStore(fifo.c_str()), -1);
 }
 
 // A store larger than memory allows gives -1 rather than a partial store.
