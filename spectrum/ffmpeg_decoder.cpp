@@ -26,7 +26,8 @@ struct FfmpegDecode {
   int StreamIndex;
   int Channels;
   int SampleRate;
-  AVChannelLayout InLayout;  // what the resampler is set up to take
+  AVChannelLayout StoreLayout;  // the first frame's, kept so its channels are never remixed
+  AVChannelLayout InLayout;     // what the resampler is set up to take
   int InFormat;
   int InRate;
   PcmBuffer Pcm;
@@ -54,6 +55,7 @@ void FreeFfmpegDecode(FfmpegDecode* decode) {
   av_packet_free(&decode->Packet);
   swr_free(&decode->Resampler);
   av_channel_layout_uninit(&decode->InLayout);
+  av_channel_layout_uninit(&decode->StoreLayout);
   avcodec_free_context(&decode->Codec);
   avformat_close_input(&decode->Format);
   if (decode->Io != nullptr) av_freep(&decode->Io->buffer);
@@ -98,23 +100,26 @@ int OpenFfmpegStream(FfmpegDecode* decode) {
   return 0;
 }
 
+// The frame's channel layout, or the usual one for its channel count when it names none.
+int CopyNamedLayout(AVChannelLayout* layout, const AVFrame* frame) {
+  if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) return av_channel_layout_copy(layout, &frame->ch_layout);
+  av_channel_layout_default(layout, frame->ch_layout.nb_channels);
+  return 0;
+}
+
 // Sets the resampler to turn this frame's layout into the store's, which the first frame fixed.
 int ConfigureResampler(FfmpegDecode* decode, const AVFrame* frame) {
-  AVChannelLayout in = {}, out = {};
   av_channel_layout_uninit(&decode->InLayout);
   if (av_channel_layout_copy(&decode->InLayout, &frame->ch_layout) < 0) return -1;
   decode->InFormat = frame->format;
   decode->InRate = frame->sample_rate;
-  if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-  else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0)
-    return -1;
-  av_channel_layout_default(&out, decode->Channels);
+  AVChannelLayout in = {};
+  if (CopyNamedLayout(&in, frame) < 0) return -1;
   swr_free(&decode->Resampler);
-  int result = swr_alloc_set_opts2(&decode->Resampler, &out, AV_SAMPLE_FMT_S16, decode->SampleRate, &in,
-                                   AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+  int result = swr_alloc_set_opts2(&decode->Resampler, &decode->StoreLayout, AV_SAMPLE_FMT_S16,
+                                   decode->SampleRate, &in, AVSampleFormat(frame->format), frame->sample_rate,
+                                   0, nullptr);
   av_channel_layout_uninit(&in);
-  av_channel_layout_uninit(&out);
   if (result < 0 || swr_init(decode->Resampler) < 0) return -1;
   return 0;
 }
@@ -147,7 +152,7 @@ int TakeFrame(FfmpegDecode* decode, const AVFrame* frame) {
     if (decode->Resampler == nullptr) {
       decode->Channels = frame->ch_layout.nb_channels;
       decode->SampleRate = frame->sample_rate;
-      if (decode->Channels > 255) return -1;
+      if (decode->Channels > 255 || CopyNamedLayout(&decode->StoreLayout, frame) < 0) return -1;
     } else if (ConvertFrame(decode, nullptr) != 0) {
       return -1;
     }

@@ -95,6 +95,27 @@ TEST(StoreCodec, FormatsDecodeLikeTheReference) {
   }
 }
 
+// Four and six channels come through FFmpeg in their own order, each sample unmixed.
+TEST(StoreCodec, SurroundChannelsKeepTheirSamples) {
+  for (uint16_t channels : {4, 6}) {
+    SCOPED_TRACE(channels);
+    std::vector<int16_t> samples(channels * 4410);
+    for (size_t i = 0; i < samples.size(); i++)
+      samples[i] = int16_t((i % channels + 1) * 3000 - int(i / channels % 200) * 7);
+    std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(samples.data()),
+                               reinterpret_cast<uint8_t*>(samples.data() + samples.size()));
+    std::string source = StoreFixturePath("surround.wav"), flac = StoreFixturePath("surround.flac");
+    ASSERT_TRUE(WriteFileBytes(source, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, channels, kSourceRate, 16, bytes)));
+    ASSERT_TRUE(RunFfmpeg("-i '" + source + "' -c:a flac '" + flac + "'"));
+    SampleStoreHandle handle = LoadSampleStore(flac.c_str());
+    const SampleStore* store = GetSampleStore(handle);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->Channels, channels);
+    EXPECT_EQ(StoreSamples16(store), samples);
+    ReleaseSampleStore(handle);
+  }
+}
+
 // The name plays no part: Ogg Vorbis in a file called .wav is still Ogg Vorbis.
 TEST(StoreCodec, ExtensionIsIgnored) {
   std::string ogg = MakeFixture("named.ogg", "-c:a libvorbis");
