@@ -97,7 +97,7 @@ double KitVolumeFactor(int kitVolume);
 std::string GetScreens(const ScenarioResult& result);
 int CountOf(const std::string& screens, char screen);
 
-// Region hash of `text` (UTF-8) drawn alone at (x, y) through the kit; 0-valued text gives the
+// Region hash of `text` (UTF-8) drawn alone at (x, y) through the kit; empty text gives the
 // hash of an empty band. Never call while a scenario runs.
 uint64_t ReferenceBandHash(TextBand band, int x, int y, const std::string& text);
 uint64_t EmptyBandHash(TextBand band);

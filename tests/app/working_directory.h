@@ -12,6 +12,6 @@ struct TemporaryWorkingDirectory {
 void EnterTemporaryWorkingDirectory(TemporaryWorkingDirectory* directory);
 void LeaveTemporaryWorkingDirectory(TemporaryWorkingDirectory* directory);
 
-// Writes (or, with `remove`, deletes) the loop-section file in the working directory.
+// Writes the loop-section file in the working directory, or removes whatever has its name.
 void WriteLoopSectionFile(const std::string& content);
 void RemoveLoopSectionFile(void);
