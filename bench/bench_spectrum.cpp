@@ -34,15 +34,18 @@ SampleStoreHandle BenchmarkStore() {
   return store;
 }
 
-void BM_GetBandSpectrum(benchmark::State& state) {
+typedef int32_t (*BandAnalysis)(SampleStoreHandle, int32_t, int64_t, int32_t, float*, float*, int32_t);
+
+// One analysis as the bar view asks for it, per iteration.
+void BM_BandAnalysis(benchmark::State& state, BandAnalysis analysis) {
   SampleStoreHandle store = BenchmarkStore();
   float bands[kBands];
   for (auto _ : state) {
-    GetBandSpectrum(store, -1, kPosition, kWindow, bands, nullptr, kBands);
+    analysis(store, -1, kPosition, kWindow, bands, nullptr, kBands);
     benchmark::DoNotOptimize(bands);
   }
 }
-BENCHMARK(BM_GetBandSpectrum);
+BENCHMARK_CAPTURE(BM_BandAnalysis, GetBandSpectrum, GetBandSpectrum);
 
 // The peer: the same mixed samples loaded four frames at a time, FFTW's real-input transform
 // (its best measured plan), the same scaled magnitudes four bins at a time and the same banding.
@@ -86,14 +89,6 @@ void BM_FftwRealTransformWithBanding(benchmark::State& state) {
 }
 BENCHMARK(BM_FftwRealTransformWithBanding);
 
-void BM_GetBandSpectrumPerButterflyReference(benchmark::State& state) {
-  SampleStoreHandle store = BenchmarkStore();
-  float bands[kBands];
-  for (auto _ : state) {
-    GetBandSpectrumReference(store, -1, kPosition, kWindow, bands, nullptr, kBands);
-    benchmark::DoNotOptimize(bands);
-  }
-}
-BENCHMARK(BM_GetBandSpectrumPerButterflyReference);
+BENCHMARK_CAPTURE(BM_BandAnalysis, PerButterflyReference, GetBandSpectrumReference);
 
 }  // namespace
