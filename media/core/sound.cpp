@@ -2,6 +2,7 @@
 // that carry a generation so a released handle never names a later sound, and played,
 // stopped, sought, looped and turned up or down through the mixer's table.
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "media/core/loudness.h"
