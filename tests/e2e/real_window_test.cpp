@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +35,7 @@ const int kRate = 44100;
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir) {
   pid_t pid = fork();
   if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that was stopped
   for (const std::string& pair : env) putenv(strdup(pair.c_str()));
   if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
   int devnull = open("/dev/null", O_RDWR);
@@ -71,7 +74,10 @@ int StartXvfb(pid_t* pid) {
   if (pipe(fds) != 0) return -1;
   *pid = fork();
   if (*pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(fds[0]);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
     std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
@@ -114,19 +120,72 @@ const TextLine kDropPrompt = {896, 533}, kStartVolume = {866, 532}, kPausedHint 
 
 int LitInLine(const Screen& screen, TextLine line) { return screen.LitIn(line.X, line.Y, 200, 17); }
 
+// The fixture codes its frame index in steps of 16 (11 bits a channel), coarse enough that a
+// frame still names its source after the volume scaled it: input that starts playback is
+// usually still down in the first playing pass, whose pause and resume set the kit volume 200.
+const int kCodeStep = 16, kCodeBits = 11;
+
+std::vector<uint8_t> MakeCoarseIndexCodedPcm16(int64_t frames) {
+  std::vector<uint8_t> pcm;
+  for (int64_t f = 0; f < frames; f++) {
+    int samples[2] = {int(f & 2047) * kCodeStep, int((f >> kCodeBits) & 2047) * kCodeStep};
+    for (int sample : samples) {
+      pcm.push_back(uint8_t(sample & 0xFF));
+      pcm.push_back(uint8_t(sample >> 8));
+    }
+  }
+  return pcm;
+}
+
+// The source frame of a captured frame at the amplitude `factor`, or -1 when it does not fit.
+int64_t DecodeAtFactor(int16_t left, int16_t right, double factor) {
+  double tolerance = 0.5 / (kCodeStep * factor) + 1e-9;
+  double l = left / factor / kCodeStep, r = right / factor / kCodeStep;
+  if (std::fabs(l - std::round(l)) > tolerance || std::fabs(r - std::round(r)) > tolerance) return -1;
+  return (int64_t(std::lround(r)) << kCodeBits) | int64_t(std::lround(l));
+}
+
+// Captured frames of the disk driver's 16-bit stereo output as source frames, silence dropped;
+// -1 for a frame that fits none of the kit volumes the run sets (255, 200, 198), as in a ramp.
+// Where a frame fits several, the one that follows the frame before, or else the loop start, wins.
+std::vector<int64_t> CapturedFrameIndices(const fs::path& raw, int64_t loopStart) {
+  const double factors[] = {1.0, std::pow(10.0, -527 / 2000.0), std::pow(10.0, -549 / 2000.0)};
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<int64_t> indices;
+  int16_t frame[2];
+  int64_t previous = -2;
+  while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+    if (frame[0] == 0 && frame[1] == 0) continue;
+    int64_t chosen = -1;
+    for (double factor : factors) {
+      int64_t index = DecodeAtFactor(frame[0], frame[1], factor);
+      if (index == previous + 1 || (index == loopStart && chosen != previous + 1)) chosen = index;
+      if (chosen < 0) chosen = index;
+    }
+    indices.push_back(chosen);
+    previous = chosen;
+  }
+  return indices;
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_ = StartXvfb(&xvfb_);
-    ASSERT_GE(display_, 0) << "Xvfb did not start";
-    displayName_ = ":" + std::to_string(display_);
-    ASSERT_TRUE(OpenPeerDisplay(displayName_.c_str()));
+    // Servers started at the same moment by parallel test runs can race for one display.
+    bool connected = false;
+    for (int attempt = 0; attempt < 5 && !connected; attempt++) {
+      Stop(xvfb_);
+      display_ = StartXvfb(&xvfb_);
+      displayName_ = ":" + std::to_string(display_);
+      connected = display_ >= 0 && OpenPeerDisplay(displayName_.c_str());
+    }
+    ASSERT_TRUE(connected) << "no X server to test in";
     work_ = fs::temp_directory_path() / ("tamsurel-e2e-" + std::to_string(getpid()));
     fs::create_directories(work_ / "a dir");
     // Loop section: 1 s to 2 s of an index-coded sound of 5 s.
     std::ofstream(work_ / "spectrum loop time.csv") << "0 1 0\n0 2 0\n";
     sound_ = (work_ / "a dir" / "ループ テスト.wav").string();
-    ASSERT_TRUE(WriteFileBytes(sound_, MakeWaveBytes(1, 2, kRate, 16, MakeIndexCodedPcm16(5 * kRate))));
+    ASSERT_TRUE(WriteFileBytes(sound_, MakeWaveBytes(1, 2, kRate, 16, MakeCoarseIndexCodedPcm16(5 * kRate))));
   }
 
   void TearDown() override {
@@ -142,6 +201,11 @@ class RealWindow : public ::testing::Test {
                      "ASAN_OPTIONS=detect_leaks=0"},
                     work_.string());
     window_ = WaitForWindowTitled("Tamsurel", 10000);
+    // Xvfb has no window manager to give the new window the focus.
+    if (window_ != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      FocusWindow(window_);
+    }
   }
 
   Screen Grab() {
@@ -169,22 +233,33 @@ class RealWindow : public ::testing::Test {
     SendKey(keysym, false);
   }
 
+  void ClickInside() {
+    SendPointerTo(window_, 960, 300);
+    SendButton(1, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    SendButton(1, false);
+  }
+
+  // Input held across passes toggles between playing and paused on every pass, and the
+  // player stays in whichever screen sees the release first: press until `shows` holds.
+  template <typename Press, typename Test>
+  Screen PressUntilShown(Press press, Test shows) {
+    Screen screen;
+    for (int attempt = 0; attempt < 8; attempt++) {
+      press();
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      screen = Grab();
+      if (shows(screen)) break;
+    }
+    return screen;
+  }
+
   int display_ = -1;
   pid_t xvfb_ = -1, player_ = -1;
   std::string displayName_, sound_;
   fs::path work_;
   unsigned long window_ = 0;
 };
-
-// Index-coded frames read back from the disk driver's 16-bit stereo output, silence dropped.
-std::vector<int64_t> CapturedFrameIndices(const fs::path& raw) {
-  std::ifstream in(raw, std::ios::binary);
-  std::vector<int64_t> indices;
-  int16_t frame[2];
-  while (in.read(reinterpret_cast<char*>(frame), sizeof frame))
-    if (frame[0] != 0 || frame[1] != 0) indices.push_back(DecodeIndexCodedFrame(frame[0], frame[1]));
-  return indices;
-}
 
 TEST_F(RealWindow, DropPlayPauseAndClose) {
   StartPlayer();
@@ -208,18 +283,15 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
   Screen start = WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
   EXPECT_GT(LitInLine(start, kStartVolume), 40) << "start screen volume line not at its place";
 
-  PressKey(XK_space);
-  Screen playing = WaitUntilShown([](const Screen& s) { return s.LitIn(0, 1000, 1920, 80) > 0; }, 5000);
+  auto isPaused = [](const Screen& s) { return LitInLine(s, kPausedHint) > 0 && LitInLine(s, kPausedClock) > 0; };
+  Screen playing = PressUntilShown([&] { PressKey(XK_space); },
+                                   [&](const Screen& s) { return !isPaused(s) && s.LitIn(0, 1000, 1920, 80) > 0; });
   EXPECT_GT(playing.LitIn(0, 1000, 1920, 80), 0) << "no bars while playing";
+  EXPECT_FALSE(isPaused(playing));
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
   // A mouse button inside the window pauses; the paused screen shows the hint, volume and clock.
-  SendPointerTo(window_, 960, 300);
-  SendButton(1, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  SendButton(1, false);
-  Screen paused = WaitUntilShown(
-      [](const Screen& s) { return LitInLine(s, kPausedHint) > 0 && LitInLine(s, kPausedClock) > 0; }, 5000);
+  Screen paused = PressUntilShown([&] { ClickInside(); }, isPaused);
   EXPECT_GT(LitInLine(paused, kPausedHint), 40);
   EXPECT_GT(LitInLine(paused, kPausedVolume), 40);
   EXPECT_GT(LitInLine(paused, kPausedClock), 40);
@@ -239,22 +311,45 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
   player_ = -1;
 
   // What was heard: runs of consecutive frames, each from the loop start (frame 44100) through
-  // the section and not far past its end (frame 88200). The pause joins two parts of one run
-  // (silence is dropped); the first run that does not start at the loop start is the sound at
-  // the volume the wheel set, where the index coding ends.
-  std::vector<int64_t> frames = CapturedFrameIndices(work_ / "out.raw");
-  ASSERT_GT(frames.size(), size_t(kRate)) << "too little was played";
-  ASSERT_EQ(frames[0], kRate) << "playback did not start at the loop start";
-  int64_t longest = 0;
-  size_t runStart = 0;
-  for (size_t i = 1; i <= frames.size() && frames[runStart] == kRate; i++) {
-    if (i < frames.size() && frames[i] == frames[i - 1] + 1) continue;
-    EXPECT_LT(frames[i - 1], 2 * kRate + kRate / 5) << "playback ran far past the loop end";
-    longest = std::max(longest, frames[i - 1] - frames[runStart] + 1);
-    runStart = i;
-    if (i == frames.size()) break;
+  // the section and not far past its end (frame 88200); the pause joins two parts of one run,
+  // as silence is dropped. Frames that fit no volume (a ramp between two) leave short gaps.
+  std::vector<int64_t> frames;
+  int64_t undecoded = 0;
+  for (int64_t frame : CapturedFrameIndices(work_ / "out.raw", kRate)) {
+    if (frame < 0) {
+      undecoded++;
+    } else {
+      frames.push_back(frame);
+    }
   }
-  EXPECT_GE(longest, kRate - kRate / 50) << "no run played the whole section";
+  ASSERT_GT(frames.size(), size_t(kRate)) << "too little was played";
+  EXPECT_LT(undecoded, 2000) << "too many frames at no volume the run set";
+  std::vector<std::pair<int64_t, int64_t>> runs;  // first and last frame of each run
+  runs.push_back({frames[0], frames[0]});
+  for (size_t i = 1; i < frames.size(); i++) {
+    if (frames[i] > frames[i - 1] && frames[i] - frames[i - 1] <= 1024) {
+      runs.back().second = frames[i];
+    } else {
+      runs.push_back({frames[i], frames[i]});
+    }
+  }
+  // A run starts at the loop start, give or take the frames of a gain ramp; a few stray frames
+  // decoded from a ramp stand apart.
+  std::string heard;
+  int64_t longest = 0, stray = 0;
+  for (auto [first, last] : runs) {
+    heard += " " + std::to_string(first) + ".." + std::to_string(last);
+    if (first < kRate || first > kRate + 32) {
+      stray += last - first + 1;
+      continue;
+    }
+    longest = std::max(longest, last - first + 1);
+    EXPECT_LT(last, 2 * kRate + kRate / 5) << "playback ran far past the loop end; heard" << heard;
+  }
+  EXPECT_TRUE(runs[0].first >= kRate && runs[0].first <= kRate + 32)
+      << "playback did not start at the loop start; heard" << heard;
+  EXPECT_LT(stray, 100) << "playback went on elsewhere than at the loop start; heard" << heard;
+  EXPECT_GE(longest, kRate - kRate / 50) << "no run played the whole section; heard" << heard;
 }
 
 TEST_F(RealWindow, EscapeHeldFromTheStartScreenEnds) {

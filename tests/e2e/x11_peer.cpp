@@ -15,6 +15,14 @@
 namespace {
 
 Display* gDisplay;
+int gLastError;
+
+// Records an X error instead of ending the process (Xlib's default): a window that is not yet
+// mapped makes XGetImage fail, and the caller simply tries again.
+int RecordError(Display*, XErrorEvent* error) {
+  gLastError = error->error_code;
+  return 0;
+}
 
 Atom Intern(const char* name) { return XInternAtom(gDisplay, name, False); }
 
@@ -99,6 +107,7 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request, Atom uriList,
 
 bool OpenPeerDisplay(const char* name) {
   gDisplay = XOpenDisplay(name);
+  XSetErrorHandler(RecordError);
   return gDisplay != nullptr;
 }
 
@@ -137,16 +146,23 @@ bool GetWindowSize(unsigned long window, int* width, int* height) {
 
 int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& paths) {
   Atom uriList = Intern("text/uri-list");
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* value = nullptr;
-  if (XGetWindowProperty(gDisplay, target, Intern("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format,
-                         &count, &after, &value) != Success || count == 0) {
+  // A window announces drops (XdndAware) a moment after it appears.
+  bool aware = false;
+  auto awareDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!aware && std::chrono::steady_clock::now() < awareDeadline) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* value = nullptr;
+    aware = XGetWindowProperty(gDisplay, target, Intern("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format,
+                               &count, &after, &value) == Success && count > 0;
+    if (value != nullptr) XFree(value);
+    if (!aware) poll(nullptr, 0, 20);
+  }
+  if (!aware) {
     fprintf(stderr, "x11 peer: the window does not accept drops\n");
     return 1;
   }
-  XFree(value);
 
   std::string list;
   for (const std::string& path : paths) list += FileUri(path) + "\r\n";
@@ -184,6 +200,11 @@ int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& path
   return result;
 }
 
+void FocusWindow(unsigned long window) {
+  XSetInputFocus(gDisplay, window, RevertToParent, CurrentTime);
+  XFlush(gDisplay);
+}
+
 void AskWindowToClose(unsigned long window) {
   SendClientMessage(window, Intern("WM_PROTOCOLS"), long(Intern("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0);
 }
@@ -209,7 +230,10 @@ void SendButton(unsigned button, bool down) {
 bool GrabWindowPixels(unsigned long window, std::vector<uint32_t>* pixels, int* width, int* height) {
   if (!GetWindowSize(window, width, height)) return false;
   XImage* image = XGetImage(gDisplay, window, 0, 0, unsigned(*width), unsigned(*height), AllPlanes, ZPixmap);
-  if (image == nullptr) return false;
+  if (image == nullptr) {
+    pixels->assign(size_t(*width) * size_t(*height), 0);
+    return false;
+  }
   pixels->resize(size_t(*width) * size_t(*height));
   for (int y = 0; y < *height; y++)
     for (int x = 0; x < *width; x++) (*pixels)[size_t(y) * size_t(*width) + size_t(x)] = XGetPixel(image, x, y) & 0xFFFFFF;
