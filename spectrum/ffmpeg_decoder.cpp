@@ -14,6 +14,11 @@ namespace {
 
 enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20, FFMPEG_MAX_STALLS = 64 };
 
+// FFmpeg's demuxers allocate some blocks at sizes read from the file (a RIFF LIST chunk's
+// text, say); no block may exceed what the file could need, so a small file claiming
+// gigabytes cannot make FFmpeg allocate and zero them.
+constexpr int64_t kFfmpegMinBlockLimit = int64_t(64) << 20;
+
 struct FfmpegDecode {
   FILE* File;
   int64_t FileBytes;
@@ -203,6 +208,8 @@ int DecodeFfmpegFrames(FfmpegDecode* decode) {
 
 SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
   av_log_set_level(AV_LOG_QUIET);
+  int64_t blockLimit = source->FileBytes > INT_MAX / 4 ? INT_MAX : source->FileBytes * 4;
+  av_max_alloc(size_t(blockLimit > kFfmpegMinBlockLimit ? blockLimit : kFfmpegMinBlockLimit));
   if (fseeko(source->File, 0, SEEK_SET) != 0) return -1;
   FfmpegDecode decode = {};
   decode.File = source->File;

@@ -1,4 +1,5 @@
 // Damaged, hostile and unreadable files: -1 or the frames really present, nothing else.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -76,6 +77,23 @@ TEST(StoreDamaged, UnusableFilesGiveMinusOne) {
   }
   for (const char* name : {"notes.txt", "notes.ogg", "notes.mp3"})
     EXPECT_EQ(LoadStoreFromBytes(TextBytes("0 1 0 0 5 250\n"), name), -1) << name;
+}
+
+// A LIST chunk in a file the WAVE reader declines (no data chunk in reach) goes on to FFmpeg,
+// whose WAVE demuxer allocates and zeroes each INFO entry at its claimed size: here 1.9 GB.
+TEST(StoreDamaged, ClaimedChunkSizesAllocateNothingOfThatSize) {
+  std::vector<uint8_t> info = TextBytes("INFOISFT");
+  std::vector<uint8_t> entries = TextBytes("Lavf59.27.100_datar\x03ppp");
+  entries[13] = 0;
+  info.insert(info.end(), {14, 0, 0, 0});
+  info.insert(info.end(), entries.begin(), entries.end());
+  std::vector<uint8_t> file = MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(1, 1, 44100, 1, 8, false)),
+                                                    MakeChunk("LIST", info, 0xFFFFFFE4)});
+  struct rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(LoadStoreFromBytes(file), -1);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes of peak resident size added";
 }
 
 // Paths that name nothing readable as a sound file.
