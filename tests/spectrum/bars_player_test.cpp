@@ -30,7 +30,7 @@ std::string WriteRisingTone(const std::string& name) {
   const int64_t frames = 5 * TEST_SOUND_RATE;
   std::vector<uint8_t> pcm(size_t(frames) * 4);
   for (int64_t n = 0; n < frames; n++) {
-    double t = double(n) / TEST_SOUND_RATE;
+    double t = double(n) / double(TEST_SOUND_RATE);
     int16_t s = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * (100.0 * t + 280.0 * t * t))));
     for (int b = 0; b < 4; b++) pcm[size_t(n) * 4 + b] = uint8_t(uint16_t(s) >> (8 * (b % 2)));
   }
