@@ -1,10 +1,11 @@
 // FFmpeg for every file the other decoders decline: the first audio stream demuxed from the
 // loader's open file, decoded and converted to interleaved 16-bit PCM at its own rate and
 // channel count. Every FFmpeg object is freed on every path.
+#include <climits>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
