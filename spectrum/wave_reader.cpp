@@ -53,7 +53,7 @@ bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
   bool haveDs64 = false, haveFormat = false, haveData = false;
   uint64_t ds64DataBytes = 0, dataBytes = 0;
   int64_t offset = 12;
-  while (!(haveFormat && haveData) && offset + 8 <= source->FileBytes) {
+  while (!(haveFormat && haveData) && offset <= source->FileBytes - 8) {
     uint8_t chunk[16];
     if (!ReadAt(source->File, offset, chunk, 8)) return false;
     uint32_t chunkBytes = Little32(chunk + 4);
@@ -75,7 +75,7 @@ bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
       if (rf64 && !haveDs64) return false;
       if (rf64) dataBytes = skip = ds64DataBytes;
     }
-    if (skip > uint64_t(INT64_MAX - body - 1)) break;
+    if (skip > uint64_t(bodyLeft)) break;
     offset = body + int64_t(skip + (skip & 1));
   }
   if (!(haveFormat && haveData)) return false;
