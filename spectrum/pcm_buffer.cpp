@@ -45,8 +45,10 @@ SampleStoreHandle FinishPcmBuffer(PcmBuffer* buffer, uint16_t channels, uint32_t
   int64_t blockSize = int64_t(channels) * 2;
   int64_t bytes = blockSize == 0 ? 0 : buffer->Size / blockSize * blockSize;
   // Shrinking in place keeps the peak at the decoded size; a failed shrink keeps the block.
-  if (bytes > 0 && bytes < buffer->Capacity) {
-    void* trimmed = realloc(buffer->Bytes, size_t(bytes));
+  // Even a store of no frames gets a block, so its samples are never a null pointer.
+  int64_t kept = bytes > 0 ? bytes : 1;
+  if (buffer->Bytes == nullptr || kept < buffer->Capacity) {
+    void* trimmed = realloc(buffer->Bytes, size_t(kept));
     if (trimmed != nullptr) buffer->Bytes = static_cast<uint8_t*>(trimmed);
   }
   uint8_t* data = buffer->Bytes;

@@ -40,6 +40,7 @@ TEST(StoreWave, IntegerPcmKeepsFieldsAndBytes) {
       {"32-bit mono", 1, 96000, 4, 32, true, 4 * 7, 32, 7},
       {"16-byte fmt, bits field says 8, block says 16", 2, 22050, 4, 8, false, 4 * 10, 16, 10},
       {"partial last frame dropped", 2, 44100, 4, 16, true, 4 * 3 + 3, 16, 3},
+      {"empty data chunk", 2, 44100, 4, 16, true, 0, 16, 0},
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -59,6 +60,7 @@ TEST(StoreWave, IntegerPcmKeepsFieldsAndBytes) {
     EXPECT_EQ(store->BitsPerSample, c.ExpectedBits);
     EXPECT_EQ(store->ExtraSize, 0);
     ASSERT_EQ(store->FrameCount, c.ExpectedFrames);
+    ASSERT_NE(store->Samples, nullptr);
     data.resize(size_t(c.ExpectedFrames) * c.BlockSize);
     EXPECT_EQ(StoreSampleBytes(store), data);
     EXPECT_EQ(ReleaseSampleStore(handle), 0);
