@@ -14,8 +14,6 @@ static double WheelUnitFraction = 0.0;
 static void HandleWindowEvent(const SDL_WindowEvent& event) {
   if (BackendWindow == nullptr || event.windowID != SDL_GetWindowID(BackendWindow)) return;
   if (event.event == SDL_WINDOWEVENT_CLOSE) MarkWindowClosed();
-  if (event.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetWindowActive(1);
-  if (event.event == SDL_WINDOWEVENT_FOCUS_LOST) SetWindowActive(0);
 }
 
 // Positive away from the user, whatever the system's natural-scrolling setting.
@@ -48,7 +46,12 @@ static void ReadMouse(void) {
   Uint32 buttons = SDL_GetMouseState(&windowX, &windowY);
   for (int button = 0; button < INPUT_MOUSE_BUTTON_COUNT; ++button)
     SetMouseButton(button, (buttons & SDL_BUTTON(button + 1)) != 0);
-  if (BackendWindow == nullptr || SDL_GetMouseFocus() != BackendWindow) {
+  bool pointerOnWindow = BackendWindow != nullptr && SDL_GetMouseFocus() == BackendWindow;
+  // Without a window manager (focus follows the pointer) no window ever holds the focus;
+  // the window under the pointer is then the one the user works in.
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  SetWindowActive(BackendWindow != nullptr && (focus == BackendWindow || (focus == nullptr && pointerOnWindow)));
+  if (!pointerOnWindow) {
     SetMousePosition(-1, -1);
     return;
   }

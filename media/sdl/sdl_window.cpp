@@ -1,6 +1,7 @@
 // The SDL backend's start and end: the window titled from the settings with a 1920 x 1080
 // client area (scaled down to fit a smaller display), its renderer and streaming texture.
 #include <cstdio>
+#include <cstring>
 
 #include "media/core/input_state.h"
 #include "media/core/kit_backend.h"
@@ -36,6 +37,37 @@ static void FitWindow(void) {
   }
 }
 
+// True for a GL renderer whose driver draws on the CPU (no GPU, as under Xvfb): it spends
+// whole cores on every 1080p picture, where SDL's software renderer needs a small part of one.
+static bool IsCpuRasterisedGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  typedef const unsigned char* (*GlGetStringFunction)(unsigned int);
+  auto glGetString = reinterpret_cast<GlGetStringFunction>(SDL_GL_GetProcAddress("glGetString"));
+  if (glGetString == nullptr) return false;
+  const unsigned int glRendererName = 0x1F01;
+  const char* name = reinterpret_cast<const char*>(glGetString(glRendererName));
+  if (name == nullptr) return false;
+  const char* cpuDrivers[] = {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"};
+  for (const char* driver : cpuDrivers)
+    if (std::strstr(name, driver) != nullptr) return true;
+  return false;
+}
+
+static SDL_Renderer* CreateRenderer(void) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer != nullptr && IsCpuRasterisedGl(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+  }
+  if (renderer == nullptr) {
+    // The window's own surface, not a GL texture behind it, so the blit stays cheap.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_SOFTWARE);
+  }
+  return renderer;
+}
+
 static int CreateWindowAndRenderer(const KitSettings* settings) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!settings->Windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -45,8 +77,7 @@ static int CreateWindowAndRenderer(const KitSettings* settings) {
   if (settings->Windowed) FitWindow();
   // A scaled-down window looks better filtered than with dropped pixel rows.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  BackendRenderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (BackendRenderer == nullptr) BackendRenderer = SDL_CreateRenderer(BackendWindow, -1, 0);
+  BackendRenderer = CreateRenderer();
   if (BackendRenderer == nullptr) return -1;
   BackendTexture = SDL_CreateTexture(BackendRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT);
@@ -69,7 +100,6 @@ int StartBackend(void) {
     std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
     return -1;
   }
-  SetWindowActive((SDL_GetWindowFlags(BackendWindow) & SDL_WINDOW_INPUT_FOCUS) != 0);
   ResetWheelFraction();
   StartPresentPacing();
   return 0;
