@@ -93,6 +93,8 @@ int StartBackend(void) {
     return -1;
   }
   StartedSubsystems = SDL_INIT_VIDEO;
+  // A program that keeps running while inactive keeps reading its joypads too.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, settings->RunWhileInactive ? "1" : "0");
   // Joypads are optional: without the subsystem the program runs on keyboard and mouse.
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) StartedSubsystems |= SDL_INIT_JOYSTICK;
   SDL_EventState(SDL_DROPFILE, settings->AcceptDroppedFiles ? SDL_ENABLE : SDL_DISABLE);

@@ -14,6 +14,7 @@ namespace {
 struct SdlKit : testing::Test {
   void SetUp() override {
     SetAcceptDroppedFiles(1);
+    SetRunWhileInactive(1);
     ASSERT_EQ(InitMediaKit(), 0);
   }
   void TearDown() override { EndMediaKit(); }
@@ -120,6 +121,38 @@ TEST_F(SdlKit, WindowHasTheTitleAndTheClientArea) {
   ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
   EXPECT_LE(width, usable.w < 1920 ? usable.w : 1920);
   EXPECT_EQ(width * 9 / 16, height);
+}
+
+// A pad plugged in while the program runs counts as soon as SDL announces it; an axis only
+// past the dead zone; and nothing of it counts once it is unplugged.
+TEST_F(SdlKit, JoypadPluggedInWhileRunningCounts) {
+  PumpMessages();
+  ASSERT_EQ(IsAnyInputDown(), 0);
+  int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 1);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(device);
+  ASSERT_NE(pad, nullptr);
+  PumpMessages();
+  EXPECT_EQ(IsAnyInputDown(), 0);
+  const struct {
+    int Button, Axis, AxisValue, Hat, Counts;
+  } steps[] = {
+      {3, -1, 0, -1, 1}, {-1, -1, 0, -1, 0}, {-1, 1, 5000, -1, 0}, {-1, 1, -20000, -1, 1},
+      {-1, 1, 0, -1, 0}, {-1, -1, 0, SDL_HAT_LEFT, 1}, {-1, -1, 0, SDL_HAT_CENTERED, 0},
+  };
+  for (const auto& step : steps) {
+    for (int button = 0; button < 15; ++button) SDL_JoystickSetVirtualButton(pad, button, button == step.Button);
+    if (step.Axis >= 0) SDL_JoystickSetVirtualAxis(pad, step.Axis, static_cast<Sint16>(step.AxisValue));
+    if (step.Hat >= 0) SDL_JoystickSetVirtualHat(pad, 0, static_cast<Uint8>(step.Hat));
+    PumpMessages();
+    EXPECT_EQ(IsAnyInputDown() != 0, step.Counts != 0)
+        << "button " << step.Button << " axis " << step.Axis << "=" << step.AxisValue << " hat " << step.Hat;
+  }
+  SDL_JoystickSetVirtualButton(pad, 0, 1);
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(device);
+  PumpMessages();
+  EXPECT_EQ(IsAnyInputDown(), 0);
 }
 
 TEST(SdlKitStart, RunsTwiceInOneProcess) {
