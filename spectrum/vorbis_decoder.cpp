@@ -130,11 +130,15 @@ SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
     // is decoded in one pass instead, which keeps whatever frames are really there.
     bool segmented = ov_streams(&vorbis) == 1 && frames > 0 && frames <= pcm.Capacity / blockBytes &&
                      DecodeVorbisSegments(&cursor, frames, blockBytes, &pcm);
-    if (!segmented) pcm.Size = 0;
-    if (segmented || ReadVorbisFrames(&vorbis, &first, &pcm) == 0)
-      handle = FinishPcmBuffer(&pcm, uint16_t(first.channels), uint32_t(first.rate));
-    else
-      handle = -1;
+    int result = 0;
+    if (!segmented) {
+      pcm.Size = 0;
+      // Opening a chain whose last link differs in format can leave vorbisfile positioned in
+      // that last link; the store must start with the first.
+      if (ov_seekable(&vorbis)) ov_raw_seek(&vorbis, 0);
+      result = ReadVorbisFrames(&vorbis, &first, &pcm);
+    }
+    handle = result == 0 ? FinishPcmBuffer(&pcm, uint16_t(first.channels), uint32_t(first.rate)) : -1;
     FreePcmBuffer(&pcm);
   }
   ov_clear(&vorbis);

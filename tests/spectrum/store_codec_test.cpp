@@ -116,6 +116,52 @@ TEST(StoreCodec, SurroundChannelsKeepTheirSamples) {
   }
 }
 
+// Two Ogg streams one after the other are two links: a second link in the first one's format
+// adds its frames, one with another channel count ends the store where it starts. (vorbisfile
+// does not trim the start of a later link as it does the first, so a few hundred more frames
+// may come with it.)
+TEST(StoreCodec, ChainedOggLinksKeepOneFormat) {
+  const char* codecs[][2] = {{"ogg", "-c:a libvorbis"}, {"opus", "-c:a libopus"}};
+  for (const auto& [extension, options] : codecs) {
+    SCOPED_TRACE(extension);
+    std::string ext = extension;
+    // Separate encodes, so that each link has a serial number of its own.
+    std::string stereo = MakeFixture(("link-stereo." + ext).c_str(), options);
+    std::string stereoAgain = MakeFixture(("link-stereo-again." + ext).c_str(), options);
+    std::string mono = MakeFixture(("link-mono." + ext).c_str(), (std::string(options) + " -ac 1").c_str());
+    SampleStoreHandle alone = LoadSampleStore(stereo.c_str());
+    ASSERT_GE(alone, 0);
+    std::vector<uint8_t> aloneBytes = StoreSampleBytes(GetSampleStore(alone));
+    ReleaseSampleStore(alone);
+    struct {
+      const char* Name;
+      std::vector<std::string> Links;
+      size_t MinBytes, MaxBytes;
+    } chains[] = {{"stereo, stereo", {stereo, stereoAgain}, 2 * aloneBytes.size(), 2 * aloneBytes.size() + 4096},
+                  {"stereo, mono", {stereo, mono}, aloneBytes.size(), aloneBytes.size()}};
+    for (const auto& chain : chains) {
+      SCOPED_TRACE(chain.Name);
+      std::vector<uint8_t> file;
+      for (const std::string& link : chain.Links) {
+        std::vector<uint8_t> bytes(std::filesystem::file_size(link));
+        FILE* in = fopen(link.c_str(), "rb");
+        ASSERT_EQ(fread(bytes.data(), 1, bytes.size(), in), bytes.size());
+        fclose(in);
+        file.insert(file.end(), bytes.begin(), bytes.end());
+      }
+      SampleStoreHandle handle = LoadStoreFromBytes(file, "chained." + ext);
+      const SampleStore* store = GetSampleStore(handle);
+      ASSERT_NE(store, nullptr);
+      EXPECT_EQ(store->Channels, 2);
+      std::vector<uint8_t> bytes = StoreSampleBytes(store);
+      EXPECT_GE(bytes.size(), chain.MinBytes);
+      EXPECT_LE(bytes.size(), chain.MaxBytes);
+      EXPECT_TRUE(std::equal(aloneBytes.begin(), aloneBytes.end(), bytes.begin()));
+      ReleaseSampleStore(handle);
+    }
+  }
+}
+
 // The name plays no part: Ogg Vorbis in a file called .wav is still Ogg Vorbis.
 TEST(StoreCodec, ExtensionIsIgnored) {
   std::string ogg = MakeFixture("named.ogg", "-c:a libvorbis");
