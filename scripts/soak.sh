@@ -55,9 +55,10 @@ echo "0 1 0 0 4 0" > "$loopfile"
 ) &
 pids+=($!)
 
+# Copies, so that a rebuild during a long run cannot change what runs.
+cp "$build/tamsurel" "$build/tests/libtamsurel_present_counter.so" "$work/"
 cd "$work"
-TAMSUREL_PRESENT_COUNT_FILE="$work/presented" LD_PRELOAD="$build/tests/libtamsurel_present_counter.so" \
-  "$build/tamsurel" &
+TAMSUREL_PRESENT_COUNT_FILE="$work/presented" LD_PRELOAD="$work/libtamsurel_present_counter.so" "$work/tamsurel" &
 player=$!
 pids+=($player)
 window=$("$peer" find Tamsurel)
@@ -84,6 +85,7 @@ if [[ $alive == yes ]]; then
   cpu_end=$(cpu $player); ff_end=$(cpu $ffplay); frames_end=$(count); t_end=$(date +%s.%N)
 fi
 "$peer" close "$window" || true
+kill $ffplay 2>/dev/null || true
 status=0
 wait $player || status=$?
 
