@@ -46,8 +46,11 @@ int PresentBackendFrame(void) {
   SDL_GetRendererOutputSize(BackendRenderer, &outputWidth, &outputHeight);
   LetterboxRect box = ComputeLetterbox(outputWidth, outputHeight);
   SDL_Rect target{box.X, box.Y, box.Width, box.Height};
-  SDL_SetRenderDrawColor(BackendRenderer, 0, 0, 0, 255);
-  SDL_RenderClear(BackendRenderer);
+  // Only a letterboxed window has bars to blacken; otherwise the picture covers everything.
+  if (box.Width != outputWidth || box.Height != outputHeight) {
+    SDL_SetRenderDrawColor(BackendRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(BackendRenderer);
+  }
   SDL_RenderCopy(BackendRenderer, BackendTexture, nullptr, &target);
   SDL_RenderPresent(BackendRenderer);
   SleepUntil(LastPresentEnd + PresentPeriod);
