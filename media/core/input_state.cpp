@@ -99,6 +99,7 @@ void SetJoypadAxisRest(int pad, int axis, int rest) {
   joypad->AxisRest[axis] = rest;
 }
 
+// A pad reports input through any button, any hat direction or an axis past the dead zone.
 static int IsPadActive(const JoypadState& joypad) {
   if (!joypad.Connected) return 0;
   for (uint8_t button : joypad.Buttons)

@@ -20,6 +20,7 @@ void ResetKitSettings(void) {
   std::strcpy(Settings.Title, "Tamsurel");
 }
 
+// The settings as made so far, at their start values until the first call makes one.
 const KitSettings* GetKitSettings(void) {
   static bool ready = false;
   if (!ready) {

@@ -124,6 +124,7 @@ static void CopyGlyphBitmap(const FT_Bitmap& bitmap, std::vector<uint8_t>* pixel
   }
 }
 
+// Renders one code point anti-aliased at the face's 16-pixel size into `entry`.
 static bool RenderGlyph(uint32_t codePoint, GlyphEntry* entry) {
   FT_UInt index = FT_Get_Char_Index(FontFace, codePoint);
   if (FT_Load_Glyph(FontFace, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return false;
@@ -138,6 +139,7 @@ static bool RenderGlyph(uint32_t codePoint, GlyphEntry* entry) {
   return true;
 }
 
+// Renders a glyph once and hands out the cached copy from then on.
 const CachedGlyph* GetCachedGlyph(uint32_t codePoint) {
   if (FontFace == nullptr) return nullptr;
   auto found = GlyphCache.find(codePoint);

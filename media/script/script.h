@@ -28,8 +28,8 @@
 
 #include "media/media.h"
 
-// Clears the schedule, the present hook, the pictures, the counters, a pending init failure
-// and the pass limit. Call it before each run.
+// Clears the schedule, the present hook, the pictures, the counters, a pending init failure,
+// the pass limit and the start-up settings. Call it before each run.
 void ResetScript(void);
 
 // Keyboard, in the kit's key codes (MEDIA_KEY_*, PC scan codes set 1).
@@ -51,7 +51,8 @@ void ScheduleWheelUnits(int pass, int units);
 void ScheduleJoypadButton(int pass, int pad, int button, int down);
 void ScheduleJoypadAxis(int pass, int pad, int axis, int value);
 
-// One dropped file, or several dropped at once (queued in the order given).
+// One dropped file, or several dropped at once (queued in the order given); ignored, as on
+// the real window, unless the program has made the setting that accepts dropped files.
 void ScheduleDroppedPath(int pass, const char* path);
 void ScheduleDroppedPaths(int pass, const char* const* paths, int count);
 

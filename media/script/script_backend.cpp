@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/core/back_buffer.h"
+#include "media/core/kit_settings.h"
 #include "media/core/input_state.h"
 #include "media/core/kit_backend.h"
 #include "media/script/script.h"
@@ -24,6 +25,7 @@ static ScriptPresentHook PresentHook = nullptr;
 static void* PresentHookUser = nullptr;
 
 void ResetScript(void) {
+  ResetKitSettings();
   ClearSchedule();
   std::memset(LastPicture, 0, sizeof LastPicture);
   PresentCount = 0;

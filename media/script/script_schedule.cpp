@@ -6,6 +6,7 @@
 
 #include "media/core/drop_queue.h"
 #include "media/core/input_state.h"
+#include "media/core/kit_settings.h"
 #include "media/script/script.h"
 #include "media/script/script_internal.h"
 
@@ -89,6 +90,7 @@ static void ConnectJoypadOnce(int pad) {
   SetJoypadConnected(pad, 1);
 }
 
+// Turns one scheduled event into what a backend would have reported for it.
 static void ApplyEvent(const ScriptEvent& event) {
   const int* v = event.Values;
   switch (event.Kind) {
@@ -109,6 +111,7 @@ static void ApplyEvent(const ScriptEvent& event) {
       SetJoypadAxis(v[0], v[1], v[2]);
       break;
     case SCRIPT_DROP:
+      if (!GetKitSettings()->AcceptDroppedFiles) break;
       for (const std::string& path : event.Paths) QueueDroppedPath(path.c_str());
       break;
     case SCRIPT_WINDOW_CLOSE: MarkWindowClosed(); break;

@@ -41,6 +41,7 @@ TEST(ScriptKit, ScheduledInputTakesEffectAtThePumpAfterItsPass) {
   ScheduleJoypadButton(4, 2, 7, 1);
   const char* both[] = {"/x/one.wav", "/x/two.wav"};
   ScheduleDroppedPaths(1, both, 2);
+  SetAcceptDroppedFiles(1);
   ASSERT_EQ(InitMediaKit(), 0);
   EXPECT_EQ(IsKeyDown(30), 0);  // not before the first pump
   PumpMessages();
@@ -101,6 +102,20 @@ TEST(ScriptKit, PresentsAndWaitsStepVirtualTime) {
   EndMediaKit();
   ASSERT_EQ(InitMediaKit(), 0);
   EXPECT_EQ(GetScriptTicks(), 0);
+  EndMediaKit();
+}
+
+TEST(ScriptKit, DropsNeedTheAcceptingSetting) {
+  ResetScript();
+  ScheduleDroppedPath(0, "/x/ignored.wav");
+  ASSERT_EQ(InitMediaKit(), 0);
+  PumpMessages();
+  EXPECT_EQ(GetDroppedFileCount(), 0);
+  EndMediaKit();
+  SetAcceptDroppedFiles(1);
+  ASSERT_EQ(InitMediaKit(), 0);
+  PumpMessages();
+  EXPECT_EQ(GetDroppedFileCount(), 1);
   EndMediaKit();
 }
 
