@@ -2,7 +2,6 @@
 // 48,000 frames per second, decoded straight into the store's buffer.
 #include <opus/opusfile.h>
 
-#include "spectrum/stdio_callbacks.h"
 #include "spectrum/store_decoder.h"
 
 namespace {
@@ -10,10 +9,10 @@ namespace {
 enum { OPUS_RATE = 48000, OPUS_FRAMES_PER_READ = 5760 };
 
 int ReadOpusFile(void* file, unsigned char* bytes, int count) {
-  return int(ReadStoreFile(bytes, 1, size_t(count), file));
+  return int(fread(bytes, 1, size_t(count), static_cast<FILE*>(file)));
 }
 
-int SeekOpusFile(void* file, opus_int64 offset, int whence) { return SeekStoreFile(file, offset, whence); }
+int SeekOpusFile(void* file, opus_int64 offset, int whence) { return fseeko(static_cast<FILE*>(file), offset, whence); }
 
 opus_int64 TellOpusFile(void* file) { return ftello(static_cast<FILE*>(file)); }
 
