@@ -26,6 +26,9 @@ void MapWindowToBackBuffer(int windowX, int windowY, int windowWidth, int window
 
 // The kit's key code (PC scan code, set 1) of an SDL scancode, 0 for keys it has none for.
 int MapScancodeToKeyCode(int sdlScancode);
+// The same, given the key the current layout puts on that scancode: on a Japanese layout
+// the key left of 1 is Hankaku/Zenkaku, which carries no character and is the Kanji key.
+int MapScancodeInLayout(int sdlScancode, SDL_Keycode layoutKey);
 
 // Opens a joypad that SDL has just announced, or closes one that went away.
 void OpenJoypad(int deviceIndex);

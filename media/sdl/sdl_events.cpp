@@ -36,8 +36,11 @@ static void ReadKeyboard(void) {
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
   ReleaseAllKeys();
-  for (int scancode = 0; scancode < count; ++scancode)
-    if (keys[scancode]) SetKeyState(MapScancodeToKeyCode(scancode), 1);
+  for (int scancode = 0; scancode < count; ++scancode) {
+    if (!keys[scancode]) continue;
+    SDL_Scancode key = static_cast<SDL_Scancode>(scancode);
+    SetKeyState(MapScancodeInLayout(scancode, SDL_GetKeyFromScancode(key)), 1);
+  }
 }
 
 // The pointer is on the client area only while SDL gives the window the mouse focus.

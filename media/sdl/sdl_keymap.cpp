@@ -69,6 +69,11 @@ static std::array<uint8_t, SDL_NUM_SCANCODES> BuildKeyLookup(void) {
   return lookup;
 }
 
+int MapScancodeInLayout(int sdlScancode, SDL_Keycode layoutKey) {
+  if (sdlScancode == SDL_SCANCODE_GRAVE && (layoutKey & SDLK_SCANCODE_MASK) != 0) return MEDIA_KEY_KANJI;
+  return MapScancodeToKeyCode(sdlScancode);
+}
+
 int MapScancodeToKeyCode(int sdlScancode) {
   static const std::array<uint8_t, SDL_NUM_SCANCODES> lookup = BuildKeyLookup();
   if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES) return 0;

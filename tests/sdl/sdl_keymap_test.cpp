@@ -27,6 +27,16 @@ TEST(SdlKeyMap, KeysTheProgramTestsHaveTheirScanCodes) {
   EXPECT_EQ(MapScancodeToKeyCode(SDL_NUM_SCANCODES), 0);
 }
 
+// The key left of 1 is the Kanji key where the layout gives it no character (Japanese
+// Hankaku/Zenkaku), and the grave-accent key everywhere else.
+TEST(SdlKeyMap, KeyLeftOfOneFollowsTheLayout) {
+  EXPECT_EQ(MapScancodeInLayout(SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE), 0x29);
+  EXPECT_EQ(MapScancodeInLayout(SDL_SCANCODE_GRAVE, '^'), 0x29);
+  EXPECT_EQ(MapScancodeInLayout(SDL_SCANCODE_GRAVE, SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_GRAVE)), MEDIA_KEY_KANJI);
+  EXPECT_EQ(MapScancodeInLayout(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK), MEDIA_KEY_CAPSLOCK);
+  EXPECT_EQ(MapScancodeInLayout(SDL_SCANCODE_A, 'q'), 30);
+}
+
 // Every key of a 104-key board plus the Japanese keys of a 109-key board has a code, and no
 // two distinct keys share one (so the program can tell them apart).
 TEST(SdlKeyMap, AFullKeyboardMapsToDistinctCodes) {
