@@ -30,7 +30,9 @@ LetterboxRect ComputeLetterbox(int outputWidth, int outputHeight) {
   return box;
 }
 
+// A window too thin to show any of the picture has no position on it.
 static int ScaleToBackBuffer(int position, int offset, int extent, int size) {
+  if (extent <= 0) return -1;
   double scaled = std::floor(static_cast<double>(position - offset) * size / extent);
   return static_cast<int>(std::clamp(scaled, -1.0e6, 1.0e6));
 }
