@@ -46,6 +46,7 @@ void ReleaseAllKeys(void) { std::memset(Input.Keys, 0, sizeof Input.Keys); }
 
 int IsKeyDown(int keyCode) {
   if (keyCode <= 0 || keyCode >= MEDIA_KEY_CODE_COUNT) return 0;
+  RefreshKitInput();
   return Input.Keys[keyCode];
 }
 
@@ -134,6 +135,7 @@ static int IsMouseInputDown(void) {
 }
 
 int IsAnyInputDown(void) {
+  RefreshKitInput();
   for (int code = 1; code < MEDIA_KEY_CODE_COUNT; ++code)
     if (Input.Keys[code] && !IsModeToggleKey(code)) return 1;
   return IsJoypadInputDown() || IsMouseInputDown();

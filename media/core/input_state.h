@@ -36,5 +36,8 @@ int IsJoypadInputDown(void);
 // Adds wheel movement in units of 120 per notch, positive away from the user.
 void AddWheelUnits(int64_t units);
 
+// Brings the state up to the moment of an input test while the kit runs (the kit's side).
+void RefreshKitInput(void);
+
 void MarkWindowClosed(void);
 int IsWindowClosed(void);

@@ -8,6 +8,8 @@ int StartBackend(void);
 void StopBackend(void);
 // Turns every waiting platform event into the core's input state and drop queue.
 void PumpBackendEvents(void);
+// Brings the input state up to the moment of the call; window events wait for the next pump.
+void RefreshBackendInput(void);
 // Shows the back buffer (its changed rows) and waits for the display's next refresh.
 int PresentBackendFrame(void);
 // Blocks the calling thread for at least `ms` milliseconds of the backend's time.

@@ -45,6 +45,12 @@ int PumpMessages(void) {
   return IsWindowClosed() ? -1 : 0;
 }
 
+// The input tests report what is down when they are called, not at the last pump: a pass
+// that tests input right after its present must see a key let go during the present's wait.
+void RefreshKitInput(void) {
+  if (KitRunning) RefreshBackendInput();
+}
+
 int PresentBackBuffer(void) {
   if (!KitRunning) return -1;
   int result = PresentBackendFrame();

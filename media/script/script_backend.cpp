@@ -78,6 +78,9 @@ void StopBackend(void) {
 
 void PumpBackendEvents(void) { ApplyScheduledInput(PresentCount); }
 
+// Scripted input changes only at pumps, as the schedule says; between them nothing moves.
+void RefreshBackendInput(void) {}
+
 // Copies only the rows drawn on since the last present; the rest already match.
 int PresentBackendFrame(void) {
   const uint32_t* pixels = GetBackBufferPixels();

@@ -83,4 +83,13 @@ void PumpBackendEvents(void) {
   ReadJoypads();
 }
 
+// SDL brings its keyboard, mouse and joypad state up to date as it gathers events; the
+// events themselves stay queued for the next pump.
+void RefreshBackendInput(void) {
+  SDL_PumpEvents();
+  ReadKeyboard();
+  ReadMouse();
+  ReadJoypads();
+}
+
 void ResetWheelFraction(void) { WheelUnitFraction = 0.0; }
