@@ -43,19 +43,34 @@ static uint32_t BlendPixel(uint32_t pixel, uint32_t color, float amount) {
   return out;
 }
 
-// Fills one row of the span, with `rowCoverage` of it covered vertically.
-static void FillRow(uint32_t* row, const CoverageSpan& columns, float rowCoverage, uint32_t color) {
+// The last blend of one edge column down the fully covered rows: the pixel below is most
+// often the same from row to row, so its result is reused instead of blended again.
+struct EdgeBlend {
+  uint32_t Below;
+  uint32_t Result;
+  bool Known;
+};
+
+static uint32_t BlendEdge(EdgeBlend* edge, uint32_t pixel, uint32_t color, float amount) {
+  if (!edge->Known || edge->Below != pixel) *edge = EdgeBlend{pixel, BlendPixel(pixel, color, amount), true};
+  return edge->Result;
+}
+
+// Fills a row covered fully from top to bottom: solid inside, the two edge columns blended.
+static void FillFullRow(uint32_t* row, const CoverageSpan& columns, uint32_t color, EdgeBlend edges[2]) {
   int last = columns.End - 1;
-  if (columns.First == last) {
-    row[last] = BlendPixel(row[last], color, columns.FirstCoverage * rowCoverage);
-    return;
-  }
+  row[columns.First] = BlendEdge(&edges[0], row[columns.First], color, columns.FirstCoverage);
+  if (columns.First == last) return;
+  row[last] = BlendEdge(&edges[1], row[last], color, columns.LastCoverage);
+  std::fill(row + columns.First + 1, row + last, color);
+}
+
+// Fills a row of which `rowCoverage` (less than all) is covered vertically.
+static void FillPartialRow(uint32_t* row, const CoverageSpan& columns, float rowCoverage, uint32_t color) {
+  int last = columns.End - 1;
   row[columns.First] = BlendPixel(row[columns.First], color, columns.FirstCoverage * rowCoverage);
+  if (columns.First == last) return;
   row[last] = BlendPixel(row[last], color, columns.LastCoverage * rowCoverage);
-  if (rowCoverage >= 1.0f) {
-    std::fill(row + columns.First + 1, row + last, color);
-    return;
-  }
   for (int x = columns.First + 1; x < last; ++x) row[x] = BlendPixel(row[x], color, rowCoverage);
 }
 
@@ -69,11 +84,14 @@ static int FillRectCoverage(float x1, float y1, float x2, float y2, uint32_t col
   if (!FindCoverageSpan(std::min(y1, y2), std::max(y1, y2), MEDIA_SCREEN_HEIGHT, &rows)) return 0;
   uint32_t* pixels = GetBackBufferPixels();
   color &= 0xFFFFFF;
+  EdgeBlend edges[2] = {};
   for (int y = rows.First; y < rows.End; ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * MEDIA_SCREEN_WIDTH;
     float rowCoverage = 1.0f;
     if (y == rows.First) rowCoverage = rows.FirstCoverage;
     else if (y == rows.End - 1) rowCoverage = rows.LastCoverage;
-    FillRow(pixels + static_cast<size_t>(y) * MEDIA_SCREEN_WIDTH, columns, rowCoverage, color);
+    if (rowCoverage >= 1.0f) FillFullRow(row, columns, color, edges);
+    else FillPartialRow(row, columns, rowCoverage, color);
   }
   MarkRowsDrawn(rows.First, rows.End);
   return 0;
