@@ -83,6 +83,8 @@ static int CreateWindowAndRenderer(const KitSettings* settings) {
                                      MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT);
   if (BackendTexture == nullptr) return -1;
   SDL_ShowWindow(BackendWindow);
+  // The frame's size is often known only once the window is on screen: fit it again then.
+  if (settings->Windowed) FitWindow();
   return 0;
 }
 
