@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "media/core/input_state.h"
 #include "media/core/kit_backend.h"
 #include "media/core/kit_settings.h"
 #include "media/media.h"
@@ -27,6 +26,7 @@ static void GetAvailableArea(int* width, int* height) {
   *height = usable.h - top - bottom;
 }
 
+// Shrinks the window to the display when the whole picture does not fit on it.
 static void FitWindow(void) {
   int availableWidth = 0, availableHeight = 0, width = 0, height = 0;
   GetAvailableArea(&availableWidth, &availableHeight);
