@@ -11,6 +11,7 @@
 // Fine-grained scrolling arrives in fractions of a notch; the unit fractions wait here.
 static double WheelUnitFraction = 0.0;
 
+// Closing the window is the one window event the kit keeps.
 static void HandleWindowEvent(const SDL_WindowEvent& event) {
   if (BackendWindow == nullptr || event.windowID != SDL_GetWindowID(BackendWindow)) return;
   if (event.event == SDL_WINDOWEVENT_CLOSE) MarkWindowClosed();
@@ -32,6 +33,8 @@ static void HandleDropEvent(const SDL_DropEvent& event) {
   SDL_free(event.file);
 }
 
+// Rebuilds the key state from what SDL holds now: a key pressed and released between two
+// pumps is never seen, and a held key is seen at every pump.
 static void ReadKeyboard(void) {
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
