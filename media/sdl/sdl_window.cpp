@@ -95,6 +95,15 @@ int StartBackend(void) {
     return -1;
   }
   StartedSubsystems = SDL_INIT_VIDEO;
+  // With no display at all SDL settles on its offscreen driver, whose window nobody can see;
+  // unless that driver was asked for by name, there is no window to run in.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (driver != nullptr && std::strcmp(driver, "offscreen") == 0 &&
+      (wanted == nullptr || std::strstr(wanted, "offscreen") == nullptr)) {
+    std::fprintf(stderr, "Tamsurel: cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY is not set)\n");
+    return -1;
+  }
   // A program that keeps running while inactive keeps reading its joypads too.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, settings->RunWhileInactive ? "1" : "0");
   // Joypads are optional: without the subsystem the program runs on keyboard and mouse.

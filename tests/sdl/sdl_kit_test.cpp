@@ -2,7 +2,10 @@
 // and close events through the real pump.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -162,4 +165,22 @@ TEST(SdlKitStart, RunsTwiceInOneProcess) {
     EXPECT_EQ(PresentBackBuffer(), 0);
     EXPECT_EQ(EndMediaKit(), 0);
   }
+}
+
+// With no display anywhere SDL would settle on its invisible offscreen driver; the kit must
+// fail to start instead of running a window nobody can see.
+TEST(SdlKitStart, FailsWithoutAnyDisplay) {
+  if (access("/dev/dri", F_OK) == 0) GTEST_SKIP() << "a console display (KMS) could take the window here";
+  std::string driver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+  std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  int result = InitMediaKit();
+  if (result == 0) EndMediaKit();
+  if (!driver.empty()) setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  EXPECT_EQ(result, -1);
 }
