@@ -35,6 +35,9 @@ void ResetScript(void);
 // Keyboard, in the kit's key codes (MEDIA_KEY_*, PC scan codes set 1).
 void ScheduleKeyDown(int pass, int keyCode);
 void ScheduleKeyUp(int pass, int keyCode);
+// A key change at pump `pump` (0 for the first) after the present of `pass`, for input that
+// changes between two tests of one pass; the events above all come at its first pump.
+void ScheduleKeyAtPump(int pass, int pump, int keyCode, int down);
 
 // Mouse buttons (0 left, 1 right, 2 middle) pressed or released with the pointer moved to
 // (x, y) in back-buffer pixels; the pointer starts outside the window (-1, -1).

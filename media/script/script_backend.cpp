@@ -15,6 +15,7 @@ enum { SCRIPT_DEFAULT_PASS_LIMIT = 20000, SCRIPT_TICKS_PER_PRESENT = SCRIPT_TICK
 
 static uint32_t LastPicture[MEDIA_SCREEN_WIDTH * MEDIA_SCREEN_HEIGHT];
 static int PresentCount = 0;
+static int PumpsSincePresent = 0;
 static int InitCount = 0;
 static int EndCount = 0;
 static int FailInitPending = 0;
@@ -29,6 +30,7 @@ void ResetScript(void) {
   ClearSchedule();
   std::memset(LastPicture, 0, sizeof LastPicture);
   PresentCount = 0;
+  PumpsSincePresent = 0;
   InitCount = 0;
   EndCount = 0;
   FailInitPending = 0;
@@ -61,6 +63,7 @@ int StartBackend(void) {
     return -1;
   }
   PresentCount = 0;
+  PumpsSincePresent = 0;
   PassLimitHit = 0;
   RewindSchedule();
   ResetScriptClock();
@@ -76,7 +79,7 @@ void StopBackend(void) {
   ++EndCount;
 }
 
-void PumpBackendEvents(void) { ApplyScheduledInput(PresentCount); }
+void PumpBackendEvents(void) { ApplyScheduledInput(PresentCount, PumpsSincePresent++); }
 
 // Scripted input changes only at pumps, as the schedule says; between them nothing moves.
 void RefreshBackendInput(void) {}
@@ -90,6 +93,7 @@ int PresentBackendFrame(void) {
   }
   if (PresentHook != nullptr) PresentHook(PresentCount, LastPicture, PresentHookUser);
   ++PresentCount;
+  PumpsSincePresent = 0;
   if (PresentCount >= PassLimit && !IsWindowClosed()) {
     PassLimitHit = 1;
     MarkWindowClosed();

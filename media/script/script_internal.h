@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// Applies every scheduled event whose pass is at most `presents` and not yet applied.
-void ApplyScheduledInput(int presents);
+// Applies every scheduled event not yet applied whose pass is below `presents`, or equal to it
+// with a pump index of at most `pump` (the pumps since that present, counted from 0).
+void ApplyScheduledInput(int presents, int pump);
 void ClearSchedule(void);
 // Makes the next run replay the schedule from pass 0.
 void RewindSchedule(void);

@@ -24,6 +24,7 @@ enum ScriptEventKind {
 
 struct ScriptEvent {
   int Pass;
+  int Pump;  // which pump after the pass's present applies it, 0 for the first
   ScriptEventKind Kind;
   int Values[4];
   std::vector<std::string> Paths;
@@ -34,21 +35,27 @@ static std::vector<ScriptEvent> Schedule;
 static size_t NextEvent = 0;
 static uint8_t JoypadSeen[INPUT_JOYPAD_COUNT];
 
-// Inserts behind every event of the same or an earlier pass, so same-pass events keep the
-// order in which the test scheduled them.
+// Inserts behind every event of the same or an earlier pass and pump, so events of one pump
+// keep the order in which the test scheduled them.
 static void AddEvent(ScriptEvent event) {
   if (event.Pass < 0) event.Pass = 0;
-  auto place = std::upper_bound(Schedule.begin(), Schedule.end(), event.Pass,
-                                [](int pass, const ScriptEvent& other) { return pass < other.Pass; });
+  if (event.Pump < 0) event.Pump = 0;
+  auto place = std::upper_bound(Schedule.begin(), Schedule.end(), event, [](const ScriptEvent& a, const ScriptEvent& b) {
+    return a.Pass < b.Pass || (a.Pass == b.Pass && a.Pump < b.Pump);
+  });
   Schedule.insert(place, std::move(event));
 }
 
 static void AddValueEvent(int pass, ScriptEventKind kind, int a, int b, int c, int d) {
-  AddEvent(ScriptEvent{pass, kind, {a, b, c, d}, {}});
+  AddEvent(ScriptEvent{pass, 0, kind, {a, b, c, d}, {}});
 }
 
 void ScheduleKeyDown(int pass, int keyCode) { AddValueEvent(pass, SCRIPT_KEY, keyCode, 1, 0, 0); }
 void ScheduleKeyUp(int pass, int keyCode) { AddValueEvent(pass, SCRIPT_KEY, keyCode, 0, 0, 0); }
+
+void ScheduleKeyAtPump(int pass, int pump, int keyCode, int down) {
+  AddEvent(ScriptEvent{pass, pump, SCRIPT_KEY, {keyCode, down != 0, 0, 0}, {}});
+}
 
 void ScheduleMouseButton(int pass, int button, int down, int x, int y) {
   AddValueEvent(pass, SCRIPT_MOUSE_BUTTON, button, down, x, y);
@@ -73,7 +80,7 @@ void ScheduleJoypadAxis(int pass, int pad, int axis, int value) {
 }
 
 void ScheduleDroppedPaths(int pass, const char* const* paths, int count) {
-  ScriptEvent event{pass, SCRIPT_DROP, {0, 0, 0, 0}, {}};
+  ScriptEvent event{pass, 0, SCRIPT_DROP, {0, 0, 0, 0}, {}};
   for (int i = 0; i < count; ++i)
     if (paths[i] != nullptr) event.Paths.emplace_back(paths[i]);
   AddEvent(std::move(event));
@@ -118,8 +125,10 @@ static void ApplyEvent(const ScriptEvent& event) {
   }
 }
 
-void ApplyScheduledInput(int presents) {
-  while (NextEvent < Schedule.size() && Schedule[NextEvent].Pass <= presents) ApplyEvent(Schedule[NextEvent++]);
+void ApplyScheduledInput(int presents, int pump) {
+  while (NextEvent < Schedule.size() &&
+         (Schedule[NextEvent].Pass < presents || (Schedule[NextEvent].Pass == presents && Schedule[NextEvent].Pump <= pump)))
+    ApplyEvent(Schedule[NextEvent++]);
 }
 
 // Rewinds the schedule so that the next run replays it from pass 0.

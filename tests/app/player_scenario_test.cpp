@@ -224,6 +224,28 @@ TEST_F(PlayerTest, EscapeDoesNothingOnTheDropPromptAndStartsFromTheStartScreen) 
   EXPECT_FALSE(GetSoundingRuns(result.Heard).empty());
 }
 
+// Escape down at the last test of a playing pass but let go by the test that ends the cycle:
+// the store and the sound are released and the drop prompt shows again, ready for a new file.
+TEST_F(PlayerTest, EscapeLetGoBeforeTheCycleEndsLeadsBackToTheDropPrompt) {
+  ScheduleDropAndStart();
+  ScheduleKeyAtPump(20, 0, MEDIA_KEY_ESCAPE, 1);  // after the pass's own input test
+  ScheduleKeyAtPump(20, 1, MEDIA_KEY_ESCAPE, 0);  // before the cycle's end tests it again
+  ScheduleDroppedPath(30, sound.c_str());
+  ScheduleTap(34);
+  ScheduleWindowClose(45);
+  ScenarioResult result = RunScenario();
+  ExpectCleanEnd(result);
+  std::string screens = GetScreens(result);
+  SCOPED_TRACE(screens);
+  EXPECT_EQ(screens.substr(0, 20), "WWSSSSSLLLLLLLLLLLLL");
+  EXPECT_EQ(screens.substr(20, 10), std::string(10, 'W'));
+  EXPECT_EQ(result.Passes[20].LiveSounds, 0);
+  EXPECT_EQ(result.Passes[20].StoreFrames, -1);
+  EXPECT_EQ(screens.substr(30, 5), "SSSSS");
+  EXPECT_EQ(screens.substr(35), std::string(screens.size() - 35, 'L'));
+  EXPECT_GT(result.Passes.back().StoreFrames, 0);
+}
+
 TEST_F(PlayerTest, DropWhilePlayingOrPausedReplacesTheSound) {
   const int64_t kSecondOffset = 100000;
   std::string second = WriteIndexCodedWave("second.wav", 6 * TEST_SOUND_RATE, kSecondOffset);
