@@ -187,6 +187,7 @@ TEST_F(PlayerTest, KeyHeldWhilePlayingAlternatesPauseAndPlay) {
 struct EscapeCase {
   const char* name;
   int escapePass;
+  int escapePump;  // which pump after that pass's present sees it go down
   bool pauseFirst;
   const char* screensFromPass18;  // what is shown from pass 18 to the end
 };
@@ -194,9 +195,12 @@ struct EscapeCase {
 TEST_F(PlayerTest, EscapeEndsPlayingAndPaused) {
   const EscapeCase cases[] = {
       // Seen first by the end-of-pass test of a playing pass: the program ends there.
-      {"playing", 20, false, "LL"},
+      {"playing", 20, 0, false, "LL"},
+      // Down just after a playing pass's end test: the next pass's input test pauses, the
+      // paused pass resumes at once, and the end of that playing pass ends the program.
+      {"playing, seen first as input", 20, 1, false, "LLPE"},
       // Paused: resumes, and the playing pass that follows ends the program.
-      {"paused", 25, true, "LLPPPPPPE"},
+      {"paused", 25, 0, true, "LLPPPPPPE"},
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,7 +208,7 @@ TEST_F(PlayerTest, EscapeEndsPlayingAndPaused) {
     ScheduleDropAndStart();
     ScenarioActions actions;
     if (c.pauseFirst) SchedulePause(&actions, 20);
-    ScheduleKeyDown(c.escapePass, MEDIA_KEY_ESCAPE);
+    ScheduleKeyAtPump(c.escapePass, c.escapePump, MEDIA_KEY_ESCAPE, 1);
     ScenarioResult result = RunScenario(actions);
     ExpectCleanEnd(result);
     EXPECT_EQ(GetScreens(result).substr(18), c.screensFromPass18);
