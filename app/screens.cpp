@@ -5,7 +5,8 @@
 #include "media/media.h"
 #include "spectrum/spectrum_bars.h"
 
-static bool IsWindowClosed(void) { return PumpMessages() == -1; }
+// Pumps the window messages: true once the window has been closed.
+static bool PumpReportsClosed(void) { return PumpMessages() == -1; }
 
 static bool IsDropWaiting(void) { return GetDroppedFileCount() > 0; }
 
@@ -16,20 +17,20 @@ void RunWaitingForDrop(void) {
     DrawFormattedText(896, 533, TextColor, ".wav をドロップ");
     PresentBackBuffer();
     ClearDrawTarget();
-    if (IsWindowClosed() || IsDropWaiting() || IsWindowClosed()) return;
+    if (PumpReportsClosed() || IsDropWaiting() || PumpReportsClosed()) return;
   }
 }
 
 // Shows the volume and waits for any input; drops meanwhile stay queued.
 void RunStartScreen(void) {
   SetDrawTarget(MEDIA_DRAW_TARGET_BACK_BUFFER);
-  if (IsWindowClosed()) return;
+  if (PumpReportsClosed()) return;
   for (;;) {
     ApplyWheelToVolume(false);
     ClearDrawTarget();
     DrawFormattedText(866, 532, TextColor, "スタート 音量　%03d　％", VolumePercent);
     PresentBackBuffer();
-    if (IsAnyInputDown() || IsWindowClosed() || IsWindowClosed()) break;
+    if (IsAnyInputDown() || PumpReportsClosed() || PumpReportsClosed()) break;
   }
   ClearDrawTarget();
 }
@@ -59,7 +60,7 @@ static void RunPaused(void) {
     ClearDrawTarget();
     RestartWhileShiftDown(MEDIA_KEY_RSHIFT);
     RestartWhileShiftDown(MEDIA_KEY_LSHIFT);
-    if (IsAnyInputDown() || IsWindowClosed()) return;
+    if (IsAnyInputDown() || PumpReportsClosed()) return;
     if (IsDropWaiting()) {
       // The new sound is started by the resume that every way out of Paused goes through.
       LoadDroppedFile(1);
@@ -67,13 +68,13 @@ static void RunPaused(void) {
       ApplyLoopSection();
       return;
     }
-    if (IsWindowClosed()) return;
+    if (PumpReportsClosed()) return;
   }
 }
 
 static void RunPauseSequence(void) {
   PausePlayback();
-  if (!IsWindowClosed()) RunPaused();
+  if (!PumpReportsClosed()) RunPaused();
   ResumePlayback();
 }
 
@@ -93,7 +94,7 @@ void RunPlaying(void) {
       StartAfterDrop();
     }
     int opening = CheckLoopSection();
-    bool ended = IsWindowClosed() || IsKeyDown(MEDIA_KEY_ESCAPE) || IsWindowClosed();
+    bool ended = PumpReportsClosed() || IsKeyDown(MEDIA_KEY_ESCAPE) || PumpReportsClosed();
     CloseLoopSectionFile(opening);
     if (ended) return;
   }

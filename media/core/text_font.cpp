@@ -41,16 +41,21 @@ static std::string GetFontFile(FcPattern* font) {
   return std::string(reinterpret_cast<const char*>(file));
 }
 
+// The file of the first face in `fonts` that covers Japanese, or empty; frees the set.
+static std::string TakeFirstJapaneseFile(FcFontSet* fonts) {
+  std::string file;
+  for (int i = 0; fonts != nullptr && i < fonts->nfont && file.empty(); ++i)
+    if (CoversJapanese(fonts->fonts[i])) file = GetFontFile(fonts->fonts[i]);
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  return file;
+}
+
 // The first face of the family IPAGothic that covers Japanese, if installed.
 static std::string FindNamedFace(FcConfig* config) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("IPAGothic"));
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_CHARSET, nullptr);
-  FcFontSet* fonts = FcFontList(config, pattern, objects);
-  std::string file;
-  for (int i = 0; fonts != nullptr && i < fonts->nfont && file.empty(); ++i)
-    if (CoversJapanese(fonts->fonts[i])) file = GetFontFile(fonts->fonts[i]);
-  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  std::string file = TakeFirstJapaneseFile(FcFontList(config, pattern, objects));
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   return file;
@@ -64,11 +69,7 @@ static std::string FindJapaneseFace(FcConfig* config) {
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-  std::string file;
-  for (int i = 0; fonts != nullptr && i < fonts->nfont && file.empty(); ++i)
-    if (CoversJapanese(fonts->fonts[i])) file = GetFontFile(fonts->fonts[i]);
-  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  std::string file = TakeFirstJapaneseFile(FcFontSort(config, pattern, FcFalse, nullptr, &result));
   FcPatternDestroy(pattern);
   return file;
 }

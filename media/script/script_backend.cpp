@@ -25,20 +25,25 @@ static int PassLimitHit = 0;
 static ScriptPresentHook PresentHook = nullptr;
 static void* PresentHookUser = nullptr;
 
-void ResetScript(void) {
-  ResetKitSettings();
-  ClearSchedule();
+// Every run counts its passes and its time from zero, on a black picture.
+static void ResetRunCounters(void) {
   std::memset(LastPicture, 0, sizeof LastPicture);
   PresentCount = 0;
   PumpsSincePresent = 0;
+  PassLimitHit = 0;
+  ResetScriptClock();
+}
+
+void ResetScript(void) {
+  ResetKitSettings();
+  ClearSchedule();
+  ResetRunCounters();
   InitCount = 0;
   EndCount = 0;
   FailInitPending = 0;
   PassLimit = SCRIPT_DEFAULT_PASS_LIMIT;
-  PassLimitHit = 0;
   PresentHook = nullptr;
   PresentHookUser = nullptr;
-  ResetScriptClock();
 }
 
 void FailNextMediaKitInit(void) { FailInitPending = 1; }
@@ -56,18 +61,14 @@ void SetScriptPassLimit(int presents) { PassLimit = presents; }
 int GetScriptPassLimit(void) { return PassLimit; }
 int DidScriptHitPassLimit(void) { return PassLimitHit; }
 
-// Each run counts its passes and its time from zero and replays the schedule.
+// Each run replays the schedule from its start.
 int StartBackend(void) {
   if (FailInitPending) {
     FailInitPending = 0;
     return -1;
   }
-  PresentCount = 0;
-  PumpsSincePresent = 0;
-  PassLimitHit = 0;
+  ResetRunCounters();
   RewindSchedule();
-  ResetScriptClock();
-  std::memset(LastPicture, 0, sizeof LastPicture);
   StartedRun = 1;
   ++InitCount;
   return 0;
