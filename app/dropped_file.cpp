@@ -2,7 +2,7 @@
 #include "app/globals.h"
 #include "app/player.h"
 #include "media/media.h"
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 // Makes a playable sound holding its own copy of the store's frames: its handle, or -1.
 SoundHandle MakeSoundFromStore(SampleStoreHandle store, int bufferCount) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "media/media.h"
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 // The six values of "spectrum loop time.csv" and the bounds made from them.
 struct LoopSection {

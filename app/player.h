@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "media/media.h"
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 // Name of the loop-section file, looked up in the working directory.
 #define LOOP_SECTION_FILE_NAME "spectrum loop time.csv"

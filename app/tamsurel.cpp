@@ -5,7 +5,7 @@
 #include "app/globals.h"
 #include "app/player.h"
 #include "media/media.h"
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 #include "spectrum/spectrum_bars.h"
 
 // Makes the kit settings in their order and creates the band buffer; the kit is not started yet.

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 #include "support/ffmpeg_tool.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 // Fills `out` (and `outImag`, when not null: two-output mode) with `outCount` values from
 // `sampleCount` frames at `position`: 0, or -1 on failure.

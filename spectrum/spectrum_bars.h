@@ -2,7 +2,7 @@
 #pragma once
 
 #include "media/media.h"
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 enum { SPECTRUM_BAND_COUNT = 10 };
 

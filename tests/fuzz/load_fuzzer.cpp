@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "spectrum/sample_store.h"
-#include "spectrum/store_decoder.h"
+#include "spectrum/store/sample_store.h"
+#include "spectrum/store/store_decoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 // Same arguments, results and outputs as GetBandSpectrum.
 int32_t GetBandSpectrumReference(SampleStoreHandle store, int32_t channel, int64_t position,

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 // Keeps every store a test makes and releases them when it ends.
 class BandStoreTest : public ::testing::Test {

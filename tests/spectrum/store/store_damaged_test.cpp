@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "spectrum/store_decoder.h"
-#include "spectrum/store_fixtures.h"
+#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/store_fixtures.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "spectrum/store_decoder.h"
+#include "spectrum/store/store_decoder.h"
 
 namespace {
 

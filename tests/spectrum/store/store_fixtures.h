@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 #include "support/wave_writer.h"
 
 // The directory of this test process's own fixtures, removed when the process ends.

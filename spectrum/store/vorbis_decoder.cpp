@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
-#include "spectrum/store_decoder.h"
+#include "spectrum/store/store_decoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "spectrum/store_decoder.h"
+#include "spectrum/store/store_decoder.h"
 
 int64_t SampleStoreByteLimit = int64_t(4) << 30;
 int StoreDecoderThreads = 4;

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "spectrum/store_decoder.h"
-#include "spectrum/store_fixtures.h"
+#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/store_fixtures.h"
 #include "support/ffmpeg_tool.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // 48,000 frames per second, decoded straight into the store's buffer.
 #include <opus/opusfile.h>
 
-#include "spectrum/store_decoder.h"
+#include "spectrum/store/store_decoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "spectrum/store_decoder.h"
+#include "spectrum/store/store_decoder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 // A decoder either makes the store (its handle), declines the file so the next one may try,
 // or fails outright (-1: out of memory, or the file stopped being readable).

@@ -2,11 +2,11 @@
 // that once broke the loader) gives -1 or a whole store, under the sanitizers too.
 #include <filesystem>
 
-#include "spectrum/store_fixtures.h"
+#include "spectrum/store/store_fixtures.h"
 
 namespace {
 
-const std::filesystem::path kCorpus = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus";
+const std::filesystem::path kCorpus = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus";
 
 TEST(StoreCorpus, EveryCorpusFileLoadsOrGivesMinusOne) {
   int seeds = 0;

@@ -2,7 +2,7 @@
 // file really yields rather than from what its header claims.
 #include <cstdlib>
 
-#include "spectrum/store_decoder.h"
+#include "spectrum/store/store_decoder.h"
 
 namespace {
 

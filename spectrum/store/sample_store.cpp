@@ -1,5 +1,5 @@
 // The table of live sample stores and the one way a store comes into being.
-#include "spectrum/sample_store.h"
+#include "spectrum/store/sample_store.h"
 
 #include <cstdlib>
 #include <cstring>
