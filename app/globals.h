@@ -4,21 +4,9 @@
 
 #include <cstdint>
 
+#include "app/loop/loop_file.h"
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
-
-// The six values of "spectrum loop time.csv" and the bounds made from them.
-struct LoopSection {
-  int32_t StartMinutes;
-  int32_t StartSeconds;
-  int32_t StartMilliseconds;
-  int32_t EndMinutes;
-  int32_t EndSeconds;
-  int32_t EndMilliseconds;
-  int64_t LoopStartMs;
-  int64_t LoopEndMs;
-  int64_t PreviousLoopStartMs;  // LoopStartMs at the end of the previous playing pass
-};
 
 // Where playback stood and how long the sound is, as the paused screen shows them.
 struct PlayClock {

@@ -4,14 +4,11 @@
 
 #include <cstdint>
 
+#include "app/loop/loop_file.h"
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
 
-// Name of the loop-section file, looked up in the working directory.
-#define LOOP_SECTION_FILE_NAME "spectrum loop time.csv"
-
 enum {
-  LOOP_SECTION_READ_LIMIT = 65536,  // bytes read from one opening at most; the rest counts as absent
   SOUND_BUFFER_COUNT = 3,
   VOLUME_OVERLAY_PASSES = 24,
   VOLUME_OVERLAY_WAIT_MS = 41,
@@ -26,9 +23,8 @@ void RunPlaying(void);
 void LoadDroppedFile(int releaseCurrent);
 SoundHandle MakeSoundFromStore(SampleStoreHandle store, int bufferCount);
 
-// The loop-section file and the bounds.
+// The loop-section file read into CurrentLoopSection, and its bounds.
 int ReadLoopSection(void);
-void CloseLoopSectionFile(int opening);
 void ComputeLoopBounds(int64_t totalMs);
 
 // Playback control.

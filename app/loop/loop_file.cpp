@@ -1,0 +1,131 @@
+// Reading "spectrum loop time.csv" into the six loop-section values, and turning them into the
+// loop start and end in milliseconds.
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/loop/loop_file.h"
+
+enum { LOOP_SECTION_CHUNK_BYTES = 4096 };
+
+// One opening of the file, read a chunk at a time; `failed` ends every later read of it.
+struct LoopSectionReader {
+  int fd;
+  bool failed;
+  int length;
+  int position;
+  int64_t consumed;
+  unsigned char chunk[LOOP_SECTION_CHUNK_BYTES];
+};
+
+// Opens the file for reading only; anything but a regular file (a FIFO, a directory, a device)
+// is refused before a byte is read, so that the read can neither block nor run on for ever.
+static int OpenLoopSectionFile(void) {
+  int fd = open(LOOP_SECTION_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The next byte without taking it, or -1 at the end of the file, a read error or the read limit.
+static int PeekLoopSectionByte(LoopSectionReader* reader) {
+  if (reader->position < reader->length) return reader->chunk[reader->position];
+  int64_t room = LOOP_SECTION_READ_LIMIT - reader->consumed;
+  if (room <= 0) return -1;
+  size_t want = room < LOOP_SECTION_CHUNK_BYTES ? (size_t)room : sizeof reader->chunk;
+  ssize_t got;
+  do {
+    got = read(reader->fd, reader->chunk, want);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return -1;
+  reader->length = (int)got;
+  reader->position = 0;
+  reader->consumed += got;
+  return reader->chunk[0];
+}
+
+static bool IsLoopSectionSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads one value into `field`: a number sets it, text that is no number sets 0, and a read
+// that finds the opening failed or at its end leaves it as it was.
+static void ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
+  if (reader->failed) return;
+  int c = PeekLoopSectionByte(reader);
+  while (c >= 0 && IsLoopSectionSpace(c)) {
+    reader->position++;
+    c = PeekLoopSectionByte(reader);
+  }
+  if (c < 0) {
+    reader->failed = true;
+    return;
+  }
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    reader->position++;
+    c = PeekLoopSectionByte(reader);
+  }
+  // The magnitude stops growing once it is past every 32-bit value, so any run of digits is safe.
+  const uint64_t beyondRange = (uint64_t)INT32_MAX + 2;
+  uint64_t magnitude = 0;
+  bool anyDigit = false;
+  while (c >= '0' && c <= '9') {
+    anyDigit = true;
+    if (magnitude < beyondRange) magnitude = magnitude * 10 + (uint64_t)(c - '0');
+    reader->position++;
+    c = PeekLoopSectionByte(reader);
+  }
+  if (!anyDigit) {
+    *field = 0;
+    reader->failed = true;
+  } else if (!negative && magnitude > (uint64_t)INT32_MAX) {
+    *field = INT32_MAX;
+    reader->failed = true;
+  } else if (negative && magnitude > (uint64_t)INT32_MAX + 1) {
+    *field = INT32_MIN;
+    reader->failed = true;
+  } else {
+    *field = negative ? (int32_t)(-(int64_t)magnitude) : (int32_t)magnitude;
+  }
+}
+
+int ReadLoopSectionFile(LoopSection* section) {
+  LoopSectionReader reader;
+  reader.fd = OpenLoopSectionFile();
+  reader.failed = reader.fd < 0;
+  reader.length = 0;
+  reader.position = 0;
+  reader.consumed = 0;
+  int32_t* fields[] = {&section->StartMinutes, &section->StartSeconds, &section->StartMilliseconds,
+                       &section->EndMinutes,   &section->EndSeconds,   &section->EndMilliseconds};
+  for (int32_t* field : fields) ReadLoopSectionValue(&reader, field);
+  return reader.fd;
+}
+
+void CloseLoopSectionFile(int opening) {
+  if (opening >= 0) close(opening);
+}
+
+// Sums minutes, seconds and milliseconds in wrapping 32-bit arithmetic, as the file's values
+// have always been combined; the result is then sign-extended.
+static int64_t SumLoopTime(int32_t minutes, int32_t seconds, int32_t milliseconds) {
+  uint32_t sum = ((uint32_t)minutes * 60u + (uint32_t)seconds) * 1000u + (uint32_t)milliseconds;
+  return (int64_t)(int32_t)sum;
+}
+
+void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs) {
+  int64_t start = SumLoopTime(section->StartMinutes, section->StartSeconds, section->StartMilliseconds);
+  int64_t end = SumLoopTime(section->EndMinutes, section->EndSeconds, section->EndMilliseconds);
+  if (start >= totalMs) start = 0;
+  if (end >= totalMs) end = totalMs;
+  section->LoopStartMs = start;
+  section->LoopEndMs = end;
+}
