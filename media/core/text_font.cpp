@@ -87,15 +87,22 @@ static std::string FindFaceFile(void) {
 int LoadTextFont(void) {
   if (FontFace != nullptr) return 0;
   std::string file = FindFaceFile();
-  if (!file.empty() && FT_Init_FreeType(&FontLibrary) == 0) {
-    if (FT_New_Face(FontLibrary, file.c_str(), 0, &FontFace) == 0 &&
-        FT_Set_Pixel_Sizes(FontFace, 0, TEXT_FONT_PIXEL_SIZE) == 0) {
-      FontAscender = static_cast<int>((FontFace->size->metrics.ascender + 32) >> 6);
-      return 0;
-    }
+  if (file.empty()) {
+    std::fprintf(stderr, "Tamsurel: no Japanese font found; install the package fonts-ipafont-gothic\n");
+    return -1;
+  }
+  FT_Error error = FT_Init_FreeType(&FontLibrary);
+  if (error == 0) error = FT_New_Face(FontLibrary, file.c_str(), 0, &FontFace);
+  if (error == 0) error = FT_Set_Pixel_Sizes(FontFace, 0, TEXT_FONT_PIXEL_SIZE);
+  if (error == 0) {
+    FontAscender = static_cast<int>((FontFace->size->metrics.ascender + 32) >> 6);
+    return 0;
   }
   UnloadTextFont();
-  std::fprintf(stderr, "Tamsurel: no Japanese font found; install the package fonts-ipafont-gothic\n");
+  if (error == FT_Err_Out_Of_Memory)
+    std::fprintf(stderr, "Tamsurel: cannot open the font %s: out of memory\n", file.c_str());
+  else
+    std::fprintf(stderr, "Tamsurel: cannot open the font %s: FreeType error %d\n", file.c_str(), error);
   return -1;
 }
 

@@ -45,3 +45,13 @@ void StartPresentPacing(void);
 // The interval that present keeps between pictures at least: one refresh of the display
 // (60 Hz when the display does not say).
 double GetPresentPeriodSeconds(void);
+
+// Once the window exists on X11: an X error caused by a request to another client's window is
+// reported once and ignored, every other one goes to the handler that was there before.
+// Stopping puts that handler back. Both do nothing on other video drivers.
+void WatchX11Errors(SDL_Window* window);
+void StopWatchingX11Errors(void);
+// Between the two, every X error is only counted; ending waits for the server's answers and
+// returns how many came, describing the first in `description` (which may be null).
+void BeginCatchingX11Errors(void);
+int EndCatchingX11Errors(char* description, int descriptionBytes);

@@ -1,7 +1,9 @@
 // The SDL backend's start and end: the window titled from the settings with a 1920 x 1080
 // client area (scaled down to fit a smaller display), its renderer and streaming texture.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "media/core/kit_backend.h"
 #include "media/core/kit_settings.h"
@@ -54,26 +56,44 @@ static bool IsCpuRasterisedGl(SDL_Renderer* renderer) {
   return false;
 }
 
+// The accelerated renderer unless it draws on the CPU, else SDL's software one; null with the
+// reason on stderr when neither can be made.
 static SDL_Renderer* CreateRenderer(void) {
+  // A GL driver that cannot start (no memory for it, say) can fail with X errors of its own;
+  // they only decline the accelerated renderer.
+  BeginCatchingX11Errors();
   SDL_Renderer* renderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (renderer != nullptr && IsCpuRasterisedGl(renderer)) {
+  char glFailure[192] = "";
+  bool glFailed = EndCatchingX11Errors(glFailure, sizeof glFailure) != 0;
+  if (renderer != nullptr && (glFailed || IsCpuRasterisedGl(renderer))) {
+    BeginCatchingX11Errors();
     SDL_DestroyRenderer(renderer);
+    EndCatchingX11Errors(nullptr, 0);
     renderer = nullptr;
   }
-  if (renderer == nullptr) {
-    // The window's own surface, not a GL texture behind it, so the blit stays cheap.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_SOFTWARE);
-  }
+  if (renderer != nullptr) return renderer;
+  // The window's own surface, not a GL texture behind it, so the blit stays cheap.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr)
+    std::fprintf(stderr, "Tamsurel: cannot draw in the window: %s%s%s\n", SDL_GetError(),
+                 glFailed ? "; the accelerated renderer failed too: " : "", glFailure);
+  else if (glFailed)
+    std::fprintf(stderr, "Tamsurel: the accelerated renderer failed (%s); drawing in software\n", glFailure);
   return renderer;
 }
 
+// 0, or -1 with the reason on stderr.
 static int CreateWindowAndRenderer(const KitSettings* settings) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!settings->Windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   BackendWindow = SDL_CreateWindow(settings->Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, flags);
-  if (BackendWindow == nullptr) return -1;
+  if (BackendWindow == nullptr) {
+    std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
+    return -1;
+  }
+  WatchX11Errors(BackendWindow);
   if (settings->Windowed) FitWindow();
   // A scaled-down window looks better filtered than with dropped pixel rows.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -81,11 +101,36 @@ static int CreateWindowAndRenderer(const KitSettings* settings) {
   if (BackendRenderer == nullptr) return -1;
   BackendTexture = SDL_CreateTexture(BackendRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT);
-  if (BackendTexture == nullptr) return -1;
+  if (BackendTexture == nullptr) {
+    std::fprintf(stderr, "Tamsurel: cannot make the window's picture: %s\n", SDL_GetError());
+    return -1;
+  }
   SDL_ShowWindow(BackendWindow);
   // The frame's size is often known only once the window is on screen: fit it again then.
   if (settings->Windowed) FitWindow();
   return 0;
+}
+
+// Says which display could not be opened and why: SDL's reason comes from asking its driver
+// for that kind of display alone, as the automatic choice forgets it.
+static void ReportMissingDisplay(void) {
+  struct DisplayKind {
+    const char* Variable;
+    const char* Driver;
+    const char* Label;
+  };
+  const DisplayKind kinds[] = {{"DISPLAY", "x11", "the X display"}, {"WAYLAND_DISPLAY", "wayland", "the Wayland display"}};
+  std::string reasons;
+  for (const DisplayKind& kind : kinds) {
+    const char* name = std::getenv(kind.Variable);
+    if (name == nullptr || name[0] == '\0') continue;
+    SDL_ClearError();
+    if (SDL_VideoInit(kind.Driver) == 0) SDL_VideoQuit();
+    reasons += std::string(reasons.empty() ? "" : "; ") + "cannot open " + kind.Label + " \"" + name + "\" (" +
+               SDL_GetError() + ")";
+  }
+  if (reasons.empty()) reasons = "no display (DISPLAY or WAYLAND_DISPLAY is not set)";
+  std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", reasons.c_str());
 }
 
 int StartBackend(void) {
@@ -101,7 +146,9 @@ int StartBackend(void) {
   const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (driver != nullptr && std::strcmp(driver, "offscreen") == 0 &&
       (wanted == nullptr || std::strstr(wanted, "offscreen") == nullptr)) {
-    std::fprintf(stderr, "Tamsurel: cannot open a window: no display (DISPLAY or WAYLAND_DISPLAY is not set)\n");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StartedSubsystems = 0;
+    ReportMissingDisplay();
     return -1;
   }
   // A program that keeps running while inactive keeps reading its joypads too.
@@ -109,10 +156,7 @@ int StartBackend(void) {
   // Joypads are optional: without the subsystem the program runs on keyboard and mouse.
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) StartedSubsystems |= SDL_INIT_JOYSTICK;
   SDL_EventState(SDL_DROPFILE, settings->AcceptDroppedFiles ? SDL_ENABLE : SDL_DISABLE);
-  if (CreateWindowAndRenderer(settings) != 0) {
-    std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
-    return -1;
-  }
+  if (CreateWindowAndRenderer(settings) != 0) return -1;
   ResetWheelFraction();
   StartPresentPacing();
   return 0;
@@ -123,6 +167,7 @@ void StopBackend(void) {
   if (BackendTexture != nullptr) SDL_DestroyTexture(BackendTexture);
   if (BackendRenderer != nullptr) SDL_DestroyRenderer(BackendRenderer);
   if (BackendWindow != nullptr) SDL_DestroyWindow(BackendWindow);
+  StopWatchingX11Errors();
   BackendTexture = nullptr;
   BackendRenderer = nullptr;
   BackendWindow = nullptr;

@@ -352,6 +352,22 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
   EXPECT_GE(longest, kRate - kRate / 50) << "no run played the whole section; heard" << heard;
 }
 
+// A file manager closed mid-drag leaves the player's answers addressed to a window that is gone.
+TEST_F(RealWindow, DragWhoseSourceVanishesLeavesThePlayerRunning) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  for (bool leave : {false, true}) {
+    SCOPED_TRACE(leave ? "cancelled drag" : "drag still over the window");
+    AbandonDragOnWindow(window_, leave);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(IsRunning(player_)) << "the player ended when the drag source went away";
+  }
+  ASSERT_EQ(DropFilesOnWindow(window_, {sound_}), 0);
+  Screen start = WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
+  EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the drop after the abandoned drags did not load";
+}
+
 TEST_F(RealWindow, EscapeHeldFromTheStartScreenEnds) {
   StartPlayer();
   ASSERT_NE(window_, 0u);

@@ -144,9 +144,10 @@ bool GetWindowSize(unsigned long window, int* width, int* height) {
   return true;
 }
 
-int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& paths) {
-  Atom uriList = Intern("text/uri-list");
-  // A window announces drops (XdndAware) a moment after it appears.
+namespace {
+
+// A window announces drops (XdndAware) a moment after it appears: true once it has.
+bool WaitUntilDropAware(Window target) {
   bool aware = false;
   auto awareDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (!aware && std::chrono::steady_clock::now() < awareDeadline) {
@@ -159,14 +160,13 @@ int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& path
     if (value != nullptr) XFree(value);
     if (!aware) poll(nullptr, 0, 20);
   }
-  if (!aware) {
-    fprintf(stderr, "x11 peer: the window does not accept drops\n");
-    return 1;
-  }
+  if (!aware) fprintf(stderr, "x11 peer: the window does not accept drops\n");
+  return aware;
+}
 
-  std::string list;
-  for (const std::string& path : paths) list += FileUri(path) + "\r\n";
-
+// Makes a drag source owning the drop selection and moves a drag of a uri list to the
+// window's centre: the source window.
+Window EnterDrag(Window target) {
   Window root = DefaultRootWindow(gDisplay);
   Window source = XCreateSimpleWindow(gDisplay, root, 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(gDisplay, Intern("XdndSelection"), source, CurrentTime);
@@ -174,10 +174,28 @@ int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& path
   GetWindowSize(target, &width, &height);
   Window child;
   XTranslateCoordinates(gDisplay, target, root, width / 2, height / 2, &rootX, &rootY, &child);
-
-  SendClientMessage(target, Intern("XdndEnter"), long(source), 5L << 24, long(uriList), 0, 0);
+  SendClientMessage(target, Intern("XdndEnter"), long(source), 5L << 24, long(Intern("text/uri-list")), 0, 0);
   SendClientMessage(target, Intern("XdndPosition"), long(source), 0, (long(rootX) << 16) | rootY, CurrentTime,
                     long(Intern("XdndActionCopy")));
+  return source;
+}
+
+}  // namespace
+
+void AbandonDragOnWindow(unsigned long target, bool leave) {
+  if (!WaitUntilDropAware(target)) return;
+  Window source = EnterDrag(target);
+  if (leave) SendClientMessage(target, Intern("XdndLeave"), long(source), 0, 0, 0, 0);
+  XDestroyWindow(gDisplay, source);
+  XSync(gDisplay, False);
+}
+
+int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& paths) {
+  if (!WaitUntilDropAware(target)) return 1;
+  Atom uriList = Intern("text/uri-list");
+  std::string list;
+  for (const std::string& path : paths) list += FileUri(path) + "\r\n";
+  Window source = EnterDrag(target);
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   bool dropped = false;

@@ -17,6 +17,9 @@ bool GetWindowSize(unsigned long window, int* width, int* height);
 
 // Drops the files on the window's centre and waits for the drop to finish: 0, or 1 with a reason on stderr.
 int DropFilesOnWindow(unsigned long window, const std::vector<std::string>& paths);
+// Starts a drag over the window's centre (XdndEnter, XdndPosition), optionally cancels it
+// (XdndLeave), and destroys the drag's source window before the window can answer it.
+void AbandonDragOnWindow(unsigned long window, bool leave);
 // Gives the window the input focus, as a window manager does when the window is clicked.
 void FocusWindow(unsigned long window);
 // Sends WM_DELETE_WINDOW, as a window manager's close button does.
