@@ -184,9 +184,15 @@ int DecodeFfmpegFrames(FfmpegDecode* decode) {
   AVStream* stream = decode->Format->streams[decode->StreamIndex];
   int64_t rate = stream->codecpar->sample_rate;
   int channels = stream->codecpar->ch_layout.nb_channels;
-  if (stream->duration > 0 && rate > 0 && channels > 0)
-    HintPcmBuffer(&decode->Pcm, av_rescale_q(stream->duration, stream->time_base, AVRational{1, int(rate)}),
-                  int64_t(channels) * 2, decode->FileBytes);
+  if (stream->duration > 0 && rate > 0 && channels > 0) {
+    int64_t frames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, int(rate)});
+    // A length guessed from the bit rate can be far off either way; only a stated one refuses
+    // the file before it is decoded, and the buffer's budget stops the rest as they grow.
+    if (decode->Format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+        CheckPromisedFrames(frames, int64_t(channels) * 2) != 0)
+      return -1;
+    HintPcmBuffer(&decode->Pcm, frames, int64_t(channels) * 2, decode->FileBytes);
+  }
   // Every packet read from a file takes at least one of its bytes; a demuxer that goes on
   // making packets past that count is not reading the file any more and is stopped.
   int64_t packetsLeft = decode->FileBytes + 65536;

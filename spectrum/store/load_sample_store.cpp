@@ -32,6 +32,7 @@ SampleStoreHandle LoadSampleStore(const char* path) {
     close(fd);
     return -1;
   }
+  BeginLoadBudget(path);
   StoreSource source = {file, int64_t(info.st_size)};
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
   for (StoreDecoder decoder : kDecoders) {

@@ -44,9 +44,12 @@ SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
   op_set_dither_enabled(opus, 0);
   int channels = op_channel_count(opus, 0);
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
-  if (channels > 0) {
+  int64_t frames = op_pcm_total(opus, -1);
+  if (channels > 0 && CheckPromisedFrames(frames, int64_t(channels) * 2) != 0) {
+    handle = -1;
+  } else if (channels > 0) {
     PcmBuffer pcm = {};
-    HintPcmBuffer(&pcm, op_pcm_total(opus, -1), int64_t(channels) * 2, source->FileBytes);
+    HintPcmBuffer(&pcm, frames, int64_t(channels) * 2, source->FileBytes);
     if (ReadOpusFrames(opus, channels, &pcm) == 0)
       handle = FinishPcmBuffer(&pcm, uint16_t(channels), OPUS_RATE);
     else

@@ -11,7 +11,7 @@ namespace {
 constexpr int64_t kPlausibleExpansion = 512;
 
 int ResizePcmBuffer(PcmBuffer* buffer, int64_t capacity) {
-  if (capacity > SampleStoreByteLimit || uint64_t(capacity) > SIZE_MAX) return -1;
+  if (capacity > GetLoadByteBudget() || uint64_t(capacity) > SIZE_MAX) return -1;
   void* bytes = realloc(buffer->Bytes, size_t(capacity));
   if (bytes == nullptr) return -1;
   buffer->Bytes = static_cast<uint8_t*>(bytes);
@@ -26,18 +26,23 @@ void HintPcmBuffer(PcmBuffer* buffer, int64_t promisedFrames, int64_t blockBytes
   int64_t plausible = fileBytes > INT64_MAX / kPlausibleExpansion ? INT64_MAX
                                                                   : fileBytes * kPlausibleExpansion;
   int64_t bytes = promisedFrames > plausible / blockBytes ? plausible : promisedFrames * blockBytes;
-  if (bytes > SampleStoreByteLimit) bytes = SampleStoreByteLimit;
+  if (bytes > GetLoadByteBudget()) bytes = GetLoadByteBudget();
   if (bytes > buffer->Capacity) ResizePcmBuffer(buffer, bytes);
 }
 
 int ReservePcmBuffer(PcmBuffer* buffer, int64_t freeBytes) {
-  if (freeBytes < 0 || freeBytes > SampleStoreByteLimit - buffer->Size) return -1;
+  int64_t budget = GetLoadByteBudget();
+  if (freeBytes < 0) return -1;
+  if (freeBytes > budget - buffer->Size) {
+    ReportLoadOverBudget(buffer->Size + freeBytes, 1);
+    return -1;
+  }
   int64_t needed = buffer->Size + freeBytes;
   if (needed <= buffer->Capacity) return 0;
   int64_t grown = buffer->Capacity + buffer->Capacity / 2;
   if (grown < needed) grown = needed;
   if (grown < 65536) grown = 65536;
-  if (grown > SampleStoreByteLimit) grown = SampleStoreByteLimit;
+  if (grown > budget) grown = budget;
   return ResizePcmBuffer(buffer, grown);
 }
 

@@ -11,11 +11,32 @@
 // or fails outright (-1: out of memory, or the file stopped being readable).
 enum { STORE_DECODER_DECLINED = -2 };
 
-// Largest store any decoder builds; a stream that decodes to more counts as out of memory,
-// so a small file that expands without end cannot exhaust the machine.
+// Largest store any decoder builds, however much memory there is; a stream that decodes to
+// more counts as out of memory, so a small file that expands without end cannot exhaust the machine.
 extern int64_t SampleStoreByteLimit;
 // Threads a decoder may split one long stream over (1: one pass on the calling thread).
 extern int StoreDecoderThreads;
+
+// Copies of the decoded samples that a load ends up holding: the store, and the playable
+// sound's own copy of its frames.
+enum { LOADED_PCM_COPIES = 2 };
+
+// Bytes this process can still take: MemAvailable less 256 MiB, and what RLIMIT_AS and
+// RLIMIT_DATA leave beyond what is in use; INT64_MAX when nothing bounds it.
+int64_t ReadLoadMemoryBound(void);
+// The bound each load reads once, as it starts (ReadLoadMemoryBound unless pointed elsewhere).
+extern int64_t (*GetLoadMemoryBound)(void);
+// Starts the load of `path` (kept for the report): its store may hold SampleStoreByteLimit,
+// or its share of the memory bound if that is less.
+void BeginLoadBudget(const char* path);
+// The most bytes the current load's store may hold.
+int64_t GetLoadByteBudget(void);
+// 0 when `frames` of `blockBytes` each fit the current load (or the count is unknown, <= 0);
+// else -1, reported as for ReportLoadOverBudget.
+int CheckPromisedFrames(int64_t frames, int64_t blockBytes);
+// Says once per load on stderr that a store of `pcmBytes` (`growing`: more than that) does
+// not fit, with what the load needs and what it may have.
+void ReportLoadOverBudget(int64_t pcmBytes, int growing);
 
 struct StoreSource {
   FILE* File;
@@ -31,7 +52,8 @@ struct PcmBuffer {
 // Reserves room for the frames a header promises, bounded by what `fileBytes` of compressed
 // data can plausibly hold; a failed hint is not an error, growth covers it.
 void HintPcmBuffer(PcmBuffer* buffer, int64_t promisedFrames, int64_t blockBytes, int64_t fileBytes);
-// Makes room for `freeBytes` more bytes past Size: 0, or -1 when memory or the limit runs out.
+// Makes room for `freeBytes` more bytes past Size: 0, or -1 when memory or the load's budget
+// runs out (the budget reported).
 int ReservePcmBuffer(PcmBuffer* buffer, int64_t freeBytes);
 // Hands the buffer, trimmed to its whole frames, to a new store (16-bit integer PCM).
 SampleStoreHandle FinishPcmBuffer(PcmBuffer* buffer, uint16_t channels, uint32_t sampleRate);

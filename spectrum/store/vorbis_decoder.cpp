@@ -121,10 +121,13 @@ SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
   if (ov_open_callbacks(&cursor, &vorbis, nullptr, 0, kVorbisCallbacks) != 0) return STORE_DECODER_DECLINED;
   vorbis_info first = *ov_info(&vorbis, 0);
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
-  if (first.channels > 0 && first.channels <= 255 && first.rate > 0) {
+  int64_t blockBytes = int64_t(first.channels) * 2;
+  ogg_int64_t frames = ov_pcm_total(&vorbis, -1);
+  bool usable = first.channels > 0 && first.channels <= 255 && first.rate > 0;
+  if (usable && CheckPromisedFrames(frames, blockBytes) != 0) {
+    handle = -1;
+  } else if (usable) {
     PcmBuffer pcm = {};
-    int64_t blockBytes = int64_t(first.channels) * 2;
-    ogg_int64_t frames = ov_pcm_total(&vorbis, -1);
     HintPcmBuffer(&pcm, frames, blockBytes, source->FileBytes);
     // Segments need a length that the file can plausibly hold; a lying or damaged stream
     // is decoded in one pass instead, which keeps whatever frames are really there.

@@ -87,7 +87,7 @@ bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
 
 // Reads the integer frames straight into the store's memory; a short read keeps what came.
 SampleStoreHandle ReadIntegerFrames(const StoreSource* source, const WaveLayout* layout) {
-  if (layout->DataBytes > SampleStoreByteLimit) return -1;
+  if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, layout->BlockSize) != 0) return -1;
   uint8_t* data = static_cast<uint8_t*>(malloc(size_t(layout->DataBytes > 0 ? layout->DataBytes : 1)));
   if (data == nullptr) return -1;
   size_t got = 0;
@@ -112,7 +112,7 @@ int16_t FloatSampleToPcm16(uint32_t bits) {
 // Converts the float frames piece by piece so only the 16-bit result is ever held whole.
 SampleStoreHandle ReadFloatFrames(const StoreSource* source, const WaveLayout* layout) {
   int64_t samples = layout->DataBytes / 4;
-  if (samples * 2 > SampleStoreByteLimit) return -1;
+  if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, int64_t(layout->Channels) * 2) != 0) return -1;
   uint8_t* data = static_cast<uint8_t*>(malloc(size_t(samples > 0 ? samples * 2 : 1)));
   if (data == nullptr) return -1;
   int64_t done = 0;

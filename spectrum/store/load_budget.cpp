@@ -1,0 +1,80 @@
+// How much one load may hold: the memory the process can still take, read once as the load
+// starts, shared among the copies of the decoded samples that the load ends up keeping.
+#include <sys/resource.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "spectrum/store/store_decoder.h"
+
+int64_t (*GetLoadMemoryBound)(void) = ReadLoadMemoryBound;
+
+namespace {
+
+// Left to the rest of the program and the desktop, so a load that fits does not push the
+// machine into swapping.
+constexpr int64_t kMemoryHeadroom = int64_t(256) << 20;
+
+const char* gLoadPath = "";
+int64_t gLoadByteBudget = 0;
+bool gLoadReported = false;
+
+// The value of the first line of `path` that starts with `key`, in kB, or -1.
+int64_t ReadKilobytesField(const char* path, const char* key) {
+  FILE* file = fopen(path, "re");
+  if (file == nullptr) return -1;
+  char line[256];
+  int64_t value = -1;
+  size_t keyLength = strlen(key);
+  while (value < 0 && fgets(line, sizeof line, file) != nullptr)
+    if (strncmp(line, key, keyLength) == 0 && sscanf(line + keyLength, "%" SCNd64, &value) != 1) value = -1;
+  fclose(file);
+  return value;
+}
+
+// What a resource limit leaves beyond `usedKilobytes`, or INT64_MAX when it is not set.
+int64_t LeftUnderLimit(int resource, int64_t usedKilobytes) {
+  struct rlimit limit;
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > uint64_t(INT64_MAX))
+    return INT64_MAX;
+  int64_t used = usedKilobytes > 0 ? usedKilobytes * 1024 : 0;
+  return int64_t(limit.rlim_cur) > used ? int64_t(limit.rlim_cur) - used : 0;
+}
+
+int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
+
+double Mebibytes(int64_t bytes) { return double(bytes) / double(1 << 20); }
+
+}  // namespace
+
+int64_t ReadLoadMemoryBound(void) {
+  int64_t bound = INT64_MAX;
+  int64_t available = ReadKilobytesField("/proc/meminfo", "MemAvailable:");
+  if (available >= 0) bound = available * 1024 > kMemoryHeadroom ? available * 1024 - kMemoryHeadroom : 0;
+  bound = Smaller(bound, LeftUnderLimit(RLIMIT_AS, ReadKilobytesField("/proc/self/status", "VmSize:")));
+  return Smaller(bound, LeftUnderLimit(RLIMIT_DATA, ReadKilobytesField("/proc/self/status", "VmData:")));
+}
+
+void BeginLoadBudget(const char* path) {
+  int64_t bound = GetLoadMemoryBound();
+  gLoadPath = path;
+  gLoadByteBudget = Smaller(SampleStoreByteLimit, bound > 0 ? bound / LOADED_PCM_COPIES : 0);
+  gLoadReported = false;
+}
+
+int64_t GetLoadByteBudget(void) { return gLoadByteBudget; }
+
+int CheckPromisedFrames(int64_t frames, int64_t blockBytes) {
+  if (frames <= 0 || blockBytes <= 0 || frames <= gLoadByteBudget / blockBytes) return 0;
+  ReportLoadOverBudget(frames > INT64_MAX / blockBytes ? INT64_MAX : frames * blockBytes, false);
+  return -1;
+}
+
+void ReportLoadOverBudget(int64_t pcmBytes, int growing) {
+  if (gLoadReported) return;
+  gLoadReported = true;
+  int64_t needed = pcmBytes > INT64_MAX / LOADED_PCM_COPIES ? INT64_MAX : pcmBytes * LOADED_PCM_COPIES;
+  fprintf(stderr, "Tamsurel: cannot load %s: its samples need %s%.1f MiB of memory, and %.1f MiB is available\n",
+          gLoadPath, growing ? "more than " : "", Mebibytes(needed), Mebibytes(gLoadByteBudget * LOADED_PCM_COPIES));
+}
