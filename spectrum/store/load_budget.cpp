@@ -44,7 +44,13 @@ int64_t LeftUnderLimit(int resource, int64_t usedKilobytes) {
 
 int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 
-double Mebibytes(int64_t bytes) { return double(bytes) / double(1 << 20); }
+// "512.0 MiB" below a gibibyte, else "7.1 GiB".
+void FormatBytes(int64_t bytes, char* text, size_t size) {
+  if (bytes < (int64_t(1) << 30))
+    snprintf(text, size, "%.1f MiB", double(bytes) / double(1 << 20));
+  else
+    snprintf(text, size, "%.1f GiB", double(bytes) / double(int64_t(1) << 30));
+}
 
 }  // namespace
 
@@ -75,6 +81,9 @@ void ReportLoadOverBudget(int64_t pcmBytes, int growing) {
   if (gLoadReported) return;
   gLoadReported = true;
   int64_t needed = pcmBytes > INT64_MAX / LOADED_PCM_COPIES ? INT64_MAX : pcmBytes * LOADED_PCM_COPIES;
-  fprintf(stderr, "Tamsurel: cannot load %s: its samples need %s%.1f MiB of memory, and %.1f MiB is available\n",
-          gLoadPath, growing ? "more than " : "", Mebibytes(needed), Mebibytes(gLoadByteBudget * LOADED_PCM_COPIES));
+  char neededText[32], availableText[32];
+  FormatBytes(needed, neededText, sizeof neededText);
+  FormatBytes(gLoadByteBudget * LOADED_PCM_COPIES, availableText, sizeof availableText);
+  fprintf(stderr, "Tamsurel: cannot load %s: its samples need %s%s of memory, and %s is available\n", gLoadPath,
+          growing ? "more than " : "", neededText, availableText);
 }

@@ -195,11 +195,11 @@ class RealWindow : public ::testing::Test {
     fs::remove_all(work_);
   }
 
-  void StartPlayer() {
-    player_ = Spawn({TAMSUREL_BINARY},
-                    {"DISPLAY=" + displayName_, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (work_ / "out.raw").string(),
-                     "ASAN_OPTIONS=detect_leaks=0"},
-                    work_.string());
+  void StartPlayer(const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env = {"DISPLAY=" + displayName_, "SDL_AUDIODRIVER=disk",
+                                    "SDL_DISKAUDIOFILE=" + (work_ / "out.raw").string(), "ASAN_OPTIONS=detect_leaks=0"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    player_ = Spawn({TAMSUREL_BINARY}, env, work_.string());
     window_ = WaitForWindowTitled("Tamsurel", 10000);
     // Xvfb has no window manager to give the new window the focus.
     if (window_ != 0) {
@@ -366,6 +366,16 @@ TEST_F(RealWindow, DragWhoseSourceVanishesLeavesThePlayerRunning) {
   ASSERT_EQ(DropFilesOnWindow(window_, {sound_}), 0);
   Screen start = WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
   EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the drop after the abandoned drags did not load";
+}
+
+// An indirect GL context, which the X server refuses with an X error (as when the GL driver
+// cannot be loaded for want of memory), leaves the player drawing in software.
+TEST_F(RealWindow, GlRefusedByTheServerFallsBackToSoftware) {
+  StartPlayer({"LIBGL_ALWAYS_INDIRECT=1"});
+  ASSERT_NE(window_, 0u);
+  Screen prompt = WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  EXPECT_GT(LitInLine(prompt, kDropPrompt), 40) << "no drop prompt drawn";
+  EXPECT_TRUE(IsRunning(player_));
 }
 
 TEST_F(RealWindow, EscapeHeldFromTheStartScreenEnds) {

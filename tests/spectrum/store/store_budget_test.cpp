@@ -44,7 +44,7 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
     uint16_t Bits;
     const char* Needed;  // both copies of the 16-bit or 32-bit integer store
   };
-  const WaveCase cases[] = {{WAVE_FORMAT_TAG_PCM, 16, "need 6144.0 MiB"}, {WAVE_FORMAT_TAG_FLOAT, 32, "need 3072.0 MiB"}};
+  const WaveCase cases[] = {{WAVE_FORMAT_TAG_PCM, 16, "need 6.0 GiB"}, {WAVE_FORMAT_TAG_FLOAT, 32, "need 3.0 GiB"}};
   const int64_t dataBytes = int64_t(3) << 30;
   for (const WaveCase& c : cases) {
     SCOPED_TRACE(c.FormatTag);
