@@ -119,15 +119,16 @@ static void ReportMissingDisplay(void) {
     const char* Driver;
     const char* Label;
   };
-  const DisplayKind kinds[] = {{"DISPLAY", "x11", "the X display"}, {"WAYLAND_DISPLAY", "wayland", "the Wayland display"}};
+  const DisplayKind kinds[] = {{"DISPLAY", "x11", "the X display"},
+                               {"WAYLAND_DISPLAY", "wayland", "the Wayland display"}};
   std::string reasons;
   for (const DisplayKind& kind : kinds) {
     const char* name = std::getenv(kind.Variable);
     if (name == nullptr || name[0] == '\0') continue;
     SDL_ClearError();
     if (SDL_VideoInit(kind.Driver) == 0) SDL_VideoQuit();
-    reasons += std::string(reasons.empty() ? "" : "; ") + "cannot open " + kind.Label + " \"" + name + "\" (" +
-               SDL_GetError() + ")";
+    reasons += std::string(reasons.empty() ? "" : "; ") + "cannot open " + kind.Label + " \"" + name +
+               "\" (" + SDL_GetError() + ")";
   }
   if (reasons.empty()) reasons = "no display (DISPLAY or WAYLAND_DISPLAY is not set)";
   std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", reasons.c_str());

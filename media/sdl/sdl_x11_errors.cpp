@@ -32,7 +32,8 @@ static int HandleX11Error(Display* display, XErrorEvent* error) {
   // ours is wrong then, and the drag it belonged to is simply over.
   if (error->error_code == BadWindow && !IsOwnResource(display, error->resourceid)) {
     if (!ForeignErrorReported)
-      std::fprintf(stderr, "Tamsurel: ignored an X error: window 0x%lx of another program is gone (request %d)\n",
+      std::fprintf(stderr,
+                   "Tamsurel: ignored an X error: window 0x%lx of another program is gone (request %d)\n",
                    error->resourceid, error->request_code);
     ForeignErrorReported = true;
     return 0;
@@ -43,7 +44,8 @@ static int HandleX11Error(Display* display, XErrorEvent* error) {
 void WatchX11Errors(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (WatchedDisplay != nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (WatchedDisplay != nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
   WatchedDisplay = info.info.x11.display;
   ForeignErrorReported = false;
   PreviousErrorHandler = XSetErrorHandler(HandleX11Error);

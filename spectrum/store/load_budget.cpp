@@ -36,7 +36,8 @@ int64_t ReadKilobytesField(const char* path, const char* key) {
 // What a resource limit leaves beyond `usedKilobytes`, or INT64_MAX when it is not set.
 int64_t LeftUnderLimit(int resource, int64_t usedKilobytes) {
   struct rlimit limit;
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > uint64_t(INT64_MAX))
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > uint64_t(INT64_MAX))
     return INT64_MAX;
   int64_t used = usedKilobytes > 0 ? usedKilobytes * 1024 : 0;
   return int64_t(limit.rlim_cur) > used ? int64_t(limit.rlim_cur) - used : 0;
@@ -84,6 +85,6 @@ void ReportLoadOverBudget(int64_t pcmBytes, int growing) {
   char neededText[32], availableText[32];
   FormatBytes(needed, neededText, sizeof neededText);
   FormatBytes(gLoadByteBudget * LOADED_PCM_COPIES, availableText, sizeof availableText);
-  fprintf(stderr, "Tamsurel: cannot load %s: its samples need %s%s of memory, and %s is available\n", gLoadPath,
-          growing ? "more than " : "", neededText, availableText);
+  fprintf(stderr, "Tamsurel: cannot load %s: its samples need %s%s of memory, and %s is available\n",
+          gLoadPath, growing ? "more than " : "", neededText, availableText);
 }

@@ -112,7 +112,8 @@ int16_t FloatSampleToPcm16(uint32_t bits) {
 // Converts the float frames piece by piece so only the 16-bit result is ever held whole.
 SampleStoreHandle ReadFloatFrames(const StoreSource* source, const WaveLayout* layout) {
   int64_t samples = layout->DataBytes / 4;
-  if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, int64_t(layout->Channels) * 2) != 0) return -1;
+  if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, int64_t(layout->Channels) * 2) != 0)
+    return -1;
   uint8_t* data = static_cast<uint8_t*>(malloc(size_t(samples > 0 ? samples * 2 : 1)));
   if (data == nullptr) return -1;
   int64_t done = 0;

@@ -197,7 +197,8 @@ class RealWindow : public ::testing::Test {
 
   void StartPlayer(const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env = {"DISPLAY=" + displayName_, "SDL_AUDIODRIVER=disk",
-                                    "SDL_DISKAUDIOFILE=" + (work_ / "out.raw").string(), "ASAN_OPTIONS=detect_leaks=0"};
+                                    "SDL_DISKAUDIOFILE=" + (work_ / "out.raw").string(),
+                                    "ASAN_OPTIONS=detect_leaks=0"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     player_ = Spawn({TAMSUREL_BINARY}, env, work_.string());
     window_ = WaitForWindowTitled("Tamsurel", 10000);

@@ -44,7 +44,8 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
     uint16_t Bits;
     const char* Needed;  // both copies of the 16-bit or 32-bit integer store
   };
-  const WaveCase cases[] = {{WAVE_FORMAT_TAG_PCM, 16, "need 6.0 GiB"}, {WAVE_FORMAT_TAG_FLOAT, 32, "need 3.0 GiB"}};
+  const WaveCase cases[] = {{WAVE_FORMAT_TAG_PCM, 16, "need 6.0 GiB"},
+                            {WAVE_FORMAT_TAG_FLOAT, 32, "need 3.0 GiB"}};
   const int64_t dataBytes = int64_t(3) << 30;
   for (const WaveCase& c : cases) {
     SCOPED_TRACE(c.FormatTag);
@@ -109,7 +110,8 @@ int ReadBoundUnderLimit(int resource, const char* usageField, int64_t room) {
   char line[256];
   long long usedKb = -1;
   while (status != nullptr && fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, usageField, strlen(usageField)) == 0) sscanf(line + strlen(usageField), "%lld", &usedKb);
+    if (strncmp(line, usageField, strlen(usageField)) == 0)
+      sscanf(line + strlen(usageField), "%lld", &usedKb);
   if (status != nullptr) fclose(status);
   if (usedKb < 0) return 2;
   struct rlimit limit = {rlim_t(usedKb * 1024 + room), RLIM_INFINITY};
