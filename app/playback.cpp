@@ -4,12 +4,14 @@
 #include "app/player.h"
 #include "media/media.h"
 
-// Reads the file afresh and puts the stopped sound at the loop start, which it also loops back to.
+// Reads the file afresh and puts the stopped sound at the loop start, which it loops back to
+// from the loop end.
 void ApplyLoopSection(void) {
   int opening = ReadLoopSection();
   int64_t totalMs = GetSoundTotalTimeMs(CurrentSound);
   ComputeLoopBounds(totalMs);
   SetSoundLoopStartMs(CurrentSound, CurrentLoopSection.LoopStartMs);
+  SetSoundLoopEndMs(CurrentSound, CurrentLoopSection.LoopEndMs);
   SetSoundCurrentTimeMs(CurrentSound, CurrentLoopSection.LoopStartMs);
   CloseLoopSectionFile(opening);
 }
@@ -46,8 +48,12 @@ int CheckLoopSection(void) {
   LoopSection* section = &CurrentLoopSection;
   int64_t currentMs = GetSoundCurrentTimeMs(CurrentSound);
   int64_t totalMs = GetSoundTotalTimeMs(CurrentSound);
+  int64_t endBeforeMs = section->LoopEndMs;
   int opening = ReadLoopSection();
   ComputeLoopBounds(totalMs);
+  // The sound meets a moved end itself when it still lies ahead; one already passed is the
+  // restart's below.
+  if (section->LoopEndMs != endBeforeMs) SetSoundLoopEndMs(CurrentSound, section->LoopEndMs);
   if (section->LoopStartMs != section->PreviousLoopStartMs) RestartPlayback();
   // The time from before a restart is compared on purpose: a start moved past the old position
   // and an end already passed both land on the loop start.

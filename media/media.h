@@ -80,6 +80,10 @@ SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples
                                  int bufferCount);
 int ReleaseSound(SoundHandle sound);
 int SetSoundLoopStartMs(SoundHandle sound, int64_t ms);
+// Playback that reaches the loop end goes on at the loop start in the same mix, both taken as
+// floor(ms x rate / 1000) frames. An end at or before the loop start, or at or past the total
+// time, leaves the loop at the end of the data.
+int SetSoundLoopEndMs(SoundHandle sound, int64_t ms);
 int SetSoundCurrentTimeMs(SoundHandle sound, int64_t ms);
 int PlaySound(SoundHandle sound, int playType);
 int StopSound(SoundHandle sound, int how);

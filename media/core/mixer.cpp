@@ -1,5 +1,5 @@
 // The mixer's pull: every playing sound added into the output frames, with its gain ramp and
-// its loop from the end of the data back to the loop start. Runs on the audio thread under
+// its loop from the loop end (or the end of the data) back to the loop start. Runs on the audio thread under
 // MixerLock; it never allocates and holds the lock only for the one block it mixes.
 #include "media/core/mixer.h"
 
@@ -24,6 +24,27 @@ int64_t GetEffectiveLoopStart(const MixerSound& sound) {
   return sound.LoopStartFrame;
 }
 
+int64_t GetEffectiveLoopEnd(const MixerSound& sound) {
+  if (sound.LoopEndFrame <= GetEffectiveLoopStart(sound) || sound.LoopEndFrame >= sound.FrameCount) {
+    return sound.FrameCount;
+  }
+  return sound.LoopEndFrame;
+}
+
+int64_t GetLoopPassEnd(const MixerSound& sound) {
+  const int64_t loopEnd = GetEffectiveLoopEnd(sound);
+  return sound.Position <= loopEnd ? loopEnd : sound.FrameCount;
+}
+
+void AdvanceSoundPosition(MixerSound& sound, int64_t frames) {
+  const int64_t passEnd = GetLoopPassEnd(sound);
+  sound.Position += frames;
+  if (sound.Position >= passEnd) {
+    sound.Position = GetEffectiveLoopStart(sound);
+    sound.WrappedFrom = passEnd;
+  }
+}
+
 float StepSoundGain(MixerSound& sound) {
   if (sound.RampFramesLeft <= 0) return sound.Gain;
   sound.RampFramesLeft -= 1;
@@ -32,12 +53,12 @@ float StepSoundGain(MixerSound& sound) {
   return sound.Gain;
 }
 
-// Mixes a sound at the output rate: whole runs up to the end of the data at a steady gain,
-// frame by frame while its gain ramps.
+// Mixes a sound at the output rate: whole runs up to the pass end at a steady gain, frame by
+// frame while its gain ramps.
 static void MixDirectSound(MixerSound& sound, float* out, int frameCount) {
   int64_t done = 0;
   while (done < frameCount) {
-    int64_t run = sound.FrameCount - sound.Position;
+    int64_t run = GetLoopPassEnd(sound) - sound.Position;
     if (run > frameCount - done) run = frameCount - done;
     const uint8_t* source = sound.Samples.data() + sound.Position * sound.BlockSize;
     if (sound.RampFramesLeft > 0) {
@@ -49,11 +70,7 @@ static void MixDirectSound(MixerSound& sound, float* out, int frameCount) {
       sound.MixFrames(sound, source, run, sound.Gain, out + 2 * done);
     }
     done += run;
-    sound.Position += run;
-    if (sound.Position >= sound.FrameCount) {
-      sound.Position = GetEffectiveLoopStart(sound);
-      sound.Wrapped = 1;
-    }
+    AdvanceSoundPosition(sound, run);
   }
 }
 

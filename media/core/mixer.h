@@ -40,7 +40,8 @@ struct MixerSound {
   int Playing = 0;
   int64_t Position = 0;        // next frame of the data to play
   int64_t LoopStartFrame = 0;  // as set; one outside the data loops to frame 0
-  int Wrapped = 0;             // playback has passed the end of the data since the last seek
+  int64_t LoopEndFrame = 0;    // as set; one at or before the loop start loops at the end of the data
+  int64_t WrappedFrom = 0;     // the frame the last loop back came from since the last seek, 0 for none
   int64_t ResamplePhase = 0;   // fraction of a source frame, in units of 1 / output rate
   int Volume = 255;
   float Gain = 1.0f;           // gain applied to the next frame
@@ -63,6 +64,15 @@ int GetMixerOutputRate(void);
 int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound);
 // The first frame of a loop pass: the loop start when it lies inside the data, else frame 0.
 int64_t GetEffectiveLoopStart(const MixerSound& sound);
+// The frame a loop pass ends before: the loop end when it lies after the loop start and inside
+// the data, else the end of the data.
+int64_t GetEffectiveLoopEnd(const MixerSound& sound);
+// Where the pass under way ends: the loop end, unless playback is already past it (an end set
+// behind the position), and then the end of the data.
+int64_t GetLoopPassEnd(const MixerSound& sound);
+// Moves the position on by `frames`, which must not run past the pass end; on reaching the pass
+// end playback goes on at the loop start, so a position left at the end is moved on by 0 frames.
+void AdvanceSoundPosition(MixerSound& sound, int64_t frames);
 // Mixes a sound whose rate differs from the output rate through the windowed-sinc resampler.
 void MixResampledSound(MixerSound& sound, float* out, int frameCount, int outputRate);
 // Builds the resampler's kernel table; called before any sound can need it.

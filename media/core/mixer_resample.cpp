@@ -49,14 +49,14 @@ static float KernelAt(float x) {
   return KernelTable[i] + (KernelTable[i + 1] - KernelTable[i]) * f;
 }
 
-// The data frame heard `p` frames into the play order around the position: past the end of
-// the data playback continues at the loop start, and before the loop start after a wrap it
-// came from the end of the data. -1 where nothing was or will be played.
-static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p) {
+// The data frame heard at `p` in the play order around the position: at and past the pass end
+// playback continues at the loop start, and before the loop start after a loop back it came
+// from the frames before the end it left. -1 where nothing was or will be played.
+static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p, int64_t passEnd) {
   const int64_t loopStart = GetEffectiveLoopStart(sound);
-  const int64_t loopLength = sound.FrameCount - loopStart;
-  if (p >= sound.FrameCount) return loopStart + (p - sound.FrameCount) % loopLength;
-  if (p < loopStart && sound.Wrapped) return sound.FrameCount - 1 - (loopStart - p - 1) % loopLength;
+  if (p >= passEnd) return loopStart + (p - passEnd) % (passEnd - loopStart);
+  const int64_t from = sound.WrappedFrom;
+  if (p < loopStart && from > loopStart) return from - 1 - (loopStart - p - 1) % (from - loopStart);
   return p < 0 ? -1 : p;
 }
 
@@ -69,19 +69,22 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
   const int reach = (int)std::ceil(KERNEL_HALF_WIDTH / scale);
   const int taps = 2 * reach;
   float weights[2 * KERNEL_MAX_REACH];
+  AdvanceSoundPosition(sound, 0);  // a seek or a loop end put at the position has reached the end
   for (int i = 0; i < frameCount; ++i) {
+    const int64_t passEnd = GetLoopPassEnd(sound);
     const float gain = StepSoundGain(sound);
     const float fraction = (float)((double)sound.ResamplePhase / outputRate);
     for (int t = 0; t < taps; ++t) weights[t] = KernelAt(((float)(1 - reach + t) - fraction) * scale) * scale * gain;
     float frame[2] = {0.0f, 0.0f};
-    // A window that lies wholly in the data, with no wrap inside it, is read in one sweep.
+    // A window that lies wholly in the data, with no loop back inside it, is read in one sweep.
     const int64_t first = sound.Position + 1 - reach;
-    const int64_t lowestPlain = sound.Wrapped ? GetEffectiveLoopStart(sound) : 0;
-    if (first >= lowestPlain && first + taps <= sound.FrameCount) {
+    const int64_t loopStart = GetEffectiveLoopStart(sound);
+    const int64_t lowestPlain = sound.WrappedFrom > loopStart ? loopStart : 0;
+    if (first >= lowestPlain && first + taps <= passEnd) {
       sound.FilterFrames(sound, sound.Samples.data() + first * sound.BlockSize, weights, taps, frame);
     } else {
       for (int t = 0; t < taps; ++t) {
-        int64_t index = MapPlayedFrame(sound, first + t);
+        int64_t index = MapPlayedFrame(sound, first + t, passEnd);
         if (index >= 0) sound.MixFrames(sound, sound.Samples.data() + index * sound.BlockSize, 1, weights[t], frame);
       }
     }
@@ -90,12 +93,6 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
     sound.ResamplePhase += sound.SampleRate;
     int64_t advance = sound.ResamplePhase / outputRate;
     sound.ResamplePhase -= advance * outputRate;
-    for (int64_t a = 0; a < advance; ++a) {
-      sound.Position += 1;
-      if (sound.Position >= sound.FrameCount) {
-        sound.Position = GetEffectiveLoopStart(sound);
-        sound.Wrapped = 1;
-      }
-    }
+    for (int64_t a = 0; a < advance; ++a) AdvanceSoundPosition(sound, 1);
   }
 }

@@ -86,6 +86,16 @@ int SetSoundLoopStartMs(SoundHandle handle, int64_t ms) {
   return 0;
 }
 
+// An end at or past the total time is the end of the data, so the loop there stays the data's own.
+int SetSoundLoopEndMs(SoundHandle handle, int64_t ms) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  const bool pastData = ms >= ConvertFramesToMs(sound->FrameCount, sound->SampleRate);
+  sound->LoopEndFrame = pastData ? sound->FrameCount : ConvertMsToFrames(ms, sound->SampleRate);
+  return 0;
+}
+
 // A position outside the data plays from frame 0, as a loop start outside it does.
 int SetSoundCurrentTimeMs(SoundHandle handle, int64_t ms) {
   std::lock_guard<std::mutex> hold(MixerLock);
@@ -94,7 +104,7 @@ int SetSoundCurrentTimeMs(SoundHandle handle, int64_t ms) {
   int64_t frame = ConvertMsToFrames(ms, sound->SampleRate);
   sound->Position = (frame < 0 || frame >= sound->FrameCount) ? 0 : frame;
   sound->ResamplePhase = 0;
-  sound->Wrapped = 0;
+  sound->WrappedFrom = 0;
   return 0;
 }
 
