@@ -29,7 +29,7 @@
 #include "media/media.h"
 
 // Clears the schedule, the present hook, the pictures, the counters, a pending init failure,
-// the pass limit and the start-up settings. Call it before each run.
+// the pass limit, the start-up settings and a held sound device rate. Call it before each run.
 void ResetScript(void);
 
 // Keyboard, in the kit's key codes (MEDIA_KEY_*, PC scan codes set 1).

@@ -19,6 +19,7 @@ static int CaptureRate = MIXER_DEFAULT_OUTPUT_RATE;
 static int64_t CaptureBaseTicks = 0;   // virtual time at the last change of rate
 static int64_t CaptureBaseFrames = 0;  // frames captured by then
 static int SoundsLeftAtClose = 0;
+static int DeviceRate = 0;  // a rate the output keeps whatever the sounds ask for; 0 for none
 
 // Counts frames at `rate` from the current virtual time on; the caller holds CaptureLock.
 static void RebaseCapture(int rate) {
@@ -49,9 +50,10 @@ static void CatchUpCapture(void) {
 
 int OpenSoundService(void) {
   std::lock_guard<std::mutex> hold(CaptureLock);
+  const int rate = DeviceRate != 0 ? DeviceRate : MIXER_DEFAULT_OUTPUT_RATE;
   CaptureOpen = 1;
-  SetMixerOutputRate(MIXER_DEFAULT_OUTPUT_RATE);
-  RestartCapture(MIXER_DEFAULT_OUTPUT_RATE);
+  SetMixerOutputRate(rate);
+  RestartCapture(rate);
   return 0;
 }
 
@@ -67,6 +69,7 @@ void CloseSoundService(void) {
 // Frames up to now are rendered at the old rate; from here on they count at the new one.
 void RetuneSoundOutput(int rate) {
   std::lock_guard<std::mutex> hold(CaptureLock);
+  if (DeviceRate != 0) return;
   CatchUpCapture();
   SetMixerOutputRate(rate);
   RebaseCapture(rate);
@@ -101,6 +104,11 @@ int16_t GetCapturedPcm16(int64_t frame, int channel) {
 }
 
 int GetSoundsLeftAtClose(void) { return SoundsLeftAtClose; }
+
+void SetScriptSoundDeviceRate(int rate) {
+  std::lock_guard<std::mutex> hold(CaptureLock);
+  DeviceRate = rate > 0 ? rate : 0;
+}
 
 void ResetScriptAudio(void) {
   std::lock_guard<std::mutex> hold(CaptureLock);

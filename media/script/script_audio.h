@@ -20,3 +20,6 @@ int16_t GetCapturedPcm16(int64_t frame, int channel);
 int GetSoundsLeftAtClose(void);
 // Empties the capture; the next frame captured is frame 0.
 void ResetScriptAudio(void);
+// Makes the output a device that runs at `rate` only, from the next InitMediaKit on, so that a
+// sound of any other rate is resampled; 0, as after ResetScript, follows the sounds' rates.
+void SetScriptSoundDeviceRate(int rate);

@@ -8,6 +8,7 @@
 #include "media/core/input_state.h"
 #include "media/core/kit_backend.h"
 #include "media/script/script.h"
+#include "media/script/script_audio.h"
 #include "media/script/script_clock.h"
 #include "media/script/script_internal.h"
 
@@ -38,6 +39,7 @@ void ResetScript(void) {
   ResetKitSettings();
   ClearSchedule();
   ResetRunCounters();
+  SetScriptSoundDeviceRate(0);
   InitCount = 0;
   EndCount = 0;
   FailInitPending = 0;

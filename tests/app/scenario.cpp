@@ -69,10 +69,10 @@ void RecordPresent(int pass, const uint32_t* pixels, void* user) {
 
 }  // namespace
 
-std::string WriteIndexCodedWave(const std::string& name, int64_t frameCount, int64_t codeOffset) {
+std::string WriteIndexCodedWave(const std::string& name, int64_t frameCount, int64_t codeOffset, int rate) {
   std::vector<uint8_t> pcm = MakeIndexCodedPcm16(frameCount + codeOffset);
   pcm.erase(pcm.begin(), pcm.begin() + codeOffset * 4);
-  EXPECT_TRUE(WriteFileBytes(name, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, TEST_SOUND_RATE, 16, pcm)));
+  EXPECT_TRUE(WriteFileBytes(name, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, (uint32_t)rate, 16, pcm)));
   char* absolute = realpath(name.c_str(), nullptr);
   std::string path = absolute != nullptr ? absolute : name;
   free(absolute);

@@ -60,8 +60,9 @@ struct HeardRun {
   int64_t FirstSource;
 };
 
-// Writes an index-coded stereo 16-bit WAVE at TEST_SOUND_RATE whose frame k codes k + offset.
-std::string WriteIndexCodedWave(const std::string& name, int64_t frameCount, int64_t codeOffset = 0);
+// Writes an index-coded stereo 16-bit WAVE at `rate` whose frame k codes k + offset.
+std::string WriteIndexCodedWave(const std::string& name, int64_t frameCount, int64_t codeOffset = 0,
+                                int rate = TEST_SOUND_RATE);
 void WriteTextFile(const std::string& name, const std::string& content);
 
 // Things a test does at the present of a given pass, after it has been recorded.

@@ -1,5 +1,5 @@
-// Playback through the mixer with index-coded sounds: the loop at the end of the data, play,
-// stop and seek, and what the mixed frames show of each.
+// Playback through the mixer with index-coded sounds: the loop at the loop end or the end of the
+// data, play, stop and seek, and what the mixed frames show of each.
 #include "sound_fixture.h"
 
 // Source frames named by mixed frames [first, first + count).
@@ -27,6 +27,74 @@ TEST_F(SoundTest, LoopContinuesAtTheLoopStartWithoutGapOrRepeat) {
   EXPECT_EQ(PlayedFrames(mixed, 0, 820), expected);
   EXPECT_EQ(GetSoundPlayPositionFrames(sound), 610);
   EXPECT_EQ(GetSoundCurrentTimeMs(sound), 610) << "after the loop the time counts on from the loop start";
+}
+
+// The frames a sound plays from `from` when its passes run from `start` up to `end`.
+static std::vector<int64_t> LoopFrames(int64_t from, int64_t start, int64_t end, size_t count) {
+  std::vector<int64_t> frames;
+  for (int64_t f = from; frames.size() < count; f = f + 1 == end ? start : f + 1) frames.push_back(f);
+  return frames;
+}
+
+TEST_F(SoundTest, LoopEndWrapsToTheLoopStartOrLeavesTheEndOfTheData) {
+  struct Case {
+    const char* Name;
+    int Rate;
+    int64_t Frames;
+    int64_t StartMs, EndMs, SeekMs;
+    int64_t PassEnd;  // the frame playback goes back from
+  };
+  const Case cases[] = {
+      {"end after the start", 1000, 1000, 600, 700, 690, 700},
+      {"end on the start", 1000, 1000, 600, 600, 990, 1000},
+      {"end before the start", 1000, 1000, 600, 100, 990, 1000},
+      {"negative end", 1000, 1000, 600, -5, 990, 1000},
+      {"end at the total time", 1000, 1000, 600, 1000, 990, 1000},
+      {"end past the data", 1000, 1000, 600, INT64_MAX, 990, 1000},
+      {"start outside the data, end inside", 1000, 1000, 5000, 10, 5, 10},
+      // 44,130 frames are 1000.68 ms: an end at the total time of 1000 ms keeps the last 30 frames.
+      {"end at a total time that is no whole frame", 44100, 44130, 999, 1000, 999, 44130},
+      {"end floored like the start", 44100, 44130, 10, 999, 998, 44055},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SoundHandle sound = MakePcmSound(2, c.Rate, 16, MakeIndexCodedPcm16(c.Frames));
+    SetMixerOutputRate(c.Rate);
+    ASSERT_EQ(SetSoundLoopStartMs(sound, c.StartMs), 0);
+    ASSERT_EQ(SetSoundLoopEndMs(sound, c.EndMs), 0);
+    SetSoundCurrentTimeMs(sound, c.SeekMs);
+    PlaySound(sound, MEDIA_PLAY_LOOPED);
+    const int64_t from = c.SeekMs * c.Rate / 1000;
+    const int64_t start = c.StartMs * c.Rate / 1000 < c.Frames ? c.StartMs * c.Rate / 1000 : 0;
+    const size_t count = (size_t)(c.PassEnd - from + 2 * (c.PassEnd - start) + 7);
+    std::vector<int64_t> played;
+    for (size_t i = 0; i < count; ++i) {
+      played.push_back(MixedFrameIndex(PullMixer(1), 0));
+      ASSERT_LT(GetSoundPlayPositionFrames(sound), c.PassEnd);
+      ASSERT_LT(GetSoundCurrentTimeMs(sound), c.PassEnd == c.Frames ? INT64_MAX : c.EndMs);
+    }
+    EXPECT_EQ(played, LoopFrames(from, start, c.PassEnd, count));
+    ReleaseSound(sound);
+  }
+}
+
+TEST_F(SoundTest, LoopEndMovedWhilePlaying) {
+  SoundHandle sound = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(1000));
+  SetMixerOutputRate(1000);
+  SetSoundLoopStartMs(sound, 600);
+  SetSoundLoopEndMs(sound, 900);
+  SetSoundCurrentTimeMs(sound, 795);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), CountFrames(795, 800));
+  SetSoundLoopEndMs(sound, 805);
+  EXPECT_EQ(PlayedFrames(PullMixer(10), 0, 10), LoopFrames(800, 600, 805, 10)) << "an end ahead is met";
+  SetSoundLoopEndMs(sound, 605);
+  EXPECT_EQ(PlayedFrames(PullMixer(6), 0, 6), LoopFrames(600, 600, 605, 6)) << "one at the position, at once";
+  SetSoundCurrentTimeMs(sound, 700);
+  SetSoundLoopEndMs(sound, 650);
+  EXPECT_EQ(PlayedFrames(PullMixer(310), 0, 310), LoopFrames(700, 600, 1000, 310))
+      << "an end behind plays on to the end of the data, then wraps at the end";
+  EXPECT_EQ(PlayedFrames(PullMixer(60), 0, 60), LoopFrames(610, 600, 650, 60));
 }
 
 TEST_F(SoundTest, LoopStartOutsideTheDataLoopsToTheFirstFrame) {
@@ -83,6 +151,7 @@ TEST_F(SoundTest, ReleasedHandlesNameNoSoundEvenWhenTheirSlotIsTakenAgain) {
     SCOPED_TRACE(dead);
     EXPECT_EQ(ReleaseSound(dead), -1);
     EXPECT_EQ(SetSoundLoopStartMs(dead, 0), -1);
+    EXPECT_EQ(SetSoundLoopEndMs(dead, 0), -1);
     EXPECT_EQ(SetSoundCurrentTimeMs(dead, 0), -1);
     EXPECT_EQ(PlaySound(dead, MEDIA_PLAY_LOOPED), -1);
     EXPECT_EQ(StopSound(dead, MEDIA_STOP_AT_ONCE), -1);
