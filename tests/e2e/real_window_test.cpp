@@ -379,6 +379,40 @@ TEST_F(RealWindow, GlRefusedByTheServerFallsBackToSoftware) {
   EXPECT_TRUE(IsRunning(player_));
 }
 
+TEST_F(RealWindow, MidFileLoopGoesOnAtItsStartEachTimeItEnds) {
+  // Half a second from 1 s, inside the 5-s sound: heard end to start, to the frame, every time.
+  std::ofstream(work_ / "spectrum loop time.csv") << "0 1 0\n0 1 500\n";
+  const int64_t loopEnd = kRate * 3 / 2;
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  ASSERT_EQ(DropFilesOnWindow(window_, {sound_}), 0);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
+  Screen playing = PressUntilShown([&] { PressKey(XK_space); }, [](const Screen& s) {
+    return LitInLine(s, kPausedHint) == 0 && s.LitIn(0, 1000, 1920, 80) > 0;
+  });
+  ASSERT_EQ(LitInLine(playing, kPausedHint), 0) << "playback did not start";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  AskWindowToClose(window_);
+  EXPECT_EQ(WaitForExit(player_, 1000), 0);
+  player_ = -1;
+
+  // The input that started playback may still pause and resume in the first passes, with a
+  // ramp of the volume; from the first time the section ends, nothing but the section plays.
+  std::vector<int64_t> frames = CapturedFrameIndices(work_ / "out.raw", kRate);
+  size_t first = 1;
+  while (first < frames.size() && frames[first - 1] != loopEnd - 1) first++;
+  ASSERT_LT(first, frames.size()) << "the section never ended";
+  int wraps = 0;
+  for (size_t i = first; i < frames.size(); i++) {
+    const bool wrap = frames[i - 1] == loopEnd - 1;
+    const int64_t expected = wrap ? kRate : frames[i - 1] + 1;
+    ASSERT_EQ(frames[i], expected) << "after " << frames[i - 1] << ", " << i - first << " frames on";
+    wraps += wrap;
+  }
+  EXPECT_GE(wraps, 3);
+}
+
 TEST_F(RealWindow, EscapeHeldFromTheStartScreenEnds) {
   StartPlayer();
   ASSERT_NE(window_, 0u);
