@@ -52,8 +52,8 @@ static float KernelAt(float x) {
 // The data frame heard at `p` in the play order around the position: at and past the pass end
 // playback continues at the loop start, and before the loop start after a loop back it came
 // from the frames before the end it left. -1 where nothing was or will be played.
-static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p, int64_t passEnd) {
-  const int64_t loopStart = GetEffectiveLoopStart(sound);
+static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p, int64_t loopStart,
+                              int64_t passEnd) {
   if (p >= passEnd) return loopStart + (p - passEnd) % (passEnd - loopStart);
   const int64_t from = sound.WrappedFrom;
   if (p < loopStart && from > loopStart) return from - 1 - (loopStart - p - 1) % (from - loopStart);
@@ -69,22 +69,23 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
   const int reach = (int)std::ceil(KERNEL_HALF_WIDTH / scale);
   const int taps = 2 * reach;
   float weights[2 * KERNEL_MAX_REACH];
+  // The loop start cannot change while the lock is held; the pass end changes only at a loop back.
+  const int64_t loopStart = GetEffectiveLoopStart(sound);
   AdvanceSoundPosition(sound, 0);  // a seek or a loop end put at the position has reached the end
+  int64_t passEnd = GetLoopPassEnd(sound);
   for (int i = 0; i < frameCount; ++i) {
-    const int64_t passEnd = GetLoopPassEnd(sound);
     const float gain = StepSoundGain(sound);
     const float fraction = (float)((double)sound.ResamplePhase / outputRate);
     for (int t = 0; t < taps; ++t) weights[t] = KernelAt(((float)(1 - reach + t) - fraction) * scale) * scale * gain;
     float frame[2] = {0.0f, 0.0f};
     // A window that lies wholly in the data, with no loop back inside it, is read in one sweep.
     const int64_t first = sound.Position + 1 - reach;
-    const int64_t loopStart = GetEffectiveLoopStart(sound);
     const int64_t lowestPlain = sound.WrappedFrom > loopStart ? loopStart : 0;
     if (first >= lowestPlain && first + taps <= passEnd) {
       sound.FilterFrames(sound, sound.Samples.data() + first * sound.BlockSize, weights, taps, frame);
     } else {
       for (int t = 0; t < taps; ++t) {
-        int64_t index = MapPlayedFrame(sound, first + t, passEnd);
+        int64_t index = MapPlayedFrame(sound, first + t, loopStart, passEnd);
         if (index >= 0) sound.MixFrames(sound, sound.Samples.data() + index * sound.BlockSize, 1, weights[t], frame);
       }
     }
@@ -93,6 +94,10 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
     sound.ResamplePhase += sound.SampleRate;
     int64_t advance = sound.ResamplePhase / outputRate;
     sound.ResamplePhase -= advance * outputRate;
-    for (int64_t a = 0; a < advance; ++a) AdvanceSoundPosition(sound, 1);
+    for (int64_t a = 0; a < advance; ++a) {
+      if (++sound.Position < passEnd) continue;
+      AdvanceSoundPosition(sound, 0);
+      passEnd = GetLoopPassEnd(sound);
+    }
   }
 }
