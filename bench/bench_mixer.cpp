@@ -1,6 +1,7 @@
 // Speed of the mixer: one second of 44.1 kHz stereo 16-bit audio at kit volume 200, pulled
 // in device-sized blocks, beside a plain loop that converts the same samples to float and
-// scales them; and the same second resampled to a 48 kHz output.
+// scales them; the same second resampled to a 48 kHz output; and a section looped by its loop
+// end beside a sound made of just that section, which loops at the end of its data.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -28,16 +29,46 @@ const std::vector<int16_t>& BenchmarkSamples() {
   return samples;
 }
 
-// Makes the sound, plays it at volume 200 and leaves the output at `outputRate`.
-SoundHandle StartBenchmarkSound(int outputRate) {
+// The looped section: 0.25 s to 0.75 s, so that it wraps twice a second.
+const int kSectionStartMs = 250;
+const int kSectionEndMs = 750;
+
+// Makes a sound of the frames from `firstFrame` on, `frameCount` of them (all when negative),
+// with the loop section when `loopEnd`; plays it at volume 200, the output at `outputRate`.
+SoundHandle StartBenchmarkSound(int outputRate, int firstFrame, int frameCount, bool loopEnd) {
   const std::vector<int16_t>& samples = BenchmarkSamples();
   const std::array<uint8_t, 18> format = {1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x10, 0xb1, 0x02, 0, 4, 0, 16, 0, 0, 0};
+  const int64_t bytes = frameCount < 0 ? (int64_t)samples.size() * 2 : (int64_t)frameCount * 4;
   ReleaseAllSounds();
-  SoundHandle sound = MakeSoundFromSamples(format.data(), samples.data(), (int64_t)samples.size() * 2, 3);
+  SoundHandle sound = MakeSoundFromSamples(format.data(), samples.data() + 2 * firstFrame, bytes, 3);
+  if (loopEnd) {
+    SetSoundLoopStartMs(sound, kSectionStartMs);
+    SetSoundLoopEndMs(sound, kSectionEndMs);
+    SetSoundCurrentTimeMs(sound, kSectionStartMs);
+  }
   SetSoundVolume(sound, 200);
   PlaySound(sound, MEDIA_PLAY_LOOPED);
   SetMixerOutputRate(outputRate);
   return sound;
+}
+
+// The section played by the whole sound's loop end, or by a sound of the section alone.
+SoundHandle StartSectionSound(int outputRate, bool byLoopEnd) {
+  const int first = kSectionStartMs * kRate / 1000;
+  const int count = (kSectionEndMs - kSectionStartMs) * kRate / 1000;
+  if (byLoopEnd) return StartBenchmarkSound(outputRate, 0, -1, true);
+  return StartBenchmarkSound(outputRate, first, count, false);
+}
+
+// Two seconds of the section's output, the first one dropped: the two ways of looping it differ
+// only in what the resampler sees before the very first frame.
+std::vector<float> MixSecondSecond(int outputRate, bool byLoopEnd) {
+  SoundHandle sound = StartSectionSound(outputRate, byLoopEnd);
+  std::vector<float> out(2 * (size_t)outputRate);
+  MixSoundOutput(out.data(), outputRate);
+  MixSoundOutput(out.data(), outputRate);
+  ReleaseSound(sound);
+  return out;
 }
 
 // Reports the processor time that one second of real-time playback takes (one second per
@@ -47,8 +78,8 @@ void ReportCoreShare(benchmark::State& state) {
       benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void MixOneSecond(benchmark::State& state, int outputRate) {
-  SoundHandle sound = StartBenchmarkSound(outputRate);
+// Pulls a second of the playing `sound` per iteration, then releases it.
+void MixSoundSeconds(benchmark::State& state, SoundHandle sound, int outputRate) {
   std::vector<float> out(2 * kBlockFrames);
   for (auto _ : state) {
     for (int done = 0; done < outputRate; done += kBlockFrames) {
@@ -58,6 +89,19 @@ void MixOneSecond(benchmark::State& state, int outputRate) {
   }
   ReportCoreShare(state);
   ReleaseSound(sound);
+}
+
+void MixOneSecond(benchmark::State& state, int outputRate) {
+  MixSoundSeconds(state, StartBenchmarkSound(outputRate, 0, -1, false), outputRate);
+}
+
+// Mixes the section a second at a time, after checking that both ways of looping it play alike.
+void MixSectionOneSecond(benchmark::State& state, int outputRate, bool byLoopEnd) {
+  if (MixSecondSecond(outputRate, true) != MixSecondSecond(outputRate, false)) {
+    state.SkipWithError("the loop end and the joined section play different frames");
+    return;
+  }
+  MixSoundSeconds(state, StartSectionSound(outputRate, byLoopEnd), outputRate);
 }
 
 void BM_MixOneSecond(benchmark::State& state) { MixOneSecond(state, kRate); }
@@ -78,5 +122,19 @@ BENCHMARK(BM_PlainConvertAndScale);
 
 void BM_MixOneSecondResampledTo48k(benchmark::State& state) { MixOneSecond(state, 48000); }
 BENCHMARK(BM_MixOneSecondResampledTo48k);
+
+void BM_MixSectionByLoopEnd(benchmark::State& state) { MixSectionOneSecond(state, kRate, true); }
+BENCHMARK(BM_MixSectionByLoopEnd);
+
+void BM_MixSectionJoined(benchmark::State& state) { MixSectionOneSecond(state, kRate, false); }
+BENCHMARK(BM_MixSectionJoined);
+
+void BM_MixSectionByLoopEndResampledTo48k(benchmark::State& state) {
+  MixSectionOneSecond(state, 48000, true);
+}
+BENCHMARK(BM_MixSectionByLoopEndResampledTo48k);
+
+void BM_MixSectionJoinedResampledTo48k(benchmark::State& state) { MixSectionOneSecond(state, 48000, false); }
+BENCHMARK(BM_MixSectionJoinedResampledTo48k);
 
 }  // namespace
