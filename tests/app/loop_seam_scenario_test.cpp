@@ -22,7 +22,7 @@ const int kTapPass = 6;
 // Pass records hold the capture as it stood when the present began, so what a pass does after
 // its present is heard from the next record's capture frame on.
 const int kPlayPass = 7;  // heard from here on; the check of this pass restarts once more
-const int kClosePass = 200;
+const int kClosePass = 120;
 
 // From the capture frame of a pass record on, the section is [Start, End) in source frames;
 // a restart puts playback at Start, otherwise it goes on and meets the new end.
@@ -117,21 +117,21 @@ std::vector<float> PlayJoinedSection(int rate, int64_t start, int64_t end, int c
   return frames;
 }
 
-// 1 s 3 ms to 1 s 701 ms: at 44.1 kHz both ends fall between frames and are floored.
+// 1 s 3 ms to 1 s 401 ms: at 44.1 kHz both ends fall between frames and are floored.
 const SeamCase kSeamCases[] = {
-    {"44.1 kHz, mid-file end", 44100, 0, 3 * 44100, "0 1 3 0 1 701", 44232, 75014, PLAIN, {}},
-    {"48 kHz, mid-file end", 48000, 0, 3 * 48000, "0 1 3 0 1 701", 48144, 81648, PLAIN, {}},
-    {"44.1 kHz, end at the end of the data", 44100, 0, 66150, "0 1 3 0 9 0", 44232, 66150, PLAIN, {}},
-    {"48 kHz, end at the end of the data", 48000, 0, 72000, "0 1 3 0 9 0", 48144, 72000, PLAIN, {}},
-    {"44.1 kHz resampled to 48 kHz", 44100, 48000, 3 * 44100, "0 1 3 0 1 701", 44232, 75014, PLAIN, {}},
-    {"48 kHz resampled to 44.1 kHz", 48000, 44100, 3 * 48000, "0 1 3 0 1 701", 48144, 81648, PLAIN, {}},
-    {"48 kHz resampled, end at the data's end", 48000, 44100, 72000, "0 1 3 0 9 0", 48144, 72000, PLAIN, {}},
-    {"slow passes under the volume overlay", 44100, 0, 3 * 44100, "0 1 3 0 1 701", 44232, 75014, SLOW, {}},
-    // At pass 40 playback is about half a second into the section, near 1.54 s.
-    {"end moved ahead of the play position", 44100, 0, 3 * 44100, "0 1 3 0 2 0", 44232, 88200, PLAIN,
-     {40, "0 1 3 0 1 800", 79380, false}},
-    {"end moved behind the play position", 44100, 0, 3 * 44100, "0 1 3 0 2 0", 44232, 88200, PLAIN,
-     {40, "0 1 3 0 1 200", 52920, true}},
+    {"44.1 kHz, mid-file end", 44100, 0, 3 * 44100, "0 1 3 0 1 401", 44232, 61784, PLAIN, {}},
+    {"48 kHz, mid-file end", 48000, 0, 3 * 48000, "0 1 3 0 1 401", 48144, 67248, PLAIN, {}},
+    {"44.1 kHz, end at the end of the data", 44100, 0, 61740, "0 1 3 0 9 0", 44232, 61740, PLAIN, {}},
+    {"48 kHz, end at the end of the data", 48000, 0, 67200, "0 1 3 0 9 0", 48144, 67200, PLAIN, {}},
+    {"44.1 kHz resampled to 48 kHz", 44100, 48000, 3 * 44100, "0 1 3 0 1 401", 44232, 61784, PLAIN, {}},
+    {"48 kHz resampled to 44.1 kHz", 48000, 44100, 3 * 48000, "0 1 3 0 1 401", 48144, 67248, PLAIN, {}},
+    {"48 kHz resampled, end at the data's end", 48000, 44100, 67200, "0 1 3 0 9 0", 48144, 67200, PLAIN, {}},
+    {"slow passes under the volume overlay", 44100, 0, 3 * 44100, "0 1 3 0 1 401", 44232, 61784, SLOW, {}},
+    // At pass 25 playback is 17 passes into the section, near 1.29 s.
+    {"end moved ahead of the play position", 44100, 0, 3 * 44100, "0 1 3 0 1 700", 44232, 74970, PLAIN,
+     {25, "0 1 3 0 1 450", 63945, false}},
+    {"end moved behind the play position", 44100, 0, 3 * 44100, "0 1 3 0 1 700", 44232, 74970, PLAIN,
+     {25, "0 1 3 0 1 200", 52920, true}},
     {"start at the end", 44100, 0, 3 * 44100, "0 1 3 0 1 3", 44232, 44232, RESTARTING, {}},
     {"start after the end", 48000, 0, 3 * 48000, "0 2 0 0 1 0", 96000, 48000, RESTARTING, {}},
     {"no loop-section file", 44100, 0, 3 * 44100, nullptr, 0, 0, RESTARTING, {}},
