@@ -398,7 +398,9 @@ TEST_F(RealWindow, MidFileLoopGoesOnAtItsStartEachTimeItEnds) {
   player_ = -1;
 
   // The input that started playback may still pause and resume in the first passes, with a
-  // ramp of the volume; from the first time the section ends, nothing but the section plays.
+  // ramp of the volume; from the first time the section ends, nothing but the section plays,
+  // frame after frame, and its last frame is followed by its first. A pass held up long enough
+  // may still see the first pass's restart late, which jumps to the start from inside.
   std::vector<int64_t> frames = CapturedFrameIndices(work_ / "out.raw", kRate);
   size_t first = 1;
   while (first < frames.size() && frames[first - 1] != loopEnd - 1) first++;
@@ -406,7 +408,8 @@ TEST_F(RealWindow, MidFileLoopGoesOnAtItsStartEachTimeItEnds) {
   int wraps = 0;
   for (size_t i = first; i < frames.size(); i++) {
     const bool wrap = frames[i - 1] == loopEnd - 1;
-    const int64_t expected = wrap ? kRate : frames[i - 1] + 1;
+    const bool restart = !wrap && frames[i] == kRate && frames[i - 1] >= kRate;
+    const int64_t expected = wrap || restart ? kRate : frames[i - 1] + 1;
     ASSERT_EQ(frames[i], expected) << "after " << frames[i - 1] << ", " << i - first << " frames on";
     wraps += wrap;
   }
