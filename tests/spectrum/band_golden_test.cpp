@@ -1,6 +1,6 @@
-// The analysis gives the same bits on every build: the bands of a fixed signal, computed once
-// and pinned here, must come out of Release and sanitizer builds alike (a compiler that
-// contracted into fused multiply-adds or reassociated sums would change them).
+// The analysis gives the same bits on every build: the bands of a fixed signal, 16- and 8-bit,
+// computed once and pinned here, must come out of Release and sanitizer builds alike (a compiler
+// that contracted into fused multiply-adds or reassociated sums would change them).
 #include <cstring>
 
 #include "spectrum/band_spectrum.h"
@@ -41,6 +41,23 @@ TEST_F(BandGoldenTest, FixedSignalGivesPinnedBits) {
   EXPECT_EQ(Bits(bands), pinnedBands);
   EXPECT_EQ(Bits(re), pinnedRe);
   EXPECT_EQ(Bits(im), pinnedIm);
+}
+
+// The same signal cut to unsigned bytes, mixed and on one channel.
+TEST_F(BandGoldenTest, FixedSignal8BitGivesPinnedBits) {
+  std::vector<int16_t> signal = FixedSignal(4096 + 300);
+  std::vector<uint8_t> bytes(signal.size());
+  for (size_t i = 0; i < signal.size(); i++) bytes[i] = uint8_t(uint16_t(signal[i]) >> 8);
+  SampleStoreHandle store = MakeStore(2, 8, bytes);
+  std::vector<float> mixed(10), right(10);
+  ASSERT_EQ(GetBandSpectrum(store, -1, 300, 4096, mixed.data(), nullptr, 10), 0);
+  ASSERT_EQ(GetBandSpectrum(store, 1, 300, 4096, right.data(), nullptr, 10), 0);
+  const std::vector<uint32_t> pinnedMixed = {0x3C31DC93, 0x3C32D711, 0x3C31A9C3, 0x3C433779, 0x3C3DF82D,
+                                             0x3C2F25DE, 0x3C3E0D20, 0x3C4294ED, 0x3C371ED5, 0x3C2B5310};
+  const std::vector<uint32_t> pinnedRight = {0x3C824AC6, 0x3C812FD5, 0x3C844E8B, 0x3C87F23C, 0x3C81DC1C,
+                                             0x3C7807FB, 0x3C8651D7, 0x3C858506, 0x3C71B0E8, 0x3C7D18C1};
+  EXPECT_EQ(Bits(mixed), pinnedMixed);
+  EXPECT_EQ(Bits(right), pinnedRight);
 }
 
 }  // namespace
