@@ -13,6 +13,13 @@ namespace {
 
 int16_t ReadSample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
+// A 24- or 32-bit little-endian sample as a signed integer: the top byte carries the sign.
+int32_t ReadSampleWide(const uint8_t* p, size_t bytes) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < bytes; i++) value |= uint32_t(p[i]) << (8 * (4 - bytes + i));
+  return int32_t(value) >> (8 * (4 - bytes));
+}
+
 // Loads the mix of a stereo 16-bit window four frames at a time: the pair sums s0 + s1 are
 // exact in 32 bits and in float, as in the scalar mix.
 void LoadStereo16Mix(const uint8_t* frame, int32_t size, float* work) {
@@ -27,9 +34,27 @@ void LoadStereo16Mix(const uint8_t* frame, int32_t size, float* work) {
   }
 }
 
+// Loads 24- or 32-bit samples scaled to [-1, 1): the mix sums the two channels in single
+// precision and halves, as the narrower widths do. 24-bit values convert exactly; a 32-bit
+// value rounds once, to the nearest single.
+void LoadWideWindow(const uint8_t* frame, size_t step, size_t bytes, int32_t channel, int32_t size, float* work) {
+  const float scale = bytes == 3 ? 1.0f / 8388608.0f : 1.0f / 2147483648.0f;
+  const float halfScale = scale * 0.5f;
+  if (channel < 0) {
+    for (int32_t n = 0; n < size; n++, frame += step) {
+      float sum = float(ReadSampleWide(frame, bytes)) + float(ReadSampleWide(frame + bytes, bytes));
+      work[2 * n] = sum * halfScale;
+    }
+  } else {
+    for (int32_t n = 0; n < size; n++, frame += step)
+      work[2 * n] = float(ReadSampleWide(frame + size_t(channel) * bytes, bytes)) * scale;
+  }
+}
+
 // Sets element n to the sample of frame n (channel, or the mix of channels 0 and 1 when
-// channel is negative) with imaginary part 0. The 8-bit centre is 127, not 128; all four
-// scalings are exact in single precision. Other widths leave silence.
+// channel is negative) with imaginary part 0. The 8-bit centre is 127, not 128; the 8- and
+// 16-bit scalings are exact in single precision. A float store (the loader never makes one)
+// and any other width leave silence.
 void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int32_t size, float* work) {
   const uint8_t* frame = store->Samples + size_t(position) * store->BlockSize;
   size_t step = store->BlockSize;
@@ -49,6 +74,8 @@ void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int
   } else if (store->BitsPerSample == 16) {
     for (int32_t n = 0; n < size; n++, frame += step)
       work[2 * n] = float(ReadSample16(frame + offset)) * (1.0f / 32768.0f);
+  } else if ((store->BitsPerSample == 24 || store->BitsPerSample == 32) && store->FormatTag == WAVE_FORMAT_TAG_PCM) {
+    LoadWideWindow(frame, step, store->BitsPerSample / 8u, channel, size, work);
   } else {
     for (int32_t n = 0; n < size; n++) work[2 * n] = 0.0f;
   }

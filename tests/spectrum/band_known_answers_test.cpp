@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "spectrum/band_spectrum.h"
 #include "spectrum/band_test_stores.h"
@@ -77,16 +79,42 @@ TEST_F(BandKnownAnswerTest, MixUsesTheFirstTwoChannels) {
   for (int32_t k = 1; k < 2048; k++) ASSERT_EQ(bins[k], 0.0f) << "bin " << k;
 }
 
-// 24- and 32-bit integer stores run on silence and still succeed.
-TEST_F(BandKnownAnswerTest, OtherWidthsSucceedWithZeros) {
-  for (uint16_t bits : {24, 32}) {
-    SampleStoreHandle store = MakeStore(2, bits, std::vector<uint8_t>(size_t(8192) * bits / 8, 0x5A));
-    std::vector<float> out(10, 3.0f), imag(10, 3.0f);
-    EXPECT_EQ(GetBandSpectrum(store, -1, 0, 4096, out.data(), nullptr, 10), 0);
-    EXPECT_EQ(out, std::vector<float>(10, 0.0f)) << bits;
-    EXPECT_EQ(GetBandSpectrum(store, 1, 0, 4096, out.data(), imag.data(), 10), 0);
-    EXPECT_EQ(imag, std::vector<float>(10, 0.0f)) << bits;
+// 24- and 32-bit integer samples scale to [-1, 1) and mix as the sum of the first two
+// channels halved in single precision; a float store is not read as integers.
+TEST_F(BandKnownAnswerTest, WideIntegerConstantsGiveTwiceTheirValueInBinZero) {
+  struct Case {
+    uint16_t bits;
+    uint16_t channels;
+    int32_t left;
+    int32_t right;
+    float binZero;
+  } cases[] = {{24, 1, -8388608, 0, 2.0f},
+               {24, 1, 1, 0, 2.0f / 8388608.0f},
+               {24, 2, 8388607, -8388608, 1.0f / 8388608.0f},   // the sum -1, halved
+               {24, 2, 4194304, 4194304, 1.0f},
+               {32, 1, INT32_MIN, 0, 2.0f},
+               {32, 1, 1, 0, 2.0f / 2147483648.0f},
+               {32, 2, INT32_MAX, INT32_MAX, 2.0f},  // 2^31 - 1 rounds up to 2^31 in single
+               {32, 2, INT32_MAX, INT32_MIN, 0.0f}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> samples;
+    for (int32_t n = 0; n < 4096; n++) {
+      samples.push_back(c.left);
+      if (c.channels == 2) samples.push_back(c.right);
+    }
+    std::vector<float> bins = Bins(MakeStoreWide(c.channels, c.bits, samples), -1, 4096);
+    EXPECT_EQ(bins[0], c.binZero) << c.bits << "-bit " << c.left << ", " << c.right;
+    for (int32_t k = 1; k < 2048; k++) ASSERT_EQ(bins[k], 0.0f) << c.bits << "-bit " << c.left << " bin " << k;
   }
+
+  std::vector<uint8_t> floats(size_t(4096) * 8, 0);
+  for (size_t i = 0; i < floats.size(); i += 4) floats[i + 3] = 0x3F;  // 0.5 as a float
+  uint8_t* data = static_cast<uint8_t*>(malloc(floats.size()));
+  memcpy(data, floats.data(), floats.size());
+  SampleStoreHandle floatStore = AddSampleStore(WAVE_FORMAT_TAG_FLOAT, 2, 44100, 32, data, int64_t(floats.size()));
+  ASSERT_GE(floatStore, 0);
+  stores_.push_back(floatStore);
+  EXPECT_EQ(Bins(floatStore, -1, 4096), std::vector<float>(2048, 0.0f));
 }
 
 // outCount N/2 gives the bins themselves, N gives each bin twice, and two-output mode gives

@@ -9,11 +9,16 @@
 
 namespace {
 
-// Reads one sample as an integer: an unsigned byte, or a signed 16-bit value.
+// Reads one sample as an integer: an unsigned byte, or a signed 16-, 24- or 32-bit value.
 int32_t ReadSample(const SampleStore* store, int64_t frame, int32_t channel) {
   const uint8_t* p = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
   if (store->BitsPerSample == 8) return p[0];
-  return int16_t(uint16_t(p[0] | (p[1] << 8)));
+  if (store->BitsPerSample == 16) return int16_t(uint16_t(p[0] | (p[1] << 8)));
+  if (store->BitsPerSample == 24) {
+    int32_t value = p[0] | (p[1] << 8) | (p[2] << 16);
+    return value >= 0x800000 ? value - 0x1000000 : value;
+  }
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
 // Computes the real part of one element by the loading table.
@@ -24,7 +29,13 @@ float ReferenceSampleValue(const SampleStore* store, int64_t frame, int32_t chan
   if (store->BitsPerSample == 16 && channel < 0)
     return float(ReadSample(store, frame, 0) + ReadSample(store, frame, 1)) * (1.0f / 65536.0f);
   if (store->BitsPerSample == 16) return float(ReadSample(store, frame, channel)) * (1.0f / 32768.0f);
-  return 0.0f;
+  if (store->FormatTag != WAVE_FORMAT_TAG_PCM || (store->BitsPerSample != 24 && store->BitsPerSample != 32))
+    return 0.0f;
+  float scale = store->BitsPerSample == 24 ? 1.0f / 8388608.0f : 1.0f / 2147483648.0f;
+  if (channel >= 0) return float(ReadSample(store, frame, channel)) * scale;
+  float left = float(ReadSample(store, frame, 0)) * scale;
+  float right = float(ReadSample(store, frame, 1)) * scale;
+  return (left + right) * 0.5f;
 }
 
 }  // namespace

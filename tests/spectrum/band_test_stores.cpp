@@ -29,6 +29,15 @@ SampleStoreHandle BandStoreTest::MakeStore16(uint16_t channels, const std::vecto
   return MakeStore(channels, 16, bytes);
 }
 
+SampleStoreHandle BandStoreTest::MakeStoreWide(uint16_t channels, uint16_t bitsPerSample,
+                                               const std::vector<int32_t>& samples) {
+  size_t width = bitsPerSample / 8u;
+  std::vector<uint8_t> bytes(samples.size() * width);
+  for (size_t i = 0; i < samples.size(); i++)
+    for (size_t b = 0; b < width; b++) bytes[i * width + b] = uint8_t(uint32_t(samples[i]) >> (8 * b));
+  return MakeStore(channels, bitsPerSample, bytes);
+}
+
 std::vector<int16_t> RandomSamples16(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int32_t> value(-32768, 32767);

@@ -1,5 +1,6 @@
 // The spectrum bars as presented on the scripted backend: nothing for silence or an
-// undecodable store, and a tone's bar standing in its band's column at its height.
+// undecodable store, and a tone's bar standing in its band's column at its height, whatever
+// the store's integer width.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,48 +45,60 @@ class SpectrumBarsPictureTest : public BandStoreTest {
   SoundHandle sound_ = -1;
 };
 
-// Stereo 16-bit frames of cosines of amplitude `amplitude` on the given bins of a 4096-frame
-// window, so each lands in one band with the value amplitude / 204.8.
-std::vector<int16_t> Tones(int64_t frames, std::vector<int32_t> bins, double amplitude) {
-  std::vector<int16_t> samples(size_t(frames) * 2);
+// Stereo frames of cosines of amplitude `amplitude` on the given bins of a 4096-frame window,
+// at full scale 2^(bits - 1), so each lands in one band with the value amplitude / 204.8.
+std::vector<int32_t> WideTones(int64_t frames, std::vector<int32_t> bins, double amplitude, int bits) {
+  const double fullScale = double((int64_t(1) << (bits - 1)) - 1);
+  std::vector<int32_t> samples(size_t(frames) * 2);
   for (int64_t n = 0; n < frames; n++) {
     double x = 0.0;
     for (int32_t bin : bins) x += amplitude * std::cos(2.0 * M_PI * bin * double(n) / 4096.0);
-    samples[2 * n] = samples[2 * n + 1] = int16_t(std::lround(x * 32767.0));
+    samples[2 * n] = samples[2 * n + 1] = int32_t(std::lround(x * fullScale));
   }
   return samples;
+}
+
+std::vector<int16_t> Tones(int64_t frames, std::vector<int32_t> bins, double amplitude) {
+  std::vector<int32_t> wide = WideTones(frames, bins, amplitude, 16);
+  return std::vector<int16_t>(wide.begin(), wide.end());
 }
 
 TEST_F(SpectrumBarsPictureTest, SilenceAndFailuresDrawNothing) {
   SampleStoreHandle silence = MakeStore16(2, std::vector<int16_t>(44100 * 2, 0));
   EXPECT_EQ(CountLitPixels(DrawAndPresent(silence, MakeSound(silence)), 0, 0, 1920, 1080, 0), 0);
-  SampleStoreHandle deep = MakeStore(2, 24, std::vector<uint8_t>(44100 * 6, 0x40));
-  EXPECT_EQ(CountLitPixels(DrawAndPresent(deep, -1), 0, 0, 1920, 1080, 0), 0);
+  SampleStoreHandle deepSilence = MakeStore(2, 24, std::vector<uint8_t>(44100 * 6, 0));
+  EXPECT_EQ(CountLitPixels(DrawAndPresent(deepSilence, -1), 0, 0, 1920, 1080, 0), 0);
   EXPECT_EQ(CountLitPixels(DrawAndPresent(-1, -1), 0, 0, 1920, 1080, 0), 0);
 }
 
+// The same tones at every integer width stand in the same columns at the same height.
 TEST_F(SpectrumBarsPictureTest, ToneStandsInItsBandsColumn) {
   // Bin 700 is in band 3 (bins 614 to 819); bin 1950 in band 9, the bar cut at the right edge.
   const double amplitude = 0.4;
-  SampleStoreHandle store = MakeStore16(2, Tones(44100, {700, 1950}, amplitude));
-  const uint32_t* picture = DrawAndPresent(store, MakeSound(store));
   const double height = 16200.0 * std::pow(amplitude / 204.8, 0.75);
+  for (int bits : {16, 24, 32}) {
+    SCOPED_TRACE(testing::Message() << bits << "-bit");
+    SampleStoreHandle store = bits == 16 ? MakeStore16(2, Tones(44100, {700, 1950}, amplitude))
+                                         : MakeStoreWide(2, uint16_t(bits), WideTones(44100, {700, 1950}, amplitude, bits));
+    ReleaseSound(sound_);
+    const uint32_t* picture = DrawAndPresent(store, MakeSound(store));
 
-  ScriptBox band3 = FindLitBox(picture, 419, 0, 837, 1080, 0);
-  ASSERT_TRUE(band3.Found);
-  EXPECT_EQ(band3.Left, 627);
-  EXPECT_EQ(band3.Right, 733);
-  EXPECT_NEAR(band3.Top, 1080.0 - height, 1.0);
-  EXPECT_EQ(band3.Bottom, 1080);
+    ScriptBox band3 = FindLitBox(picture, 419, 0, 837, 1080, 0);
+    ASSERT_TRUE(band3.Found);
+    EXPECT_EQ(band3.Left, 627);
+    EXPECT_EQ(band3.Right, 733);
+    EXPECT_NEAR(band3.Top, 1080.0 - height, 1.0);
+    EXPECT_EQ(band3.Bottom, 1080);
 
-  ScriptBox band9 = FindLitBox(picture, 1780, 0, 1920, 1080, 0);
-  ASSERT_TRUE(band9.Found);
-  EXPECT_EQ(band9.Left, 1883);
-  EXPECT_EQ(band9.Right, 1920);
-  EXPECT_NEAR(band9.Top, 1080.0 - height, 1.0);
+    ScriptBox band9 = FindLitBox(picture, 1780, 0, 1920, 1080, 0);
+    ASSERT_TRUE(band9.Found);
+    EXPECT_EQ(band9.Left, 1883);
+    EXPECT_EQ(band9.Right, 1920);
+    EXPECT_NEAR(band9.Top, 1080.0 - height, 1.0);
 
-  EXPECT_EQ(CountLitPixels(picture, 0, 0, 419, 1080, 0), 0);
-  EXPECT_EQ(CountLitPixels(picture, 837, 0, 1780, 1080, 0), 0);
+    EXPECT_EQ(CountLitPixels(picture, 0, 0, 419, 1080, 0), 0);
+    EXPECT_EQ(CountLitPixels(picture, 837, 0, 1780, 1080, 0), 0);
+  }
 }
 
 // The window follows the play position: silence first, the tone from one second on.
