@@ -87,20 +87,22 @@ int OpenFfmpegStream(FfmpegDecode* decode) {
   format->format_probesize = FFMPEG_PROBE_BYTES;
   if (avformat_open_input(&format, "", nullptr, nullptr) < 0) return -1;
   decode->Format = format;
-  if (avformat_find_stream_info(format, nullptr) < 0) return -1;
+  // From here on FFmpeg knows the container: a failure says what is wrong with the file.
+  if (avformat_find_stream_info(format, nullptr) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->StreamIndex = -1;
   for (unsigned i = 0; i < format->nb_streams && decode->StreamIndex < 0; i++)
     if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) decode->StreamIndex = int(i);
-  if (decode->StreamIndex < 0) return -1;
+  if (decode->StreamIndex < 0) return NoteStoreLoadFailure(STORE_LOAD_NO_DECODER);
   AVStream* stream = format->streams[decode->StreamIndex];
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (codec == nullptr || (decode->Codec = avcodec_alloc_context3(codec)) == nullptr) return -1;
-  if (avcodec_parameters_to_context(decode->Codec, stream->codecpar) < 0) return -1;
+  if (codec == nullptr) return NoteStoreLoadFailure(STORE_LOAD_NO_DECODER);
+  if ((decode->Codec = avcodec_alloc_context3(codec)) == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
+  if (avcodec_parameters_to_context(decode->Codec, stream->codecpar) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->Codec->thread_count = 1;
-  if (avcodec_open2(decode->Codec, codec, nullptr) < 0) return -1;
+  if (avcodec_open2(decode->Codec, codec, nullptr) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->Packet = av_packet_alloc();
   decode->Frame = av_frame_alloc();
-  if (decode->Packet == nullptr || decode->Frame == nullptr) return -1;
+  if (decode->Packet == nullptr || decode->Frame == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   for (unsigned i = 0; i < format->nb_streams; i++)
     if (int(i) != decode->StreamIndex) format->streams[i]->discard = AVDISCARD_ALL;
   return 0;
@@ -227,6 +229,8 @@ SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
       handle = -1;
     else if (decode.Pcm.Size >= int64_t(decode.Channels) * 2 && decode.Channels > 0)
       handle = FinishPcmBuffer(&decode.Pcm, uint16_t(decode.Channels), uint32_t(decode.SampleRate));
+    else
+      NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   }
   FreeFfmpegDecode(&decode);
   return handle;

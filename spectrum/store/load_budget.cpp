@@ -79,6 +79,7 @@ int CheckPromisedFrames(int64_t frames, int64_t blockBytes) {
 }
 
 void ReportLoadOverBudget(int64_t pcmBytes, int growing) {
+  NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   if (gLoadReported) return;
   gLoadReported = true;
   int64_t needed = pcmBytes > INT64_MAX / LOADED_PCM_COPIES ? INT64_MAX : pcmBytes * LOADED_PCM_COPIES;

@@ -1,10 +1,13 @@
 // LoadSampleStore: opens the dropped file once and offers it to each decoder in turn, the
-// file's name playing no part in the choice.
+// file's name playing no part in the choice, and keeps why the last load failed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "spectrum/store/store_decoder.h"
 
@@ -17,21 +20,49 @@ typedef SampleStoreHandle (*StoreDecoder)(const StoreSource* source);
 
 const StoreDecoder kDecoders[] = {ReadWaveStore, DecodeVorbisStore, DecodeOpusStore, DecodeFfmpegStore};
 
-}  // namespace
+// The notes of the load running on this thread (decoders may run their own threads too),
+// and the outcome of the last load, which another thread may read once that load has ended.
+thread_local StoreLoadFailure NotedFailure = STORE_LOAD_OK;
+StoreLoadFailure LastLoadFailure = STORE_LOAD_OK;
+int LastLoadError = 0;
 
-SampleStoreHandle LoadSampleStore(const char* path) {
-  if (path == nullptr) return -1;
+// Whether the first bytes are the signature of a sound file format (a container, a tag or an
+// MPEG audio frame): a file that begins so but decodes to nothing is damaged.
+bool BeginsLikeSoundFile(int fd) {
+  unsigned char head[12] = {};
+  if (pread(fd, head, sizeof head, 0) < 4) return false;
+  auto at = [&head](size_t offset, const char* tag) { return memcmp(head + offset, tag, strlen(tag)) == 0; };
+  if ((at(0, "RIFF") || at(0, "RF64") || at(0, "BW64")) && at(8, "WAVE")) return true;
+  if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return true;
+  for (const char* tag : {"OggS", "fLaC", "ID3", "caff", "wvpk", "MAC ", ".snd", "#!AMR"})
+    if (at(0, tag)) return true;
+  return at(4, "ftyp") || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+}
+
+// A failed open (or set-up of the opened file): keeps its errno, closes what was opened.
+SampleStoreHandle FailToOpen(int error, int fd) {
+  LastLoadError = error;
+  if (fd >= 0) close(fd);
+  return NoteStoreLoadFailure(STORE_LOAD_UNREADABLE);
+}
+
+// Opens the file and offers it to each decoder in turn: the handle, or -1 with a note of why.
+SampleStoreHandle LoadFromPath(const char* path) {
+  LastLoadError = 0;
+  if (path == nullptr) return FailToOpen(EINVAL, -1);
   // Only a regular file has an end to stop at: a directory cannot be read, and a pipe or a
   // device could block the main thread for ever, even in the open without O_NONBLOCK.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return FailToOpen(errno, -1);
   struct stat info;
-  FILE* file = nullptr;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file = fdopen(fd, "rb")) == nullptr) {
+  if (fstat(fd, &info) != 0) return FailToOpen(errno, fd);
+  if (!S_ISREG(info.st_mode) || info.st_size <= 0) {
     close(fd);
-    return -1;
+    return NoteStoreLoadFailure(S_ISREG(info.st_mode) ? STORE_LOAD_EMPTY : STORE_LOAD_NOT_REGULAR);
   }
+  FILE* file = nullptr;
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file = fdopen(fd, "rb")) == nullptr)
+    return FailToOpen(errno, fd);
   BeginLoadBudget(path);
   StoreSource source = {file, int64_t(info.st_size)};
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
@@ -39,6 +70,42 @@ SampleStoreHandle LoadSampleStore(const char* path) {
     handle = decoder(&source);
     if (handle != STORE_DECODER_DECLINED) break;
   }
+  if (handle == STORE_DECODER_DECLINED && NotedFailure == STORE_LOAD_OK)
+    NoteStoreLoadFailure(BeginsLikeSoundFile(fd) ? STORE_LOAD_DAMAGED : STORE_LOAD_NO_DECODER);
   fclose(file);
   return handle < 0 ? -1 : handle;
+}
+
+}  // namespace
+
+SampleStoreHandle LoadSampleStore(const char* path) {
+  NotedFailure = STORE_LOAD_OK;
+  SampleStoreHandle handle = LoadFromPath(path);
+  if (handle >= 0) NotedFailure = STORE_LOAD_OK;
+  else if (NotedFailure == STORE_LOAD_OK) NotedFailure = STORE_LOAD_DAMAGED;
+  LastLoadFailure = NotedFailure;
+  return handle;
+}
+
+StoreLoadFailure GetLastLoadFailure(void) { return LastLoadFailure; }
+
+int GetLastLoadError(void) { return LastLoadError; }
+
+int NoteStoreLoadFailure(StoreLoadFailure failure) {
+  NotedFailure = failure;
+  return -1;
+}
+
+const char* DescribeLoadFailure(StoreLoadFailure failure, int error) {
+  switch (failure) {
+    case STORE_LOAD_OK: return "no failure";
+    case STORE_LOAD_UNREADABLE: return strerror(error);
+    case STORE_LOAD_NOT_REGULAR: return "not a regular file";
+    case STORE_LOAD_EMPTY: return "the file is empty";
+    case STORE_LOAD_NO_DECODER: return "no decoder for what it holds";
+    case STORE_LOAD_DAMAGED: return "damaged: it cannot be decoded";
+    case STORE_LOAD_OUT_OF_MEMORY: return "out of memory for its samples";
+    case STORE_LOAD_NO_FREE_STORE: return "too many sound files are held";
+  }
+  return "unknown failure";
 }

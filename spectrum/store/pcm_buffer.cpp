@@ -43,7 +43,7 @@ int ReservePcmBuffer(PcmBuffer* buffer, int64_t freeBytes) {
   if (grown < needed) grown = needed;
   if (grown < 65536) grown = 65536;
   if (grown > budget) grown = budget;
-  return ResizePcmBuffer(buffer, grown);
+  return ResizePcmBuffer(buffer, grown) == 0 ? 0 : NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
 }
 
 SampleStoreHandle FinishPcmBuffer(PcmBuffer* buffer, uint16_t channels, uint32_t sampleRate) {

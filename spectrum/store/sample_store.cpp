@@ -1,6 +1,8 @@
 // The table of live sample stores and the one way a store comes into being.
 #include "spectrum/store/sample_store.h"
 
+#include "spectrum/store/store_decoder.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -63,10 +65,12 @@ SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t
   int slot = 0;
   while (slot < STORE_SLOT_COUNT && gStores[slot] != nullptr) slot++;
   SampleStore* store = nullptr;
-  if (slot == STORE_SLOT_COUNT || blockSize == 0 || blockSize > 0xFFFF || byteCount < 0 ||
-      (store = static_cast<SampleStore*>(calloc(1, sizeof(SampleStore)))) == nullptr) {
+  bool fits = slot < STORE_SLOT_COUNT && blockSize > 0 && blockSize <= 0xFFFF && byteCount >= 0;
+  if (!fits || (store = static_cast<SampleStore*>(calloc(1, sizeof(SampleStore)))) == nullptr) {
     free(data);
-    return -1;
+    return NoteStoreLoadFailure(slot == STORE_SLOT_COUNT ? STORE_LOAD_NO_FREE_STORE
+                                : fits                   ? STORE_LOAD_OUT_OF_MEMORY
+                                                         : STORE_LOAD_DAMAGED);
   }
   store->FormatTag = formatTag;
   store->Channels = channels;

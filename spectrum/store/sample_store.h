@@ -24,8 +24,25 @@ struct SampleStore {
   uint8_t* Samples;  // FrameCount x BlockSize bytes
 };
 
+// Why the last LoadSampleStore gave -1; STORE_LOAD_OK after one that made a store.
+enum StoreLoadFailure {
+  STORE_LOAD_OK = 0,
+  STORE_LOAD_UNREADABLE,     // the file could not be opened: GetLastLoadError() says why
+  STORE_LOAD_NOT_REGULAR,    // a directory, a pipe or a device
+  STORE_LOAD_EMPTY,          // a file of no bytes
+  STORE_LOAD_NO_DECODER,     // no decoder knows what the file holds
+  STORE_LOAD_DAMAGED,        // a decoder knows the format but cannot decode the file
+  STORE_LOAD_OUT_OF_MEMORY,  // the decoded samples need more memory than there is or the limit allows
+  STORE_LOAD_NO_FREE_STORE,  // every store handle is in use
+};
+
 // Decodes the file at `path` into a new store: its handle, or -1.
 SampleStoreHandle LoadSampleStore(const char* path);
+// The outcome of the last load made on any thread, and the errno of a failed open.
+StoreLoadFailure GetLastLoadFailure(void);
+int GetLastLoadError(void);
+// A short lower-case phrase for a failure, with the system's text for a failed open.
+const char* DescribeLoadFailure(StoreLoadFailure failure, int error);
 // Frees the store: 0, or -1 when the handle names none.
 int ReleaseSampleStore(SampleStoreHandle handle);
 

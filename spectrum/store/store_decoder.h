@@ -11,6 +11,12 @@
 // or fails outright (-1: out of memory, or the file stopped being readable).
 enum { STORE_DECODER_DECLINED = -2 };
 
+// Says why the load on this thread is failing, and returns -1 for the caller to pass on. The
+// last note before a decoder gives -1, or before the last decoder declines, is what the load
+// reports; with no note, a file that every decoder declines counts as damaged when it begins
+// like a sound file and as having no decoder otherwise.
+int NoteStoreLoadFailure(StoreLoadFailure failure);
+
 // Largest store any decoder builds, however much memory there is; a stream that decodes to
 // more counts as out of memory, so a small file that expands without end cannot exhaust the machine.
 extern int64_t SampleStoreByteLimit;

@@ -89,7 +89,7 @@ bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
 SampleStoreHandle ReadIntegerFrames(const StoreSource* source, const WaveLayout* layout) {
   if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, layout->BlockSize) != 0) return -1;
   uint8_t* data = static_cast<uint8_t*>(malloc(size_t(layout->DataBytes > 0 ? layout->DataBytes : 1)));
-  if (data == nullptr) return -1;
+  if (data == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   size_t got = 0;
   if (fseeko(source->File, layout->DataOffset, SEEK_SET) == 0)
     got = fread(data, 1, size_t(layout->DataBytes), source->File);
@@ -115,7 +115,7 @@ SampleStoreHandle ReadFloatFrames(const StoreSource* source, const WaveLayout* l
   if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, int64_t(layout->Channels) * 2) != 0)
     return -1;
   uint8_t* data = static_cast<uint8_t*>(malloc(size_t(samples > 0 ? samples * 2 : 1)));
-  if (data == nullptr) return -1;
+  if (data == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   int64_t done = 0;
   if (fseeko(source->File, layout->DataOffset, SEEK_SET) == 0) {
     uint8_t piece[16384];
