@@ -70,6 +70,11 @@ int TakeWheelNotches(int reset);
 int GetDroppedFileCount(void);
 // Copies the oldest waiting path (zero-terminated) and removes it: 0, or -1 when none waits.
 int TakeDroppedPath(char* out, size_t capacity);
+// Queues a path behind those waiting, as a drop of that one file on the window would, for a
+// file named some other way (the command line). Starting the kit empties the queue, so this
+// is called after InitMediaKit: 0, or -1 when it is refused (drops off, the queue full, or the
+// path too long for MEDIA_PATH_CAPACITY).
+int AddDroppedPath(const char* utf8Path);
 
 // Returns no earlier than `ms` milliseconds later; callable from any thread.
 int WaitMilliseconds(int ms);

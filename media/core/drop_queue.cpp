@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "media/core/kit_settings.h"
 #include "media/media.h"
 
 static std::deque<std::string> DroppedPaths;
@@ -20,6 +21,11 @@ int QueueDroppedPath(const char* path) {
 }
 
 void ClearDropQueue(void) { DroppedPaths.clear(); }
+
+int AddDroppedPath(const char* utf8Path) {
+  if (!GetKitSettings()->AcceptDroppedFiles) return -1;
+  return QueueDroppedPath(utf8Path);
+}
 
 int GetDroppedFileCount(void) { return static_cast<int>(DroppedPaths.size()); }
 

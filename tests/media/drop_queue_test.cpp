@@ -1,9 +1,11 @@
-// The drop queue: order, the cap of 1000, and paths too long for DroppedPath.
+// The drop queue: order, the cap of 1000, paths too long for DroppedPath, and paths added
+// from outside the window.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "media/core/drop_queue.h"
+#include "media/core/kit_settings.h"
 #include "media/media.h"
 
 static std::string TakePath(void) {
@@ -58,4 +60,23 @@ TEST(DropQueue, APathThatDoesNotFitIsSkippedNeverCut) {
   EXPECT_EQ(TakeDroppedPath(small, sizeof small), -1);
   EXPECT_EQ(small[0], '\0');
   EXPECT_EQ(GetDroppedFileCount(), 0);
+}
+
+// A path named outside the window joins the same queue, behind dropped ones, under the same
+// setting and the same cap.
+TEST(DropQueue, AddedPathsQueueAsDropsDo) {
+  ClearDropQueue();
+  ResetKitSettings();
+  EXPECT_EQ(AddDroppedPath("/shell/a.wav"), -1);
+  EXPECT_EQ(GetDroppedFileCount(), 0);
+  SetAcceptDroppedFiles(1);
+  QueueDroppedPath("/dropped.wav");
+  EXPECT_EQ(AddDroppedPath("/shell/a.wav"), 0);
+  EXPECT_EQ(AddDroppedPath(("/" + std::string(MEDIA_PATH_CAPACITY, 'x')).c_str()), -1);
+  for (int i = 2; i < MEDIA_DROP_QUEUE_CAPACITY; ++i) ASSERT_EQ(AddDroppedPath("/p"), 0);
+  EXPECT_EQ(AddDroppedPath("/p/over"), -1);
+  EXPECT_EQ(TakePath(), "/dropped.wav");
+  EXPECT_EQ(TakePath(), "/shell/a.wav");
+  ClearDropQueue();
+  ResetKitSettings();
 }
