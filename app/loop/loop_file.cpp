@@ -10,6 +10,8 @@
 
 enum { LOOP_SECTION_CHUNK_BYTES = 4096 };
 
+static LoopFileStatus LastLoopFileStatus = {LOOP_FILE_READ, 0};
+
 // One opening of the file, read a chunk at a time; `failed` ends every later read of it.
 struct LoopSectionReader {
   int fd;
@@ -24,9 +26,13 @@ struct LoopSectionReader {
 // is refused before a byte is read, so that the read can neither block nor run on for ever.
 static int OpenLoopSectionFile(void) {
   int fd = open(LOOP_SECTION_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    LastLoopFileStatus = {errno == ENOENT ? LOOP_FILE_MISSING : LOOP_FILE_UNREADABLE, errno};
+    return -1;
+  }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    LastLoopFileStatus = {LOOP_FILE_NOT_REGULAR, 0};
     close(fd);
     return -1;
   }
@@ -43,6 +49,7 @@ static int PeekLoopSectionByte(LoopSectionReader* reader) {
   do {
     got = read(reader->fd, reader->chunk, want);
   } while (got < 0 && errno == EINTR);
+  if (got < 0) LastLoopFileStatus = {LOOP_FILE_UNREADABLE, errno};
   if (got <= 0) return -1;
   reader->length = (int)got;
   reader->position = 0;
@@ -98,6 +105,7 @@ static void ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
 }
 
 int ReadLoopSectionFile(LoopSection* section) {
+  LastLoopFileStatus = {LOOP_FILE_READ, 0};
   LoopSectionReader reader;
   reader.fd = OpenLoopSectionFile();
   reader.failed = reader.fd < 0;
@@ -113,6 +121,8 @@ int ReadLoopSectionFile(LoopSection* section) {
 void CloseLoopSectionFile(int opening) {
   if (opening >= 0) close(opening);
 }
+
+LoopFileStatus GetLoopSectionFileStatus(void) { return LastLoopFileStatus; }
 
 // Sums minutes, seconds and milliseconds in wrapping 32-bit arithmetic, as the file's values
 // have always been combined; the result is then sign-extended.

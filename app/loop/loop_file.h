@@ -29,5 +29,19 @@ struct LoopSection {
 // done and then closes with CloseLoopSectionFile (-1 when it failed).
 int ReadLoopSectionFile(LoopSection* section);
 void CloseLoopSectionFile(int opening);
+
+// How the last ReadLoopSectionFile found the file, for a caller that tells the user; the rules
+// themselves never report anything. Error is the errno of a failed open or read, else 0.
+enum LoopFileState {
+  LOOP_FILE_READ = 0,     // opened and read (what the text held is the reading rules' business)
+  LOOP_FILE_MISSING,      // no file of that name
+  LOOP_FILE_NOT_REGULAR,  // a directory, a pipe or a device of that name
+  LOOP_FILE_UNREADABLE,   // there, but the open or a read failed
+};
+struct LoopFileStatus {
+  LoopFileState State;
+  int Error;
+};
+LoopFileStatus GetLoopSectionFileStatus(void);
 // Sets LoopStartMs and LoopEndMs of `section` from its six values, clamped against the total time.
 void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs);
