@@ -1,4 +1,5 @@
 // Taking a dropped path from the queue and turning the file into the current store and sound.
+#include "app/error_messages.h"
 #include "app/globals.h"
 #include "app/player.h"
 #include "media/media.h"
@@ -25,4 +26,5 @@ void LoadDroppedFile(int releaseCurrent) {
   }
   CurrentStore = LoadSampleStore(DroppedPath);
   CurrentSound = MakeSoundFromStore(CurrentStore, SOUND_BUFFER_COUNT);
+  ReportDroppedFileFailure(DroppedPath, CurrentStore, CurrentSound);
 }

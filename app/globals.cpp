@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "app/error_messages.h"
+
 char DroppedPath[MEDIA_PATH_CAPACITY];
 SampleStoreHandle CurrentStore = -1;
 SoundHandle CurrentSound = -1;
@@ -21,4 +23,5 @@ void ResetPlayerState(void) {
   VolumeOverlayCounter = 0;
   CurrentLoopSection = LoopSection{};
   CurrentPlayClock = PlayClock{};
+  ResetErrorMessages();
 }

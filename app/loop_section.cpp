@@ -1,7 +1,13 @@
-// The player's loop section: the file's rules applied to the one section the run keeps.
+// The player's loop section: the file's rules applied to the one section the run keeps, and the
+// user told when the file is missing or cannot be read.
+#include "app/error_messages.h"
 #include "app/globals.h"
 #include "app/player.h"
 
-int ReadLoopSection(void) { return ReadLoopSectionFile(&CurrentLoopSection); }
+int ReadLoopSection(void) {
+  int opening = ReadLoopSectionFile(&CurrentLoopSection);
+  ReportLoopFileStatus();
+  return opening;
+}
 
 void ComputeLoopBounds(int64_t totalMs) { ComputeLoopSectionBounds(&CurrentLoopSection, totalMs); }

@@ -1,0 +1,57 @@
+// The player's messages on stderr, each one line beginning "tamsurel: ": they name the file and
+// the reason, and come once for each drop or each change in how the loop file reads.
+#include "app/error_messages.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "app/loop/loop_file.h"
+
+static bool LoopFileWasRead = false;
+static bool LoopFileMissingReported = false;
+static LoopFileStatus LastLoopFileStatus = {LOOP_FILE_READ, 0};
+
+void ResetErrorMessages(void) {
+  LoopFileWasRead = false;
+  LoopFileMissingReported = false;
+  LastLoopFileStatus = {LOOP_FILE_READ, 0};
+}
+
+void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHandle sound) {
+  const SampleStore* samples = GetSampleStore(store);
+  if (samples == nullptr) {
+    StoreLoadFailure failure = GetLastLoadFailure();
+    fprintf(stderr, "tamsurel: cannot load '%s': %s\n", path, DescribeLoadFailure(failure, GetLastLoadError()));
+  } else if (sound < 0) {
+    fprintf(stderr, "tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",
+            path, unsigned(samples->Channels), unsigned(samples->BitsPerSample), unsigned(samples->SampleRate));
+  }
+}
+
+void ReportLoopFileStatus(void) {
+  LoopFileStatus status = GetLoopSectionFileStatus();
+  bool changed = status.State != LastLoopFileStatus.State || status.Error != LastLoopFileStatus.Error;
+  LastLoopFileStatus = status;
+  if (status.State == LOOP_FILE_READ) {
+    LoopFileWasRead = true;
+    return;
+  }
+  char directory[PATH_MAX];
+  if (getcwd(directory, sizeof directory) == nullptr) snprintf(directory, sizeof directory, "the working directory");
+  if (status.State == LOOP_FILE_MISSING) {
+    if (LoopFileMissingReported) return;
+    LoopFileMissingReported = true;
+    if (LoopFileWasRead)
+      fprintf(stderr, "tamsurel: \"%s\" is gone from %s: the loop section last read stays\n", LOOP_SECTION_FILE_NAME,
+              directory);
+    else
+      fprintf(stderr, "tamsurel: no \"%s\" in %s: the loop section is 0 to 0 until one appears\n",
+              LOOP_SECTION_FILE_NAME, directory);
+  } else if (changed) {
+    const char* why = status.State == LOOP_FILE_NOT_REGULAR ? "not a regular file" : strerror(status.Error);
+    fprintf(stderr, "tamsurel: cannot read \"%s\" in %s: %s\n", LOOP_SECTION_FILE_NAME, directory, why);
+  }
+}

@@ -1,0 +1,186 @@
+// What the player says on stderr: one line for each dropped file that gives no store or no
+// sound, one for a missing loop file in a run, one each time the loop file becomes unreadable.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "app/player.h"
+#include "app/scenario.h"
+#include "media/script/script.h"
+#include "spectrum/store/store_decoder.h"
+#include "support/captured_output.h"
+#include "support/wave_writer.h"
+
+namespace {
+
+std::string WorkingDirectory(void) {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) != nullptr ? path : "";
+}
+
+const std::string kLoopFile = "\"" LOOP_SECTION_FILE_NAME "\"";
+
+class ErrorMessagesTest : public PlayerScenarioTest {
+ protected:
+  // Runs the player with `arguments`, starting whatever the first start screen shows and
+  // playing on for a dozen passes: what it wrote to stderr.
+  std::string RunAndCaptureErrors(const std::vector<std::string>& arguments) {
+    ScheduleTap(3);
+    ScheduleWindowClose(16);
+    CapturedOutput err;
+    StartCapturingOutput(&err, 2);
+    ScenarioResult result = RunScenario(ScenarioActions(), arguments);
+    std::string text = FinishCapturingOutput(&err);
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.HitPassLimit, 0);
+    return text;
+  }
+};
+
+struct LoadCase {
+  const char* Name;
+  std::function<std::string()> MakeFile;  // its path
+  std::string Reason;                     // after "tamsurel: cannot load 'PATH': "; empty: no message
+};
+
+TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
+  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0 0 1 0");
+  const std::string dir = directory.Path + "/";
+  const LoadCase cases[] = {
+      {"a good file", [&] { return WriteIndexCodedWave("good.wav", TEST_SOUND_RATE); }, ""},
+      {"missing", [&] { return dir + "missing.wav"; }, strerror(ENOENT)},
+      {"unreadable: a link to itself",
+       [&] {
+         EXPECT_EQ(symlink("loop.wav", "loop.wav"), 0);
+         return dir + "loop.wav";
+       },
+       strerror(ELOOP)},
+      {"a directory",
+       [&] {
+         EXPECT_EQ(mkdir("folder.wav", 0700), 0);
+         return dir + "folder.wav";
+       },
+       "not a regular file"},
+      {"empty",
+       [&] {
+         WriteTextFile("empty.wav", "");
+         return dir + "empty.wav";
+       },
+       "the file is empty"},
+      {"no decoder",
+       [&] {
+         WriteTextFile("notes.wav", "0 1 0 0 5 0\nnot a sound\n");
+         return dir + "notes.wav";
+       },
+       "no decoder for what it holds"},
+      {"damaged",
+       [&] {
+         WriteTextFile("noise.wav", std::string("RIFF\x10\x00\x00\x00WAVEjunk", 16) + std::string(3000, '\x5a'));
+         return dir + "noise.wav";
+       },
+       "damaged: it cannot be decoded"},
+      {"out of memory",
+       [&] {
+         SampleStoreByteLimit = 1000;
+         return WriteIndexCodedWave("large.wav", TEST_SOUND_RATE);
+       },
+       "out of memory for its samples"},
+  };
+  const int64_t byteLimit = SampleStoreByteLimit;
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetScript();
+    std::string path = c.MakeFile();
+    std::string errors = RunAndCaptureErrors({path});
+    SampleStoreByteLimit = byteLimit;
+    EXPECT_EQ(errors, c.Reason.empty() ? "" : "tamsurel: cannot load '" + path + "': " + c.Reason + "\n");
+  }
+}
+
+// A store that loads but that the sound output cannot take is named too.
+TEST_F(ErrorMessagesTest, AFileThatMakesNoSoundIsNamed) {
+  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0 0 1 0");
+  ASSERT_TRUE(WriteFileBytes("fast.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 2000000, 16, MakeIndexCodedPcm16(4000))));
+  std::string errors = RunAndCaptureErrors({"fast.wav"});
+  EXPECT_EQ(errors, "tamsurel: cannot play 'fast.wav': no sound can be made of 2 channels of 16-bit samples at 2000000 Hz\n");
+}
+
+// Read on every pass, a missing or unreadable loop file is still said once.
+TEST_F(ErrorMessagesTest, ALoopFileThatStaysMissingOrUnreadableIsSaidOnce) {
+  std::string sound = WriteIndexCodedWave("tone.wav", TEST_SOUND_RATE);
+  EXPECT_EQ(RunAndCaptureErrors({sound}), "tamsurel: no " + kLoopFile + " in " + WorkingDirectory() +
+                                              ": the loop section is 0 to 0 until one appears\n");
+  ResetScript();
+  ASSERT_EQ(mkdir(LOOP_SECTION_FILE_NAME, 0700), 0);
+  EXPECT_EQ(RunAndCaptureErrors({sound}),
+            "tamsurel: cannot read " + kLoopFile + " in " + WorkingDirectory() + ": not a regular file\n");
+}
+
+struct LoopFileStep {
+  const char* Name;
+  std::function<void()> Make;
+  LoopFileState State;
+  int Error;
+  std::string Said;  // after "tamsurel: "; empty: nothing
+};
+
+// How each read finds the file, and what is said: a change to unreadable each time, a missing
+// file once per run, whatever came between.
+TEST_F(ErrorMessagesTest, LoopFileReadsSayWhatChanged) {
+  ResetPlayerState();
+  const std::string where = " in " + WorkingDirectory();
+  const std::string notRegular = "cannot read " + kLoopFile + where + ": not a regular file";
+  auto replace = [](std::function<void()> make) {
+    return [make] {
+      RemoveLoopSectionFile();
+      make();
+    };
+  };
+  auto nothing = [] {};
+  const LoopFileStep steps[] = {
+      {"missing", replace(nothing), LOOP_FILE_MISSING, ENOENT,
+       "no " + kLoopFile + where + ": the loop section is 0 to 0 until one appears"},
+      {"still missing", nothing, LOOP_FILE_MISSING, ENOENT, ""},
+      {"a directory", replace([] { ASSERT_EQ(mkdir(LOOP_SECTION_FILE_NAME, 0700), 0); }), LOOP_FILE_NOT_REGULAR, 0,
+       notRegular},
+      {"still a directory", nothing, LOOP_FILE_NOT_REGULAR, 0, ""},
+      {"readable", replace([] { WriteLoopSectionFile("0 1 0 0 2 0"); }), LOOP_FILE_READ, 0, ""},
+      // A regular file whose read fails: the process's own memory at address 0.
+      {"a read that fails", replace([] { ASSERT_EQ(symlink("/proc/self/mem", LOOP_SECTION_FILE_NAME), 0); }),
+       LOOP_FILE_UNREADABLE, EIO, "cannot read " + kLoopFile + where + ": " + strerror(EIO)},
+      {"still failing", nothing, LOOP_FILE_UNREADABLE, EIO, ""},
+      {"a FIFO", replace([] { ASSERT_EQ(mkfifo(LOOP_SECTION_FILE_NAME, 0600), 0); }), LOOP_FILE_NOT_REGULAR, 0,
+       notRegular},
+      {"missing again", replace(nothing), LOOP_FILE_MISSING, ENOENT, ""},
+  };
+  for (const LoopFileStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    step.Make();
+    CapturedOutput err;
+    StartCapturingOutput(&err, 2);
+    CloseLoopSectionFile(ReadLoopSection());
+    std::string said = FinishCapturingOutput(&err);
+    EXPECT_EQ(GetLoopSectionFileStatus().State, step.State);
+    EXPECT_EQ(GetLoopSectionFileStatus().Error, step.Error);
+    EXPECT_EQ(said, step.Said.empty() ? "" : "tamsurel: " + step.Said + "\n");
+  }
+
+  // In a new run, a file read and then deleted leaves the section last read in force.
+  ResetPlayerState();
+  WriteLoopSectionFile("0 1 0 0 2 0");
+  CloseLoopSectionFile(ReadLoopSection());
+  RemoveLoopSectionFile();
+  CapturedOutput err;
+  StartCapturingOutput(&err, 2);
+  CloseLoopSectionFile(ReadLoopSection());
+  EXPECT_EQ(FinishCapturingOutput(&err), "tamsurel: " + kLoopFile + " is gone from " + WorkingDirectory() +
+                                             ": the loop section last read stays\n");
+}
+
+}  // namespace
