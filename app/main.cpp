@@ -5,9 +5,9 @@
 
 #include "app/tamsurel.h"
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    return RunTamsurel();
+    return RunTamsurel(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Tamsurel: out of memory\n");
     return -1;

@@ -2,6 +2,7 @@
 // drop prompt, and shutdown.
 #include "app/tamsurel.h"
 
+#include "app/command_line.h"
 #include "app/globals.h"
 #include "app/player.h"
 #include "media/media.h"
@@ -47,13 +48,17 @@ static void RunMainLoop(void) {
   }
 }
 
-int RunTamsurel(void) {
+int RunTamsurel(int argc, const char* const* argv) {
+  int exitCode = 0;
+  if (AnswerCommandLineOptions(argc, argv, &exitCode)) return exitCode;
   PrepareStartUp();
   if (InitMediaKit() < 0) {
     // Only the band buffer exists by now; freeing it lets the program be started again cleanly.
     ReleaseSpectrumBandBuffer();
     return -1;
   }
+  // Starting the kit emptied the queue; the files named now are waiting before the first pass.
+  QueueCommandLineFiles(argc, argv);
   if (PumpMessages() == 0) RunMainLoop();
   ReleaseCurrentFile();
   EndMediaKit();

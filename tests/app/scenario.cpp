@@ -95,13 +95,16 @@ void SchedulePause(ScenarioActions* actions, int pass) {
   actions->insert({pass, [] { SetKeyState(TAP_KEY, 0); }});
 }
 
-ScenarioResult RunScenario(const ScenarioActions& actions) {
+ScenarioResult RunScenario(const ScenarioActions& actions, const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv = {"tamsurel"};
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
   ScenarioResult result = {};
   RunState state = {&result, &actions};
   SetScriptPresentHook(RecordPresent, &state);
   if (GetScriptPassLimit() > 3000) SetScriptPassLimit(3000);
   int64_t volumeCallsBefore = GetSoundVolumeCallCount();
-  result.ExitCode = RunTamsurel();
+  result.ExitCode = RunTamsurel(int(argv.size()) - 1, argv.data());
   SetScriptPresentHook(nullptr, nullptr);
   result.HitPassLimit = DidScriptHitPassLimit();
   result.EndCount = GetScriptEndCount();

@@ -76,8 +76,10 @@ void ScheduleTap(int pass);
 // the paused screen stays; a key let go at a pump could never leave it showing.
 void SchedulePause(ScenarioActions* actions, int pass);
 
-// Runs the program once over the schedule that the test has made after ResetScript.
-ScenarioResult RunScenario(const ScenarioActions& actions = ScenarioActions());
+// Runs the program once over the schedule that the test has made after ResetScript, with
+// `arguments` on its command line after the program's name.
+ScenarioResult RunScenario(const ScenarioActions& actions = ScenarioActions(),
+                           const std::vector<std::string>& arguments = {});
 
 std::vector<HeardRun> GetHeardRuns(const std::vector<int64_t>& heard);
 // The heard runs that are not silence.

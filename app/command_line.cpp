@@ -1,0 +1,88 @@
+// The command line `tamsurel [OPTION]... [FILE]...`: its usage text, the answers to the options
+// and the queueing of the files.
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/loop/loop_file.h"
+#include "media/media.h"
+
+namespace {
+
+enum CommandLineWord { WORD_FILE, WORD_END_OF_OPTIONS, WORD_HELP, WORD_VERSION, WORD_UNKNOWN };
+
+// A lone "-" is a file name, as is everything once "--" has ended the options.
+CommandLineWord ClassifyWord(const char* word, bool optionsEnded) {
+  if (optionsEnded || word[0] != '-' || word[1] == '\0') return WORD_FILE;
+  if (strcmp(word, "--") == 0) return WORD_END_OF_OPTIONS;
+  if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) return WORD_HELP;
+  if (strcmp(word, "--version") == 0) return WORD_VERSION;
+  return WORD_UNKNOWN;
+}
+
+const char kUsage[] =
+    "Usage: tamsurel [OPTION]... [FILE]...\n"
+    "Plays a section of a sound file over and over and shows ten spectrum bars of the sound at the\n"
+    "play position. Each FILE is opened in turn as if it had been dropped on the window; more files\n"
+    "can be dropped on the window at any time.\n"
+    "\n"
+    "The section comes from the file \"" LOOP_SECTION_FILE_NAME "\" in the working directory\n"
+    "(the directory tamsurel was started in; from the desktop menu, your home directory): six whole\n"
+    "numbers separated by spaces, tabs or line breaks, the loop start and the loop end, each as\n"
+    "minutes, seconds and milliseconds. It is read again on every displayed frame. Until one has been\n"
+    "read the section is 0 to 0, and the first moment of the sound repeats.\n"
+    "\n"
+    "Keys:\n"
+    "  any key, mouse button or joypad button   start; pause; resume\n"
+    "  Shift, while paused                       restart from the loop start\n"
+    "  mouse wheel                               volume, 0 to 100 percent\n"
+    "  Escape while playing, or closing the window   quit\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and exit\n"
+    "  --             end the options: every later argument is a FILE\n"
+    "\n"
+    "Exit status:\n"
+    "  0    normal end, also after --help and --version\n"
+    "  2    unknown option\n"
+    "  255  the window, the font or the drawing could not be started\n";
+
+}  // namespace
+
+bool AnswerCommandLineOptions(int argc, const char* const* argv, int* exitCode) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; i++) {
+    switch (ClassifyWord(argv[i], optionsEnded)) {
+      case WORD_FILE: break;
+      case WORD_END_OF_OPTIONS: optionsEnded = true; break;
+      case WORD_HELP:
+        fputs(kUsage, stdout);
+        *exitCode = 0;
+        return true;
+      case WORD_VERSION:
+        printf("tamsurel %s\n", TAMSUREL_VERSION);
+        *exitCode = 0;
+        return true;
+      case WORD_UNKNOWN:
+        fprintf(stderr, "tamsurel: unknown option '%s'\n%s", argv[i], kUsage);
+        *exitCode = EXIT_CODE_USAGE;
+        return true;
+    }
+  }
+  return false;
+}
+
+void QueueCommandLineFiles(int argc, const char* const* argv) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; i++) {
+    CommandLineWord word = ClassifyWord(argv[i], optionsEnded);
+    if (word == WORD_END_OF_OPTIONS) optionsEnded = true;
+    if (word != WORD_FILE || AddDroppedPath(argv[i]) == 0) continue;
+    if (strlen(argv[i]) >= MEDIA_PATH_CAPACITY)
+      fprintf(stderr, "tamsurel: %s: skipped: the path is too long\n", argv[i]);
+    else
+      fprintf(stderr, "tamsurel: %s: skipped: %d files are waiting already\n", argv[i], MEDIA_DROP_QUEUE_CAPACITY);
+  }
+}

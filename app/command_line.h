@@ -1,0 +1,15 @@
+// The player's command line: options that are answered before the window opens, and the files
+// that go into the drop queue as if they had been dropped on the window.
+#pragma once
+
+enum {
+  EXIT_CODE_USAGE = 2,  // an unknown option
+};
+
+// Answers -h/--help, --version and unknown options, the first of them that comes: true when
+// the program is to end at once with *exitCode (0 after help or version, EXIT_CODE_USAGE after
+// an unknown option). "--" ends the options.
+bool AnswerCommandLineOptions(int argc, const char* const* argv, int* exitCode);
+// Puts every FILE of the command line in the drop queue, in order; one the queue refuses is
+// named on stderr. Called once the kit runs.
+void QueueCommandLineFiles(int argc, const char* const* argv);

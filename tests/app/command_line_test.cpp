@@ -1,0 +1,123 @@
+// The command line on the scripted backend: files queued in order before the first pass, a
+// missing one failing as a dropped one does, the options that answer before any window, and "--".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/scenario.h"
+#include "media/script/script.h"
+#include "support/captured_output.h"
+
+namespace {
+
+struct CommandLineRun {
+  ScenarioResult Result;
+  std::string Out;
+  std::string Err;
+};
+
+CommandLineRun RunCommandLine(const std::vector<std::string>& arguments) {
+  CapturedOutput out, err;
+  StartCapturingOutput(&out, 1);
+  StartCapturingOutput(&err, 2);
+  CommandLineRun run;
+  run.Result = RunScenario(ScenarioActions(), arguments);
+  run.Err = FinishCapturingOutput(&err);
+  run.Out = FinishCapturingOutput(&out);
+  return run;
+}
+
+// The frame counts of the stores the run went through, in order, -1 for a load that failed.
+std::vector<int64_t> StoresInTurn(const ScenarioResult& result) {
+  std::vector<int64_t> stores;
+  SampleStoreHandle current = -2;
+  for (const PassRecord& pass : result.Passes) {
+    if (pass.Store == current) continue;
+    current = pass.Store;
+    stores.push_back(pass.StoreFrames);
+  }
+  return stores;
+}
+
+using CommandLineTest = PlayerScenarioTest;
+
+TEST_F(CommandLineTest, FilesAreQueuedInOrderBeforeTheFirstPass) {
+  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
+  std::string first = WriteIndexCodedWave("first.wav", 5 * TEST_SOUND_RATE);
+  WriteIndexCodedWave("second.wav", 6 * TEST_SOUND_RATE, 100000);
+  std::string missing = directory.Path + "/missing.wav";
+  ScheduleTap(3);
+  ScheduleTap(9);
+  ScheduleTap(15);
+  ScheduleWindowClose(24);
+  CommandLineRun run = RunCommandLine({first, missing, "second.wav"});
+  EXPECT_EQ(run.Result.ExitCode, 0);
+  // No drop prompt: the first file's start screen comes first, and each later file gets its
+  // own start screen from a playing pass's drop test, the missing one too.
+  EXPECT_EQ(GetScreens(run.Result).substr(0, 17), "SSSSLSSSSSESSSSSL");
+  EXPECT_EQ(StoresInTurn(run.Result), (std::vector<int64_t>{5 * TEST_SOUND_RATE, -1, 6 * TEST_SOUND_RATE}));
+  EXPECT_EQ(run.Err, "tamsurel: cannot load '" + missing + "': No such file or directory\n");
+  EXPECT_EQ(run.Out, "");
+}
+
+struct OptionCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  int ExitCode;
+  bool Help;            // stdout holds the usage
+  std::string Out;      // or exactly this
+  std::string ErrStart;  // stderr begins with this (and holds the usage when not empty)
+};
+
+TEST_F(CommandLineTest, OptionsAnswerBeforeTheKitStarts) {
+  const std::string version = std::string("tamsurel ") + TAMSUREL_VERSION + "\n";
+  const OptionCase cases[] = {
+      {"help", {"--help"}, 0, true, "", ""},
+      {"short help after a file", {"song.wav", "-h"}, 0, true, "", ""},
+      {"version", {"--version"}, 0, false, version, ""},
+      {"version before an unknown option", {"--version", "--loud"}, 0, false, version, ""},
+      {"unknown long option", {"--loud"}, EXIT_CODE_USAGE, false, "", "tamsurel: unknown option '--loud'\n"},
+      {"unknown option before help", {"-x", "--help"}, EXIT_CODE_USAGE, false, "", "tamsurel: unknown option '-x'\n"},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetScript();
+    CommandLineRun run = RunCommandLine(c.Arguments);
+    EXPECT_EQ(run.Result.ExitCode, c.ExitCode);
+    EXPECT_EQ(GetScriptInitCount(), 0);
+    EXPECT_TRUE(run.Result.Passes.empty());
+    if (c.Help) {
+      EXPECT_EQ(run.Out.rfind("Usage: tamsurel [OPTION]... [FILE]...\n", 0), 0u) << run.Out;
+      for (const char* part : {"\"" LOOP_SECTION_FILE_NAME "\" in the working directory", "0 to 0", "Shift",
+                               "mouse wheel", "Escape", "--version", "Exit status:", "  2 "})
+        EXPECT_NE(run.Out.find(part), std::string::npos) << part;
+    } else {
+      EXPECT_EQ(run.Out, c.Out);
+    }
+    if (c.ErrStart.empty()) {
+      EXPECT_EQ(run.Err, "");
+    } else {
+      EXPECT_EQ(run.Err.rfind(c.ErrStart + "Usage: tamsurel", 0), 0u) << run.Err;
+      EXPECT_NE(run.Err.find("Exit status:"), std::string::npos);
+    }
+  }
+}
+
+// After "--" every argument is a file, even one that looks like an option; a lone "-" is one too.
+TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
+  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
+  ScheduleTap(2);
+  ScheduleWindowClose(6);
+  CommandLineRun run = RunCommandLine({"--", "--help", "-"});
+  EXPECT_EQ(run.Result.ExitCode, 0);
+  EXPECT_EQ(GetScriptInitCount(), 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err,
+            "tamsurel: cannot load '--help': No such file or directory\n"
+            "tamsurel: cannot load '-': No such file or directory\n");
+  EXPECT_EQ(GetScreens(run.Result).substr(0, 5), "SSSES");
+}
+
+}  // namespace
