@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,8 +32,10 @@ namespace fs = std::filesystem;
 
 const int kRate = 44100;
 
-// Starts a program with extra environment in `dir`; its standard error stays the test's.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir) {
+// Starts a program with extra environment in `dir`; its standard error goes to `errorFile`,
+// or stays the test's when that is empty.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& dir,
+            const std::string& errorFile = "") {
   pid_t pid = fork();
   if (pid != 0) return pid;
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that was stopped
@@ -41,6 +44,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   int devnull = open("/dev/null", O_RDWR);
   dup2(devnull, 0);
   dup2(devnull, 1);
+  if (!errorFile.empty()) dup2(open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -192,15 +196,23 @@ class RealWindow : public ::testing::Test {
     Stop(player_);
     ClosePeerDisplay();
     Stop(xvfb_);
+    if (HasFailure()) {
+      std::ifstream said(work_ / "err.txt");
+      std::cerr << "the player's stderr:\n" << said.rdbuf();
+    }
     fs::remove_all(work_);
   }
 
-  void StartPlayer(const std::vector<std::string>& extraEnv = {}) {
+  // Starts the player in the work directory with extra environment and `arguments` on its
+  // command line; what it says on stderr lands in err.txt there.
+  void StartPlayer(const std::vector<std::string>& extraEnv = {}, const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> env = {"DISPLAY=" + displayName_, "SDL_AUDIODRIVER=disk",
                                     "SDL_DISKAUDIOFILE=" + (work_ / "out.raw").string(),
                                     "ASAN_OPTIONS=detect_leaks=0"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    player_ = Spawn({TAMSUREL_BINARY}, env, work_.string());
+    std::vector<std::string> args = {TAMSUREL_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    player_ = Spawn(args, env, work_.string(), (work_ / "err.txt").string());
     window_ = WaitForWindowTitled("Tamsurel", 10000);
     // Xvfb has no window manager to give the new window the focus.
     if (window_ != 0) {
@@ -414,6 +426,36 @@ TEST_F(RealWindow, MidFileLoopGoesOnAtItsStartEachTimeItEnds) {
     wraps += wrap;
   }
   EXPECT_GE(wraps, 3);
+}
+
+// Files on the command line are opened as drops are: the first window shows the first file's
+// start prompt, never the drop prompt, and a missing one is named on stderr when its turn comes.
+TEST_F(RealWindow, FilesOnTheCommandLineOpenAsDropped) {
+  StartPlayer({}, {sound_, "missing.wav"});
+  ASSERT_NE(window_, 0u) << "no window titled Tamsurel";
+  Screen start = WaitUntilShown([](const Screen& s) { return s.LitIn(0, 0, 1920, 1080) > 0; }, 5000);
+  EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the first picture is not the start prompt";
+  // The start line begins 30 pixels left of where the drop prompt would.
+  EXPECT_GT(start.LitIn(kStartVolume.X, kStartVolume.Y, kDropPrompt.X - kStartVolume.X, 17), 0) << "the drop prompt shows";
+
+  // Playback takes the next file at once: its start prompt shows again, and the reason is said.
+  PressUntilShown([&] { PressKey(XK_space); }, [](const Screen& s) { return LitInLine(s, kStartVolume) > 0; });
+  // SDL's disk audio driver says a few words of its own there; the player's lines are ours.
+  auto said = [&] {
+    std::ifstream in(work_ / "err.txt");
+    std::string ours, line;
+    while (std::getline(in, line))
+      if (line.rfind("tamsurel: ", 0) == 0) ours += line + "\n";
+    return ours;
+  };
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (said().find("missing.wav") == std::string::npos && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(said(), "tamsurel: cannot load 'missing.wav': No such file or directory\n");
+  EXPECT_GT(LitInLine(Grab(), kStartVolume), 40);
+  AskWindowToClose(window_);
+  EXPECT_EQ(WaitForExit(player_, 2000), 0);
+  player_ = -1;
 }
 
 TEST_F(RealWindow, EscapeHeldFromTheStartScreenEnds) {
