@@ -66,7 +66,7 @@ bool AnswerCommandLineOptions(int argc, const char* const* argv, int* exitCode) 
         *exitCode = 0;
         return true;
       case WORD_UNKNOWN:
-        fprintf(stderr, "tamsurel: unknown option '%s'\n%s", argv[i], kUsage);
+        fprintf(stderr, "Tamsurel: unknown option '%s'\n%s", argv[i], kUsage);
         *exitCode = EXIT_CODE_USAGE;
         return true;
     }
@@ -81,8 +81,8 @@ void QueueCommandLineFiles(int argc, const char* const* argv) {
     if (word == WORD_END_OF_OPTIONS) optionsEnded = true;
     if (word != WORD_FILE || AddDroppedPath(argv[i]) == 0) continue;
     if (strlen(argv[i]) >= MEDIA_PATH_CAPACITY)
-      fprintf(stderr, "tamsurel: %s: skipped: the path is too long\n", argv[i]);
+      fprintf(stderr, "Tamsurel: %s: skipped: the path is too long\n", argv[i]);
     else
-      fprintf(stderr, "tamsurel: %s: skipped: %d files are waiting already\n", argv[i], MEDIA_DROP_QUEUE_CAPACITY);
+      fprintf(stderr, "Tamsurel: %s: skipped: %d files are waiting already\n", argv[i], MEDIA_DROP_QUEUE_CAPACITY);
   }
 }

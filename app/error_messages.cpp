@@ -1,4 +1,4 @@
-// The player's messages on stderr, each one line beginning "tamsurel: ": they name the file and
+// The player's messages on stderr, each one line beginning "Tamsurel: ": they name the file and
 // the reason, and come once for each drop or each change in how the loop file reads.
 #include "app/error_messages.h"
 
@@ -23,10 +23,9 @@ void ResetErrorMessages(void) {
 void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHandle sound) {
   const SampleStore* samples = GetSampleStore(store);
   if (samples == nullptr) {
-    StoreLoadFailure failure = GetLastLoadFailure();
-    fprintf(stderr, "tamsurel: cannot load '%s': %s\n", path, DescribeLoadFailure(failure, GetLastLoadError()));
+    fprintf(stderr, "Tamsurel: cannot load '%s': %s\n", path, GetLastLoadFailureText());
   } else if (sound < 0) {
-    fprintf(stderr, "tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",
+    fprintf(stderr, "Tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",
             path, unsigned(samples->Channels), unsigned(samples->BitsPerSample), unsigned(samples->SampleRate));
   }
 }
@@ -45,13 +44,13 @@ void ReportLoopFileStatus(void) {
     if (LoopFileMissingReported) return;
     LoopFileMissingReported = true;
     if (LoopFileWasRead)
-      fprintf(stderr, "tamsurel: \"%s\" is gone from %s: the loop section last read stays\n", LOOP_SECTION_FILE_NAME,
+      fprintf(stderr, "Tamsurel: \"%s\" is gone from %s: the loop section last read stays\n", LOOP_SECTION_FILE_NAME,
               directory);
     else
-      fprintf(stderr, "tamsurel: no \"%s\" in %s: the loop section is 0 to 0 until one appears\n",
+      fprintf(stderr, "Tamsurel: no \"%s\" in %s: the loop section is 0 to 0 until one appears\n",
               LOOP_SECTION_FILE_NAME, directory);
   } else if (changed) {
     const char* why = status.State == LOOP_FILE_NOT_REGULAR ? "not a regular file" : strerror(status.Error);
-    fprintf(stderr, "tamsurel: cannot read \"%s\" in %s: %s\n", LOOP_SECTION_FILE_NAME, directory, why);
+    fprintf(stderr, "Tamsurel: cannot read \"%s\" in %s: %s\n", LOOP_SECTION_FILE_NAME, directory, why);
   }
 }

@@ -16,9 +16,8 @@ namespace {
 // machine into swapping.
 constexpr int64_t kMemoryHeadroom = int64_t(256) << 20;
 
-const char* gLoadPath = "";
 int64_t gLoadByteBudget = 0;
-bool gLoadReported = false;
+char gLoadRefusal[128];  // empty until the current load is refused
 
 // The value of the first line of `path` that starts with `key`, in kB, or -1.
 int64_t ReadKilobytesField(const char* path, const char* key) {
@@ -63,11 +62,10 @@ int64_t ReadLoadMemoryBound(void) {
   return Smaller(bound, LeftUnderLimit(RLIMIT_DATA, ReadKilobytesField("/proc/self/status", "VmData:")));
 }
 
-void BeginLoadBudget(const char* path) {
+void BeginLoadBudget(void) {
   int64_t bound = GetLoadMemoryBound();
-  gLoadPath = path;
   gLoadByteBudget = Smaller(SampleStoreByteLimit, bound > 0 ? bound / LOADED_PCM_COPIES : 0);
-  gLoadReported = false;
+  gLoadRefusal[0] = '\0';
 }
 
 int64_t GetLoadByteBudget(void) { return gLoadByteBudget; }
@@ -80,12 +78,13 @@ int CheckPromisedFrames(int64_t frames, int64_t blockBytes) {
 
 void ReportLoadOverBudget(int64_t pcmBytes, int growing) {
   NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
-  if (gLoadReported) return;
-  gLoadReported = true;
+  if (gLoadRefusal[0] != '\0') return;
   int64_t needed = pcmBytes > INT64_MAX / LOADED_PCM_COPIES ? INT64_MAX : pcmBytes * LOADED_PCM_COPIES;
   char neededText[32], availableText[32];
   FormatBytes(needed, neededText, sizeof neededText);
   FormatBytes(gLoadByteBudget * LOADED_PCM_COPIES, availableText, sizeof availableText);
-  fprintf(stderr, "Tamsurel: cannot load %s: its samples need %s%s of memory, and %s is available\n",
-          gLoadPath, growing ? "more than " : "", neededText, availableText);
+  snprintf(gLoadRefusal, sizeof gLoadRefusal, "its samples need %s%s of memory, and %s is available",
+           growing ? "more than " : "", neededText, availableText);
 }
+
+const char* GetLoadBudgetRefusal(void) { return gLoadRefusal; }

@@ -25,6 +25,21 @@ const StoreDecoder kDecoders[] = {ReadWaveStore, DecodeVorbisStore, DecodeOpusSt
 thread_local StoreLoadFailure NotedFailure = STORE_LOAD_OK;
 StoreLoadFailure LastLoadFailure = STORE_LOAD_OK;
 int LastLoadError = 0;
+char LastLoadFailureText[160] = "no failure";
+
+const char* DescribeLoadFailure(StoreLoadFailure failure, int error) {
+  switch (failure) {
+    case STORE_LOAD_OK: return "no failure";
+    case STORE_LOAD_UNREADABLE: return strerror(error);
+    case STORE_LOAD_NOT_REGULAR: return "not a regular file";
+    case STORE_LOAD_EMPTY: return "the file is empty";
+    case STORE_LOAD_NO_DECODER: return "no decoder for what it holds";
+    case STORE_LOAD_DAMAGED: return "damaged: it cannot be decoded";
+    case STORE_LOAD_OUT_OF_MEMORY: return "out of memory for its samples";
+    case STORE_LOAD_NO_FREE_STORE: return "too many sound files are held";
+  }
+  return "unknown failure";
+}
 
 // Whether the first bytes are the signature of a sound file format (a container, a tag or an
 // MPEG audio frame): a file that begins so but decodes to nothing is damaged.
@@ -63,7 +78,7 @@ SampleStoreHandle LoadFromPath(const char* path) {
   FILE* file = nullptr;
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file = fdopen(fd, "rb")) == nullptr)
     return FailToOpen(errno, fd);
-  BeginLoadBudget(path);
+  BeginLoadBudget();
   StoreSource source = {file, int64_t(info.st_size)};
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
   for (StoreDecoder decoder : kDecoders) {
@@ -84,6 +99,10 @@ SampleStoreHandle LoadSampleStore(const char* path) {
   if (handle >= 0) NotedFailure = STORE_LOAD_OK;
   else if (NotedFailure == STORE_LOAD_OK) NotedFailure = STORE_LOAD_DAMAGED;
   LastLoadFailure = NotedFailure;
+  const char* refusal = GetLoadBudgetRefusal();
+  bool refused = LastLoadFailure == STORE_LOAD_OUT_OF_MEMORY && refusal[0] != '\0';
+  snprintf(LastLoadFailureText, sizeof LastLoadFailureText, "%s",
+           refused ? refusal : DescribeLoadFailure(LastLoadFailure, LastLoadError));
   return handle;
 }
 
@@ -91,21 +110,9 @@ StoreLoadFailure GetLastLoadFailure(void) { return LastLoadFailure; }
 
 int GetLastLoadError(void) { return LastLoadError; }
 
+const char* GetLastLoadFailureText(void) { return LastLoadFailureText; }
+
 int NoteStoreLoadFailure(StoreLoadFailure failure) {
   NotedFailure = failure;
   return -1;
-}
-
-const char* DescribeLoadFailure(StoreLoadFailure failure, int error) {
-  switch (failure) {
-    case STORE_LOAD_OK: return "no failure";
-    case STORE_LOAD_UNREADABLE: return strerror(error);
-    case STORE_LOAD_NOT_REGULAR: return "not a regular file";
-    case STORE_LOAD_EMPTY: return "the file is empty";
-    case STORE_LOAD_NO_DECODER: return "no decoder for what it holds";
-    case STORE_LOAD_DAMAGED: return "damaged: it cannot be decoded";
-    case STORE_LOAD_OUT_OF_MEMORY: return "out of memory for its samples";
-    case STORE_LOAD_NO_FREE_STORE: return "too many sound files are held";
-  }
-  return "unknown failure";
 }

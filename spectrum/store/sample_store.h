@@ -38,11 +38,12 @@ enum StoreLoadFailure {
 
 // Decodes the file at `path` into a new store: its handle, or -1.
 SampleStoreHandle LoadSampleStore(const char* path);
-// The outcome of the last load made on any thread, and the errno of a failed open.
+// The outcome of the last load made on any thread, the errno of a failed open, and a short
+// lower-case phrase for the failure (the system's text for a failed open; for a file too large
+// for memory, what it needs and what there is). The store itself prints nothing.
 StoreLoadFailure GetLastLoadFailure(void);
 int GetLastLoadError(void);
-// A short lower-case phrase for a failure, with the system's text for a failed open.
-const char* DescribeLoadFailure(StoreLoadFailure failure, int error);
+const char* GetLastLoadFailureText(void);
 // Frees the store: 0, or -1 when the handle names none.
 int ReleaseSampleStore(SampleStoreHandle handle);
 

@@ -32,17 +32,20 @@ enum { LOADED_PCM_COPIES = 2 };
 int64_t ReadLoadMemoryBound(void);
 // The bound each load reads once, as it starts (ReadLoadMemoryBound unless pointed elsewhere).
 extern int64_t (*GetLoadMemoryBound)(void);
-// Starts the load of `path` (kept for the report): its store may hold SampleStoreByteLimit,
-// or its share of the memory bound if that is less.
-void BeginLoadBudget(const char* path);
+// Starts a load: its store may hold SampleStoreByteLimit, or its share of the memory bound if
+// that is less.
+void BeginLoadBudget(void);
 // The most bytes the current load's store may hold.
 int64_t GetLoadByteBudget(void);
 // 0 when `frames` of `blockBytes` each fit the current load (or the count is unknown, <= 0);
 // else -1, reported as for ReportLoadOverBudget.
 int CheckPromisedFrames(int64_t frames, int64_t blockBytes);
-// Says once per load on stderr that a store of `pcmBytes` (`growing`: more than that) does
-// not fit, with what the load needs and what it may have.
+// Notes that a store of `pcmBytes` (`growing`: more than that) does not fit the load, which
+// fails for want of memory; the first such note of a load keeps what it needs and what it may
+// have, as GetLoadBudgetRefusal words it.
 void ReportLoadOverBudget(int64_t pcmBytes, int growing);
+// "its samples need ... of memory, and ... is available" for a refused load, else empty.
+const char* GetLoadBudgetRefusal(void);
 
 struct StoreSource {
   FILE* File;

@@ -58,7 +58,7 @@ TEST_F(CommandLineTest, FilesAreQueuedInOrderBeforeTheFirstPass) {
   // own start screen from a playing pass's drop test, the missing one too.
   EXPECT_EQ(GetScreens(run.Result).substr(0, 17), "SSSSLSSSSSESSSSSL");
   EXPECT_EQ(StoresInTurn(run.Result), (std::vector<int64_t>{5 * TEST_SOUND_RATE, -1, 6 * TEST_SOUND_RATE}));
-  EXPECT_EQ(run.Err, "tamsurel: cannot load '" + missing + "': No such file or directory\n");
+  EXPECT_EQ(run.Err, "Tamsurel: cannot load '" + missing + "': No such file or directory\n");
   EXPECT_EQ(run.Out, "");
 }
 
@@ -78,8 +78,8 @@ TEST_F(CommandLineTest, OptionsAnswerBeforeTheKitStarts) {
       {"short help after a file", {"song.wav", "-h"}, 0, true, "", ""},
       {"version", {"--version"}, 0, false, version, ""},
       {"version before an unknown option", {"--version", "--loud"}, 0, false, version, ""},
-      {"unknown long option", {"--loud"}, EXIT_CODE_USAGE, false, "", "tamsurel: unknown option '--loud'\n"},
-      {"unknown option before help", {"-x", "--help"}, EXIT_CODE_USAGE, false, "", "tamsurel: unknown option '-x'\n"},
+      {"unknown long option", {"--loud"}, EXIT_CODE_USAGE, false, "", "Tamsurel: unknown option '--loud'\n"},
+      {"unknown option before help", {"-x", "--help"}, EXIT_CODE_USAGE, false, "", "Tamsurel: unknown option '-x'\n"},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -115,8 +115,8 @@ TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
   EXPECT_EQ(GetScriptInitCount(), 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(run.Err,
-            "tamsurel: cannot load '--help': No such file or directory\n"
-            "tamsurel: cannot load '-': No such file or directory\n");
+            "Tamsurel: cannot load '--help': No such file or directory\n"
+            "Tamsurel: cannot load '-': No such file or directory\n");
   EXPECT_EQ(GetScreens(run.Result).substr(0, 5), "SSSES");
 }
 

@@ -46,7 +46,7 @@ class ErrorMessagesTest : public PlayerScenarioTest {
 struct LoadCase {
   const char* Name;
   std::function<std::string()> MakeFile;  // its path
-  std::string Reason;                     // after "tamsurel: cannot load 'PATH': "; empty: no message
+  std::string Reason;                     // after "Tamsurel: cannot load 'PATH': "; empty: no message
 };
 
 TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
@@ -85,21 +85,21 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
          return dir + "noise.wav";
        },
        "damaged: it cannot be decoded"},
+      // 300,000 stereo 16-bit frames, held twice, against a bound of 2 MiB.
       {"out of memory",
        [&] {
-         SampleStoreByteLimit = 1000;
-         return WriteIndexCodedWave("large.wav", TEST_SOUND_RATE);
+         GetLoadMemoryBound = [] { return int64_t(2) << 20; };
+         return WriteIndexCodedWave("large.wav", 300000);
        },
-       "out of memory for its samples"},
+       "its samples need 2.3 MiB of memory, and 2.0 MiB is available"},
   };
-  const int64_t byteLimit = SampleStoreByteLimit;
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ResetScript();
     std::string path = c.MakeFile();
     std::string errors = RunAndCaptureErrors({path});
-    SampleStoreByteLimit = byteLimit;
-    EXPECT_EQ(errors, c.Reason.empty() ? "" : "tamsurel: cannot load '" + path + "': " + c.Reason + "\n");
+    GetLoadMemoryBound = ReadLoadMemoryBound;
+    EXPECT_EQ(errors, c.Reason.empty() ? "" : "Tamsurel: cannot load '" + path + "': " + c.Reason + "\n");
   }
 }
 
@@ -108,18 +108,18 @@ TEST_F(ErrorMessagesTest, AFileThatMakesNoSoundIsNamed) {
   WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0 0 1 0");
   ASSERT_TRUE(WriteFileBytes("fast.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 2000000, 16, MakeIndexCodedPcm16(4000))));
   std::string errors = RunAndCaptureErrors({"fast.wav"});
-  EXPECT_EQ(errors, "tamsurel: cannot play 'fast.wav': no sound can be made of 2 channels of 16-bit samples at 2000000 Hz\n");
+  EXPECT_EQ(errors, "Tamsurel: cannot play 'fast.wav': no sound can be made of 2 channels of 16-bit samples at 2000000 Hz\n");
 }
 
 // Read on every pass, a missing or unreadable loop file is still said once.
 TEST_F(ErrorMessagesTest, ALoopFileThatStaysMissingOrUnreadableIsSaidOnce) {
   std::string sound = WriteIndexCodedWave("tone.wav", TEST_SOUND_RATE);
-  EXPECT_EQ(RunAndCaptureErrors({sound}), "tamsurel: no " + kLoopFile + " in " + WorkingDirectory() +
+  EXPECT_EQ(RunAndCaptureErrors({sound}), "Tamsurel: no " + kLoopFile + " in " + WorkingDirectory() +
                                               ": the loop section is 0 to 0 until one appears\n");
   ResetScript();
   ASSERT_EQ(mkdir(LOOP_SECTION_FILE_NAME, 0700), 0);
   EXPECT_EQ(RunAndCaptureErrors({sound}),
-            "tamsurel: cannot read " + kLoopFile + " in " + WorkingDirectory() + ": not a regular file\n");
+            "Tamsurel: cannot read " + kLoopFile + " in " + WorkingDirectory() + ": not a regular file\n");
 }
 
 struct LoopFileStep {
@@ -127,7 +127,7 @@ struct LoopFileStep {
   std::function<void()> Make;
   LoopFileState State;
   int Error;
-  std::string Said;  // after "tamsurel: "; empty: nothing
+  std::string Said;  // after "Tamsurel: "; empty: nothing
 };
 
 // How each read finds the file, and what is said: a change to unreadable each time, a missing
@@ -168,7 +168,7 @@ TEST_F(ErrorMessagesTest, LoopFileReadsSayWhatChanged) {
     std::string said = FinishCapturingOutput(&err);
     EXPECT_EQ(GetLoopSectionFileStatus().State, step.State);
     EXPECT_EQ(GetLoopSectionFileStatus().Error, step.Error);
-    EXPECT_EQ(said, step.Said.empty() ? "" : "tamsurel: " + step.Said + "\n");
+    EXPECT_EQ(said, step.Said.empty() ? "" : "Tamsurel: " + step.Said + "\n");
   }
 
   // In a new run, a file read and then deleted leaves the section last read in force.
@@ -179,7 +179,7 @@ TEST_F(ErrorMessagesTest, LoopFileReadsSayWhatChanged) {
   CapturedOutput err;
   StartCapturingOutput(&err, 2);
   CloseLoopSectionFile(ReadLoopSection());
-  EXPECT_EQ(FinishCapturingOutput(&err), "tamsurel: " + kLoopFile + " is gone from " + WorkingDirectory() +
+  EXPECT_EQ(FinishCapturingOutput(&err), "Tamsurel: " + kLoopFile + " is gone from " + WorkingDirectory() +
                                              ": the loop section last read stays\n");
 }
 

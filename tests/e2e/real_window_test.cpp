@@ -445,13 +445,13 @@ TEST_F(RealWindow, FilesOnTheCommandLineOpenAsDropped) {
     std::ifstream in(work_ / "err.txt");
     std::string ours, line;
     while (std::getline(in, line))
-      if (line.rfind("tamsurel: ", 0) == 0) ours += line + "\n";
+      if (line.rfind("Tamsurel: ", 0) == 0) ours += line + "\n";
     return ours;
   };
   auto deadline = Clock::now() + std::chrono::seconds(5);
   while (said().find("missing.wav") == std::string::npos && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(said(), "tamsurel: cannot load 'missing.wav': No such file or directory\n");
+  EXPECT_EQ(said(), "Tamsurel: cannot load 'missing.wav': No such file or directory\n");
   EXPECT_GT(LitInLine(Grab(), kStartVolume), 40);
   AskWindowToClose(window_);
   EXPECT_EQ(WaitForExit(player_, 2000), 0);

@@ -4,7 +4,6 @@
 // the process's limits.
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,12 +25,17 @@ class StoreBudget : public ::testing::Test {
   void SetUp() override { GetLoadMemoryBound = GetTestBound; }
   void TearDown() override { GetLoadMemoryBound = ReadLoadMemoryBound; }
 
-  // Loads `path` under `bound` bytes: the handle, with what the loader wrote on stderr.
+  // Loads `path` under `bound` bytes: the handle, with the reason the load gives for failing
+  // (empty when it made a store). The loader itself writes nothing on stderr.
   SampleStoreHandle LoadUnder(int64_t bound, const std::string& path, std::string* said) {
     gTestBound = bound;
     testing::internal::CaptureStderr();
     SampleStoreHandle handle = LoadSampleStore(path.c_str());
-    *said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    *said = GetLastLoadFailure() == STORE_LOAD_OK ? "" : GetLastLoadFailureText();
+    if (handle < 0) {
+      EXPECT_EQ(GetLastLoadFailure(), STORE_LOAD_OUT_OF_MEMORY);
+    }
     return handle;
   }
 };
@@ -58,9 +62,7 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
     std::filesystem::resize_file(path, header.size() + uint64_t(dataBytes));
     std::string said;
     EXPECT_EQ(LoadUnder(int64_t(64) << 20, path, &said), -1);
-    EXPECT_NE(said.find(path + ": its samples " + c.Needed + " of memory, and 64.0 MiB is available"),
-              std::string::npos)
-        << said;
+    EXPECT_EQ(said, std::string("its samples ") + c.Needed + " of memory, and 64.0 MiB is available");
     std::filesystem::remove(path);
   }
 }
@@ -88,10 +90,10 @@ TEST_F(StoreBudget, CodecsAreRefusedByLengthOrStoppedAsTheyGrow) {
                           std::string(c.Options) + " '" + path + "'"));
     std::string said;
     EXPECT_EQ(LoadUnder(int64_t(256) << 10, path, &said), -1);
-    std::string opening = "Tamsurel: cannot load " + path + ": its samples need ";
+    std::string opening = "its samples need ";
     ASSERT_EQ(said.rfind(opening, 0), 0u) << said;
     EXPECT_EQ(said.compare(opening.size(), 10, "more than ") == 0, !c.LengthKnown) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(" of memory, and 0.2 MiB is available"), std::string::npos) << said;
 
     SampleStoreHandle fits = LoadUnder(int64_t(8) << 20, path, &said);
     EXPECT_GE(fits, 0);

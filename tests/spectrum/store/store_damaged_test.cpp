@@ -154,7 +154,8 @@ TEST(StoreDamaged, UnreadablePathsGiveMinusOneAndSayWhy) {
     EXPECT_EQ(GetLastLoadFailure(), c.Failure);
     EXPECT_EQ(GetLastLoadError(), c.Error);
   }
-  EXPECT_STREQ(DescribeLoadFailure(STORE_LOAD_UNREADABLE, ENOENT), strerror(ENOENT));
+  EXPECT_EQ(LoadSampleStore(StoreFixturePath("missing.wav").c_str()), -1);
+  EXPECT_STREQ(GetLastLoadFailureText(), strerror(ENOENT));
 }
 
 // A store larger than memory allows gives -1 rather than a partial store, and says so.
