@@ -81,8 +81,8 @@ void QueueCommandLineFiles(int argc, const char* const* argv) {
     if (word == WORD_END_OF_OPTIONS) optionsEnded = true;
     if (word != WORD_FILE || AddDroppedPath(argv[i]) == 0) continue;
     if (strlen(argv[i]) >= MEDIA_PATH_CAPACITY)
-      fprintf(stderr, "Tamsurel: %s: skipped: the path is too long\n", argv[i]);
+      fprintf(stderr, "Tamsurel: cannot queue '%s': the path is too long\n", argv[i]);
     else
-      fprintf(stderr, "Tamsurel: %s: skipped: %d files are waiting already\n", argv[i], MEDIA_DROP_QUEUE_CAPACITY);
+      fprintf(stderr, "Tamsurel: cannot queue '%s': %d files are waiting already\n", argv[i], MEDIA_DROP_QUEUE_CAPACITY);
   }
 }

@@ -105,6 +105,22 @@ TEST_F(CommandLineTest, OptionsAnswerBeforeTheKitStarts) {
   }
 }
 
+// The queue takes the command line's files under its own limits: a path too long for it and
+// the files past its cap are named and left out, the others wait in order.
+TEST_F(CommandLineTest, FilesTheQueueRefusesAreNamedAndLeftOut) {
+  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
+  const std::string tooLong = "/" + std::string(MEDIA_PATH_CAPACITY, 'x') + ".wav";
+  std::vector<std::string> arguments = {tooLong};
+  for (int i = 0; i < MEDIA_DROP_QUEUE_CAPACITY; i++) arguments.push_back("waiting-" + std::to_string(i) + ".wav");
+  arguments.push_back("one-too-many.wav");
+  ScheduleWindowClose(2);
+  CommandLineRun run = RunCommandLine(arguments);
+  EXPECT_EQ(run.Result.ExitCode, 0);
+  EXPECT_EQ(run.Err, "Tamsurel: cannot queue '" + tooLong + "': the path is too long\n"
+                     "Tamsurel: cannot queue 'one-too-many.wav': 1000 files are waiting already\n"
+                     "Tamsurel: cannot load 'waiting-0.wav': No such file or directory\n");
+}
+
 // After "--" every argument is a file, even one that looks like an option; a lone "-" is one too.
 TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
   WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
