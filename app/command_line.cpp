@@ -34,9 +34,9 @@ const char kUsage[] =
     "read the section is 0 to 0, and the first moment of the sound repeats.\n"
     "\n"
     "Keys:\n"
-    "  any key, mouse button or joypad button   start; pause; resume\n"
-    "  Shift, while paused                       restart from the loop start\n"
-    "  mouse wheel                               volume, 0 to 100 percent\n"
+    "  any key, mouse button or joypad button        start; pause; resume\n"
+    "  Shift, while paused                           restart from the loop start\n"
+    "  mouse wheel                                   volume, 0 to 100 percent\n"
     "  Escape while playing, or closing the window   quit\n"
     "\n"
     "Options:\n"
@@ -83,6 +83,7 @@ void QueueCommandLineFiles(int argc, const char* const* argv) {
     if (strlen(argv[i]) >= MEDIA_PATH_CAPACITY)
       fprintf(stderr, "Tamsurel: cannot queue '%s': the path is too long\n", argv[i]);
     else
-      fprintf(stderr, "Tamsurel: cannot queue '%s': %d files are waiting already\n", argv[i], MEDIA_DROP_QUEUE_CAPACITY);
+      fprintf(stderr, "Tamsurel: cannot queue '%s': %d files are waiting already\n", argv[i],
+              MEDIA_DROP_QUEUE_CAPACITY);
   }
 }

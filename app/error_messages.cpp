@@ -12,12 +12,12 @@
 
 static bool LoopFileWasRead = false;
 static bool LoopFileMissingReported = false;
-static LoopFileStatus LastLoopFileStatus = {LOOP_FILE_READ, 0};
+static LoopFileStatus ReportedLoopFileStatus = {LOOP_FILE_READ, 0};
 
 void ResetErrorMessages(void) {
   LoopFileWasRead = false;
   LoopFileMissingReported = false;
-  LastLoopFileStatus = {LOOP_FILE_READ, 0};
+  ReportedLoopFileStatus = {LOOP_FILE_READ, 0};
 }
 
 void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHandle sound) {
@@ -25,27 +25,30 @@ void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHa
   if (samples == nullptr) {
     fprintf(stderr, "Tamsurel: cannot load '%s': %s\n", path, GetLastLoadFailureText());
   } else if (sound < 0) {
-    fprintf(stderr, "Tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",
-            path, unsigned(samples->Channels), unsigned(samples->BitsPerSample), unsigned(samples->SampleRate));
+    fprintf(stderr,
+            "Tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",
+            path, unsigned(samples->Channels), unsigned(samples->BitsPerSample),
+            unsigned(samples->SampleRate));
   }
 }
 
 void ReportLoopFileStatus(void) {
   LoopFileStatus status = GetLoopSectionFileStatus();
-  bool changed = status.State != LastLoopFileStatus.State || status.Error != LastLoopFileStatus.Error;
-  LastLoopFileStatus = status;
+  bool changed = status.State != ReportedLoopFileStatus.State || status.Error != ReportedLoopFileStatus.Error;
+  ReportedLoopFileStatus = status;
   if (status.State == LOOP_FILE_READ) {
     LoopFileWasRead = true;
     return;
   }
   char directory[PATH_MAX];
-  if (getcwd(directory, sizeof directory) == nullptr) snprintf(directory, sizeof directory, "the working directory");
+  if (getcwd(directory, sizeof directory) == nullptr)
+    snprintf(directory, sizeof directory, "the working directory");
   if (status.State == LOOP_FILE_MISSING) {
     if (LoopFileMissingReported) return;
     LoopFileMissingReported = true;
     if (LoopFileWasRead)
-      fprintf(stderr, "Tamsurel: \"%s\" is gone from %s: the loop section last read stays\n", LOOP_SECTION_FILE_NAME,
-              directory);
+      fprintf(stderr, "Tamsurel: \"%s\" is gone from %s: the loop section last read stays\n",
+              LOOP_SECTION_FILE_NAME, directory);
     else
       fprintf(stderr, "Tamsurel: no \"%s\" in %s: the loop section is 0 to 0 until one appears\n",
               LOOP_SECTION_FILE_NAME, directory);

@@ -37,7 +37,8 @@ void LoadStereo16Mix(const uint8_t* frame, int32_t size, float* work) {
 // Loads 24- or 32-bit samples scaled to [-1, 1): the mix sums the two channels in single
 // precision and halves, as the narrower widths do. 24-bit values convert exactly; a 32-bit
 // value rounds once, to the nearest single.
-void LoadWideWindow(const uint8_t* frame, size_t step, size_t bytes, int32_t channel, int32_t size, float* work) {
+void LoadWideWindow(const uint8_t* frame, size_t step, size_t bytes, int32_t channel, int32_t size,
+                    float* work) {
   const float scale = bytes == 3 ? 1.0f / 8388608.0f : 1.0f / 2147483648.0f;
   const float halfScale = scale * 0.5f;
   if (channel < 0) {
@@ -74,7 +75,8 @@ void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int
   } else if (store->BitsPerSample == 16) {
     for (int32_t n = 0; n < size; n++, frame += step)
       work[2 * n] = float(ReadSample16(frame + offset)) * (1.0f / 32768.0f);
-  } else if ((store->BitsPerSample == 24 || store->BitsPerSample == 32) && store->FormatTag == WAVE_FORMAT_TAG_PCM) {
+  } else if ((store->BitsPerSample == 24 || store->BitsPerSample == 32) &&
+             store->FormatTag == WAVE_FORMAT_TAG_PCM) {
     LoadWideWindow(frame, step, store->BitsPerSample / 8u, channel, size, work);
   } else {
     for (int32_t n = 0; n < size; n++) work[2 * n] = 0.0f;

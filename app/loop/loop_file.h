@@ -43,5 +43,6 @@ struct LoopFileStatus {
   int Error;
 };
 LoopFileStatus GetLoopSectionFileStatus(void);
+
 // Sets LoopStartMs and LoopEndMs of `section` from its six values, clamped against the total time.
 void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs);

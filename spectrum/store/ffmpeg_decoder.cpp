@@ -96,13 +96,16 @@ int OpenFfmpegStream(FfmpegDecode* decode) {
   AVStream* stream = format->streams[decode->StreamIndex];
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (codec == nullptr) return NoteStoreLoadFailure(STORE_LOAD_NO_DECODER);
-  if ((decode->Codec = avcodec_alloc_context3(codec)) == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
-  if (avcodec_parameters_to_context(decode->Codec, stream->codecpar) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
+  if ((decode->Codec = avcodec_alloc_context3(codec)) == nullptr)
+    return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
+  if (avcodec_parameters_to_context(decode->Codec, stream->codecpar) < 0)
+    return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->Codec->thread_count = 1;
   if (avcodec_open2(decode->Codec, codec, nullptr) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->Packet = av_packet_alloc();
   decode->Frame = av_frame_alloc();
-  if (decode->Packet == nullptr || decode->Frame == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
+  if (decode->Packet == nullptr || decode->Frame == nullptr)
+    return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   for (unsigned i = 0; i < format->nb_streams; i++)
     if (int(i) != decode->StreamIndex) format->streams[i]->discard = AVDISCARD_ALL;
   return 0;

@@ -96,9 +96,9 @@ SampleStoreHandle LoadFromPath(const char* path) {
 SampleStoreHandle LoadSampleStore(const char* path) {
   NotedFailure = STORE_LOAD_OK;
   SampleStoreHandle handle = LoadFromPath(path);
-  if (handle >= 0) NotedFailure = STORE_LOAD_OK;
-  else if (NotedFailure == STORE_LOAD_OK) NotedFailure = STORE_LOAD_DAMAGED;
-  LastLoadFailure = NotedFailure;
+  // A failure that no step explained leaves the file counted as damaged.
+  if (handle < 0 && NotedFailure == STORE_LOAD_OK) NotedFailure = STORE_LOAD_DAMAGED;
+  LastLoadFailure = handle >= 0 ? STORE_LOAD_OK : NotedFailure;
   const char* refusal = GetLoadBudgetRefusal();
   bool refused = LastLoadFailure == STORE_LOAD_OUT_OF_MEMORY && refusal[0] != '\0';
   snprintf(LastLoadFailureText, sizeof LastLoadFailureText, "%s",

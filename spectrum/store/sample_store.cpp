@@ -1,10 +1,10 @@
 // The table of live sample stores and the one way a store comes into being.
 #include "spectrum/store/sample_store.h"
 
-#include "spectrum/store/store_decoder.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "spectrum/store/store_decoder.h"
 
 namespace {
 

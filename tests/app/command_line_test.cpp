@@ -66,8 +66,8 @@ struct OptionCase {
   const char* Name;
   std::vector<std::string> Arguments;
   int ExitCode;
-  bool Help;            // stdout holds the usage
-  std::string Out;      // or exactly this
+  bool Help;             // stdout holds the usage
+  std::string Out;       // or exactly this
   std::string ErrStart;  // stderr begins with this (and holds the usage when not empty)
 };
 
@@ -79,7 +79,7 @@ TEST_F(CommandLineTest, OptionsAnswerBeforeTheKitStarts) {
       {"version", {"--version"}, 0, false, version, ""},
       {"version before an unknown option", {"--version", "--loud"}, 0, false, version, ""},
       {"unknown long option", {"--loud"}, EXIT_CODE_USAGE, false, "", "Tamsurel: unknown option '--loud'\n"},
-      {"unknown option before help", {"-x", "--help"}, EXIT_CODE_USAGE, false, "", "Tamsurel: unknown option '-x'\n"},
+      {"unknown option first", {"-x", "-h"}, EXIT_CODE_USAGE, false, "", "Tamsurel: unknown option '-x'\n"},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -111,14 +111,15 @@ TEST_F(CommandLineTest, FilesTheQueueRefusesAreNamedAndLeftOut) {
   WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
   const std::string tooLong = "/" + std::string(MEDIA_PATH_CAPACITY, 'x') + ".wav";
   std::vector<std::string> arguments = {tooLong};
-  for (int i = 0; i < MEDIA_DROP_QUEUE_CAPACITY; i++) arguments.push_back("waiting-" + std::to_string(i) + ".wav");
+  for (int i = 0; i < MEDIA_DROP_QUEUE_CAPACITY; i++)
+    arguments.push_back("waiting-" + std::to_string(i) + ".wav");
   arguments.push_back("one-too-many.wav");
   ScheduleWindowClose(2);
   CommandLineRun run = RunCommandLine(arguments);
   EXPECT_EQ(run.Result.ExitCode, 0);
-  EXPECT_EQ(run.Err, "Tamsurel: cannot queue '" + tooLong + "': the path is too long\n"
-                     "Tamsurel: cannot queue 'one-too-many.wav': 1000 files are waiting already\n"
-                     "Tamsurel: cannot load 'waiting-0.wav': No such file or directory\n");
+  EXPECT_EQ(run.Err, "Tamsurel: cannot queue '" + tooLong + "': the path is too long\n" +
+                         "Tamsurel: cannot queue 'one-too-many.wav': 1000 files are waiting already\n" +
+                         "Tamsurel: cannot load 'waiting-0.wav': No such file or directory\n");
 }
 
 // After "--" every argument is a file, even one that looks like an option; a lone "-" is one too.

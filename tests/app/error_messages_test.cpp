@@ -81,7 +81,8 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
        "no decoder for what it holds"},
       {"damaged",
        [&] {
-         WriteTextFile("noise.wav", std::string("RIFF\x10\x00\x00\x00WAVEjunk", 16) + std::string(3000, '\x5a'));
+         WriteTextFile("noise.wav",
+                       std::string("RIFF\x10\x00\x00\x00WAVEjunk", 16) + std::string(3000, '\x5a'));
          return dir + "noise.wav";
        },
        "damaged: it cannot be decoded"},
@@ -106,9 +107,12 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
 // A store that loads but that the sound output cannot take is named too.
 TEST_F(ErrorMessagesTest, AFileThatMakesNoSoundIsNamed) {
   WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0 0 1 0");
-  ASSERT_TRUE(WriteFileBytes("fast.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 2000000, 16, MakeIndexCodedPcm16(4000))));
+  ASSERT_TRUE(WriteFileBytes("fast.wav",
+                             MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 2000000, 16, MakeIndexCodedPcm16(4000))));
   std::string errors = RunAndCaptureErrors({"fast.wav"});
-  EXPECT_EQ(errors, "Tamsurel: cannot play 'fast.wav': no sound can be made of 2 channels of 16-bit samples at 2000000 Hz\n");
+  EXPECT_EQ(errors,
+            "Tamsurel: cannot play 'fast.wav': no sound can be made of 2 channels of 16-bit samples at "
+            "2000000 Hz\n");
 }
 
 // Read on every pass, a missing or unreadable loop file is still said once.
@@ -147,16 +151,16 @@ TEST_F(ErrorMessagesTest, LoopFileReadsSayWhatChanged) {
       {"missing", replace(nothing), LOOP_FILE_MISSING, ENOENT,
        "no " + kLoopFile + where + ": the loop section is 0 to 0 until one appears"},
       {"still missing", nothing, LOOP_FILE_MISSING, ENOENT, ""},
-      {"a directory", replace([] { ASSERT_EQ(mkdir(LOOP_SECTION_FILE_NAME, 0700), 0); }), LOOP_FILE_NOT_REGULAR, 0,
-       notRegular},
+      {"a directory", replace([] { ASSERT_EQ(mkdir(LOOP_SECTION_FILE_NAME, 0700), 0); }),
+       LOOP_FILE_NOT_REGULAR, 0, notRegular},
       {"still a directory", nothing, LOOP_FILE_NOT_REGULAR, 0, ""},
       {"readable", replace([] { WriteLoopSectionFile("0 1 0 0 2 0"); }), LOOP_FILE_READ, 0, ""},
       // A regular file whose read fails: the process's own memory at address 0.
       {"a read that fails", replace([] { ASSERT_EQ(symlink("/proc/self/mem", LOOP_SECTION_FILE_NAME), 0); }),
        LOOP_FILE_UNREADABLE, EIO, "cannot read " + kLoopFile + where + ": " + strerror(EIO)},
       {"still failing", nothing, LOOP_FILE_UNREADABLE, EIO, ""},
-      {"a FIFO", replace([] { ASSERT_EQ(mkfifo(LOOP_SECTION_FILE_NAME, 0600), 0); }), LOOP_FILE_NOT_REGULAR, 0,
-       notRegular},
+      {"a FIFO", replace([] { ASSERT_EQ(mkfifo(LOOP_SECTION_FILE_NAME, 0600), 0); }), LOOP_FILE_NOT_REGULAR,
+       0, notRegular},
       {"missing again", replace(nothing), LOOP_FILE_MISSING, ENOENT, ""},
   };
   for (const LoopFileStep& step : steps) {

@@ -205,7 +205,8 @@ class RealWindow : public ::testing::Test {
 
   // Starts the player in the work directory with extra environment and `arguments` on its
   // command line; what it says on stderr lands in err.txt there.
-  void StartPlayer(const std::vector<std::string>& extraEnv = {}, const std::vector<std::string>& arguments = {}) {
+  void StartPlayer(const std::vector<std::string>& extraEnv = {},
+                   const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> env = {"DISPLAY=" + displayName_, "SDL_AUDIODRIVER=disk",
                                     "SDL_DISKAUDIOFILE=" + (work_ / "out.raw").string(),
                                     "ASAN_OPTIONS=detect_leaks=0"};
@@ -436,10 +437,12 @@ TEST_F(RealWindow, FilesOnTheCommandLineOpenAsDropped) {
   Screen start = WaitUntilShown([](const Screen& s) { return s.LitIn(0, 0, 1920, 1080) > 0; }, 5000);
   EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the first picture is not the start prompt";
   // The start line begins 30 pixels left of where the drop prompt would.
-  EXPECT_GT(start.LitIn(kStartVolume.X, kStartVolume.Y, kDropPrompt.X - kStartVolume.X, 17), 0) << "the drop prompt shows";
+  EXPECT_GT(start.LitIn(kStartVolume.X, kStartVolume.Y, kDropPrompt.X - kStartVolume.X, 17), 0)
+      << "the drop prompt shows";
 
   // Playback takes the next file at once: its start prompt shows again, and the reason is said.
-  PressUntilShown([&] { PressKey(XK_space); }, [](const Screen& s) { return LitInLine(s, kStartVolume) > 0; });
+  PressUntilShown([&] { PressKey(XK_space); },
+                  [](const Screen& s) { return LitInLine(s, kStartVolume) > 0; });
   // SDL's disk audio driver says a few words of its own there; the player's lines are ours.
   auto said = [&] {
     std::ifstream in(work_ / "err.txt");

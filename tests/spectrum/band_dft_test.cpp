@@ -32,14 +32,15 @@ std::vector<double> DftMagnitudes(const std::vector<double>& x) {
 }
 
 // Checks the bins and the ten bands of the mixed window at `position` against the exact ones.
-void ExpectDoublePrecisionSpectrum(SampleStoreHandle store, int64_t position, const std::vector<double>& window,
-                                   const char* what) {
+void ExpectDoublePrecisionSpectrum(SampleStoreHandle store, int64_t position,
+                                   const std::vector<double>& window, const char* what) {
   const int32_t n = int32_t(window.size());
   std::vector<double> expected = DftMagnitudes(window);
   std::vector<float> bins(n / 2);
   ASSERT_EQ(GetBandSpectrum(store, -1, position, n, bins.data(), nullptr, n / 2), 0);
   double largest = *std::max_element(expected.begin(), expected.end());
-  for (int32_t k = 0; k < n / 2; k++) ASSERT_NEAR(bins[k], expected[k], largest * 1e-5) << what << " bin " << k;
+  for (int32_t k = 0; k < n / 2; k++)
+    ASSERT_NEAR(bins[k], expected[k], largest * 1e-5) << what << " bin " << k;
 
   // Bands: the overlap-weighted average of the exact bins over [k w, (k + 1) w), w = 204.8.
   std::vector<float> bands(10);
@@ -56,7 +57,8 @@ TEST_F(BandDftTest, MatchesDoublePrecisionTransform) {
   std::vector<int16_t> samples = RandomSamples16(size_t(n + 500) * 2, 17);
   SampleStoreHandle store = MakeStore16(2, samples);
   std::vector<double> window(n);
-  for (int32_t i = 0; i < n; i++) window[i] = (double(samples[2 * (i + 500)]) + samples[2 * (i + 500) + 1]) / 65536.0;
+  for (int32_t i = 0; i < n; i++)
+    window[i] = (double(samples[2 * (i + 500)]) + samples[2 * (i + 500) + 1]) / 65536.0;
   ExpectDoublePrecisionSpectrum(store, 500, window, "16-bit");
 }
 

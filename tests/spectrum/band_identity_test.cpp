@@ -54,10 +54,10 @@ TEST_F(BandIdentityTest, EveryChannelRuleAndWidth) {
   for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(samples[i]);
   std::vector<int32_t> wide(samples.size());
   for (size_t i = 0; i < wide.size(); i++) wide[i] = int32_t(uint32_t(uint16_t(samples[i])) * 0x10001u + i);
-  SampleStoreHandle stores[] = {MakeStore16(1, samples),        MakeStore16(3, samples),
-                                MakeStore(1, 8, bytes),         MakeStore(3, 8, bytes),
-                                MakeStoreWide(2, 24, wide),     MakeStoreWide(3, 24, wide),
-                                MakeStoreWide(1, 32, wide),     MakeStoreWide(2, 32, wide)};
+  SampleStoreHandle stores[] = {MakeStore16(1, samples),    MakeStore16(3, samples),
+                                MakeStore(1, 8, bytes),     MakeStore(3, 8, bytes),
+                                MakeStoreWide(2, 24, wide), MakeStoreWide(3, 24, wide),
+                                MakeStoreWide(1, 32, wide), MakeStoreWide(2, 32, wide)};
   for (SampleStoreHandle store : stores) {
     for (int32_t channel : {-1, 0, 1}) {
       std::vector<float> out(512), ref(512);

@@ -90,7 +90,7 @@ TEST_F(BandKnownAnswerTest, WideIntegerConstantsGiveTwiceTheirValueInBinZero) {
     float binZero;
   } cases[] = {{24, 1, -8388608, 0, 2.0f},
                {24, 1, 1, 0, 2.0f / 8388608.0f},
-               {24, 2, 8388607, -8388608, 1.0f / 8388608.0f},   // the sum -1, halved
+               {24, 2, 8388607, -8388608, 1.0f / 8388608.0f},  // the sum -1, halved
                {24, 2, 4194304, 4194304, 1.0f},
                {32, 1, INT32_MIN, 0, 2.0f},
                {32, 1, 1, 0, 2.0f / 2147483648.0f},
@@ -104,14 +104,16 @@ TEST_F(BandKnownAnswerTest, WideIntegerConstantsGiveTwiceTheirValueInBinZero) {
     }
     std::vector<float> bins = Bins(MakeStoreWide(c.channels, c.bits, samples), -1, 4096);
     EXPECT_EQ(bins[0], c.binZero) << c.bits << "-bit " << c.left << ", " << c.right;
-    for (int32_t k = 1; k < 2048; k++) ASSERT_EQ(bins[k], 0.0f) << c.bits << "-bit " << c.left << " bin " << k;
+    for (int32_t k = 1; k < 2048; k++)
+      ASSERT_EQ(bins[k], 0.0f) << c.bits << "-bit " << c.left << " bin " << k;
   }
 
   std::vector<uint8_t> floats(size_t(4096) * 8, 0);
   for (size_t i = 0; i < floats.size(); i += 4) floats[i + 3] = 0x3F;  // 0.5 as a float
   uint8_t* data = static_cast<uint8_t*>(malloc(floats.size()));
   memcpy(data, floats.data(), floats.size());
-  SampleStoreHandle floatStore = AddSampleStore(WAVE_FORMAT_TAG_FLOAT, 2, 44100, 32, data, int64_t(floats.size()));
+  SampleStoreHandle floatStore =
+      AddSampleStore(WAVE_FORMAT_TAG_FLOAT, 2, 44100, 32, data, int64_t(floats.size()));
   ASSERT_GE(floatStore, 0);
   stores_.push_back(floatStore);
   EXPECT_EQ(Bins(floatStore, -1, 4096), std::vector<float>(2048, 0.0f));

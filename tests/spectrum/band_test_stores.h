@@ -16,7 +16,8 @@ class BandStoreTest : public ::testing::Test {
   SampleStoreHandle MakeStore(uint16_t channels, uint16_t bitsPerSample, const std::vector<uint8_t>& bytes);
   SampleStoreHandle MakeStore16(uint16_t channels, const std::vector<int16_t>& samples);
   // Integer samples of 24 or 32 bits, little-endian; 24-bit values are cut to their low 3 bytes.
-  SampleStoreHandle MakeStoreWide(uint16_t channels, uint16_t bitsPerSample, const std::vector<int32_t>& samples);
+  SampleStoreHandle MakeStoreWide(uint16_t channels, uint16_t bitsPerSample,
+                                  const std::vector<int32_t>& samples);
   std::vector<SampleStoreHandle> stores_;
 };
 

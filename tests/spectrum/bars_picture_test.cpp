@@ -78,8 +78,9 @@ TEST_F(SpectrumBarsPictureTest, ToneStandsInItsBandsColumn) {
   const double height = 16200.0 * std::pow(amplitude / 204.8, 0.75);
   for (int bits : {16, 24, 32}) {
     SCOPED_TRACE(testing::Message() << bits << "-bit");
-    SampleStoreHandle store = bits == 16 ? MakeStore16(2, Tones(44100, {700, 1950}, amplitude))
-                                         : MakeStoreWide(2, uint16_t(bits), WideTones(44100, {700, 1950}, amplitude, bits));
+    SampleStoreHandle store =
+        bits == 16 ? MakeStore16(2, Tones(44100, {700, 1950}, amplitude))
+                   : MakeStoreWide(2, uint16_t(bits), WideTones(44100, {700, 1950}, amplitude, bits));
     ReleaseSound(sound_);
     const uint32_t* picture = DrawAndPresent(store, MakeSound(store));
 

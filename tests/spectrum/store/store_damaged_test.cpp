@@ -61,7 +61,8 @@ TEST(StoreDamaged, SizesPastTheEndKeepTheFramesPresent) {
 
 // The first `count` bytes (all, when fewer) of a seed file of the fuzz corpus.
 std::vector<uint8_t> CorpusPrefix(const std::string& name, size_t count) {
-  std::filesystem::path corpus = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus";
+  std::filesystem::path corpus =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus";
   std::ifstream file(corpus / name, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(bytes.empty()) << name;
@@ -77,15 +78,20 @@ TEST(StoreDamaged, UnusableFilesGiveMinusOneAndSayWhy) {
     StoreLoadFailure Failure;
   } cases[] = {
       {"zero bytes", {}, STORE_LOAD_EMPTY},
-      {"text with a .wav name", TextBytes("0 1 0\n0 5 250\nloop section, a text file\n"), STORE_LOAD_NO_DECODER},
+      {"text with a .wav name", TextBytes("0 1 0\n0 5 250\nloop section, a text file\n"),
+       STORE_LOAD_NO_DECODER},
       {"a PNG picture", TextBytes("\x89PNG\r\n\x1a\nIHDR"), STORE_LOAD_NO_DECODER},
-      {"chunk size points past the end", MakeWaveForm("RIFF", {MakeChunk("LIST", Bytes(8), 0x7FFFFFF0),
-                                                              MakeChunk("fmt ", Format16Stereo()),
-                                                              MakeChunk("data", Bytes(40))}), STORE_LOAD_DAMAGED},
-      {"zero channels", MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(1, 0, 44100, 4, 16, true)),
-                                              MakeChunk("data", Bytes(40))}), STORE_LOAD_DAMAGED},
+      {"chunk size points past the end",
+       MakeWaveForm("RIFF", {MakeChunk("LIST", Bytes(8), 0x7FFFFFF0), MakeChunk("fmt ", Format16Stereo()),
+                             MakeChunk("data", Bytes(40))}),
+       STORE_LOAD_DAMAGED},
+      {"zero channels",
+       MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(1, 0, 44100, 4, 16, true)),
+                             MakeChunk("data", Bytes(40))}),
+       STORE_LOAD_DAMAGED},
       // Its format tag reads 256, an encoding no decoder knows.
-      {"fmt chunk of 14 bytes", MakeWaveForm("RIFF", {MakeChunk("fmt ", Bytes(14)), MakeChunk("data", Bytes(40))}),
+      {"fmt chunk of 14 bytes",
+       MakeWaveForm("RIFF", {MakeChunk("fmt ", Bytes(14)), MakeChunk("data", Bytes(40))}),
        STORE_LOAD_NO_DECODER},
       {"no data chunk", MakeWaveForm("RIFF", {MakeChunk("fmt ", Format16Stereo())}), STORE_LOAD_DAMAGED},
       {"header cut inside fmt", Prefix(MakeWaveBytes(1, 2, 44100, 16, Bytes(40)), 26), STORE_LOAD_DAMAGED},
