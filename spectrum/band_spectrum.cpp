@@ -14,10 +14,11 @@ namespace {
 int16_t ReadSample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
 
 // A 24- or 32-bit little-endian sample as a signed integer: the top byte carries the sign.
-int32_t ReadSampleWide(const uint8_t* p, size_t bytes) {
+template <size_t Bytes>
+int32_t ReadSampleWide(const uint8_t* p) {
   uint32_t value = 0;
-  for (size_t i = 0; i < bytes; i++) value |= uint32_t(p[i]) << (8 * (4 - bytes + i));
-  return int32_t(value) >> (8 * (4 - bytes));
+  for (size_t i = 0; i < Bytes; i++) value |= uint32_t(p[i]) << (8 * (4 - Bytes + i));
+  return int32_t(value) >> (8 * (4 - Bytes));
 }
 
 // Loads the mix of a stereo 16-bit window four frames at a time: the pair sums s0 + s1 are
@@ -37,18 +38,18 @@ void LoadStereo16Mix(const uint8_t* frame, int32_t size, float* work) {
 // Loads 24- or 32-bit samples scaled to [-1, 1): the mix sums the two channels in single
 // precision and halves, as the narrower widths do. 24-bit values convert exactly; a 32-bit
 // value rounds once, to the nearest single.
-void LoadWideWindow(const uint8_t* frame, size_t step, size_t bytes, int32_t channel, int32_t size,
-                    float* work) {
-  const float scale = bytes == 3 ? 1.0f / 8388608.0f : 1.0f / 2147483648.0f;
+template <size_t Bytes>
+void LoadWideWindow(const uint8_t* frame, size_t step, int32_t channel, int32_t size, float* work) {
+  const float scale = Bytes == 3 ? 1.0f / 8388608.0f : 1.0f / 2147483648.0f;
   const float halfScale = scale * 0.5f;
   if (channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step) {
-      float sum = float(ReadSampleWide(frame, bytes)) + float(ReadSampleWide(frame + bytes, bytes));
+      float sum = float(ReadSampleWide<Bytes>(frame)) + float(ReadSampleWide<Bytes>(frame + Bytes));
       work[2 * n] = sum * halfScale;
     }
   } else {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = float(ReadSampleWide(frame + size_t(channel) * bytes, bytes)) * scale;
+      work[2 * n] = float(ReadSampleWide<Bytes>(frame + size_t(channel) * Bytes)) * scale;
   }
 }
 
@@ -75,9 +76,10 @@ void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int
   } else if (store->BitsPerSample == 16) {
     for (int32_t n = 0; n < size; n++, frame += step)
       work[2 * n] = float(ReadSample16(frame + offset)) * (1.0f / 32768.0f);
-  } else if ((store->BitsPerSample == 24 || store->BitsPerSample == 32) &&
-             store->FormatTag == WAVE_FORMAT_TAG_PCM) {
-    LoadWideWindow(frame, step, store->BitsPerSample / 8u, channel, size, work);
+  } else if (store->BitsPerSample == 24 && store->FormatTag == WAVE_FORMAT_TAG_PCM) {
+    LoadWideWindow<3>(frame, step, channel, size, work);
+  } else if (store->BitsPerSample == 32 && store->FormatTag == WAVE_FORMAT_TAG_PCM) {
+    LoadWideWindow<4>(frame, step, channel, size, work);
   } else {
     for (int32_t n = 0; n < size; n++) work[2 * n] = 0.0f;
   }
