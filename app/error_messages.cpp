@@ -32,28 +32,26 @@ void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHa
   }
 }
 
+// The file is read on every pass: only a change is worth a line, and a missing file only once.
 void ReportLoopFileStatus(void) {
   LoopFileStatus status = GetLoopSectionFileStatus();
   bool changed = status.State != ReportedLoopFileStatus.State || status.Error != ReportedLoopFileStatus.Error;
   ReportedLoopFileStatus = status;
-  if (status.State == LOOP_FILE_READ) {
-    LoopFileWasRead = true;
-    return;
-  }
+  if (status.State == LOOP_FILE_READ) LoopFileWasRead = true;
+  bool missing = status.State == LOOP_FILE_MISSING;
+  if (status.State == LOOP_FILE_READ || !changed || (missing && LoopFileMissingReported)) return;
   char directory[PATH_MAX];
   if (getcwd(directory, sizeof directory) == nullptr)
     snprintf(directory, sizeof directory, "the working directory");
-  if (status.State == LOOP_FILE_MISSING) {
-    if (LoopFileMissingReported) return;
-    LoopFileMissingReported = true;
-    if (LoopFileWasRead)
-      fprintf(stderr, "Tamsurel: \"%s\" is gone from %s: the loop section last read stays\n",
-              LOOP_SECTION_FILE_NAME, directory);
-    else
-      fprintf(stderr, "Tamsurel: no \"%s\" in %s: the loop section is 0 to 0 until one appears\n",
-              LOOP_SECTION_FILE_NAME, directory);
-  } else if (changed) {
+  if (missing && LoopFileWasRead) {
+    fprintf(stderr, "Tamsurel: \"%s\" is gone from %s: the loop section last read stays\n",
+            LOOP_SECTION_FILE_NAME, directory);
+  } else if (missing) {
+    fprintf(stderr, "Tamsurel: no \"%s\" in %s: the loop section is 0 to 0 until one appears\n",
+            LOOP_SECTION_FILE_NAME, directory);
+  } else {
     const char* why = status.State == LOOP_FILE_NOT_REGULAR ? "not a regular file" : strerror(status.Error);
     fprintf(stderr, "Tamsurel: cannot read \"%s\" in %s: %s\n", LOOP_SECTION_FILE_NAME, directory, why);
   }
+  LoopFileMissingReported = LoopFileMissingReported || missing;
 }
