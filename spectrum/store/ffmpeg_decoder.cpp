@@ -9,11 +9,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "spectrum/store/ffmpeg_input.h"
 #include "spectrum/store/store_decoder.h"
 
 namespace {
 
-enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20, FFMPEG_MAX_STALLS = 64 };
+enum { FFMPEG_MAX_STALLS = 64 };
 
 // FFmpeg's demuxers allocate some blocks at sizes read from the file (a RIFF LIST chunk's
 // text, say); no block may exceed what the file could need, so a small file claiming
@@ -21,9 +22,7 @@ enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20, FFMPEG_MAX_STALLS 
 constexpr int64_t kFfmpegMinBlockLimit = int64_t(64) << 20;
 
 struct FfmpegDecode {
-  FILE* File;
   int64_t FileBytes;
-  AVIOContext* Io;
   AVFormatContext* Format;
   AVCodecContext* Codec;
   SwrContext* Resampler;
@@ -39,23 +38,6 @@ struct FfmpegDecode {
   PcmBuffer Pcm;
 };
 
-int ReadFfmpegIo(void* opaque, uint8_t* bytes, int count) {
-  size_t got = fread(bytes, 1, size_t(count), static_cast<FfmpegDecode*>(opaque)->File);
-  return got == 0 ? AVERROR_EOF : int(got);
-}
-
-int64_t SeekFfmpegIo(void* opaque, int64_t offset, int whence) {
-  FfmpegDecode* decode = static_cast<FfmpegDecode*>(opaque);
-  if (whence & AVSEEK_SIZE) return decode->FileBytes;
-  if (fseeko(decode->File, offset, whence & ~AVSEEK_FORCE) != 0) return -1;
-  return ftello(decode->File);
-}
-
-// A dropped file is read on its own: playlists and references must not open other files.
-int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
-  return AVERROR(EPERM);
-}
-
 void FreeFfmpegDecode(FfmpegDecode* decode) {
   av_frame_free(&decode->Frame);
   av_packet_free(&decode->Packet);
@@ -63,30 +45,14 @@ void FreeFfmpegDecode(FfmpegDecode* decode) {
   av_channel_layout_uninit(&decode->InLayout);
   av_channel_layout_uninit(&decode->StoreLayout);
   avcodec_free_context(&decode->Codec);
-  avformat_close_input(&decode->Format);
-  if (decode->Io != nullptr) av_freep(&decode->Io->buffer);
-  avio_context_free(&decode->Io);
+  CloseFfmpegInput(&decode->Format);
   FreePcmBuffer(&decode->Pcm);
 }
 
 // Opens the container and the decoder of its first audio stream: 0, or -1 to decline.
-int OpenFfmpegStream(FfmpegDecode* decode) {
-  uint8_t* ioBuffer = static_cast<uint8_t*>(av_malloc(FFMPEG_IO_BYTES));
-  if (ioBuffer == nullptr) return -1;
-  decode->Io = avio_alloc_context(ioBuffer, FFMPEG_IO_BYTES, 0, decode, ReadFfmpegIo, nullptr, SeekFfmpegIo);
-  if (decode->Io == nullptr) {
-    av_free(ioBuffer);
-    return -1;
-  }
-  AVFormatContext* format = avformat_alloc_context();
-  if (format == nullptr) return -1;
-  format->pb = decode->Io;
-  format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  format->io_open = RefuseNestedOpen;
-  format->probesize = FFMPEG_PROBE_BYTES;
-  format->format_probesize = FFMPEG_PROBE_BYTES;
-  if (avformat_open_input(&format, "", nullptr, nullptr) < 0) return -1;
-  decode->Format = format;
+int OpenFfmpegStream(FfmpegDecode* decode, const StoreSource* source) {
+  if (OpenFfmpegInput(source, &decode->Format) != 0) return -1;
+  AVFormatContext* format = decode->Format;
   // From here on FFmpeg knows the container: a failure says what is wrong with the file.
   if (avformat_find_stream_info(format, nullptr) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->StreamIndex = -1;
@@ -222,12 +188,10 @@ SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
   av_log_set_level(AV_LOG_QUIET);
   int64_t blockLimit = source->FileBytes > INT_MAX / 4 ? INT_MAX : source->FileBytes * 4;
   av_max_alloc(size_t(blockLimit > kFfmpegMinBlockLimit ? blockLimit : kFfmpegMinBlockLimit));
-  if (fseeko(source->File, 0, SEEK_SET) != 0) return -1;
   FfmpegDecode decode = {};
-  decode.File = source->File;
   decode.FileBytes = source->FileBytes;
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
-  if (OpenFfmpegStream(&decode) == 0) {
+  if (OpenFfmpegStream(&decode, source) == 0) {
     if (DecodeFfmpegFrames(&decode) != 0)
       handle = -1;
     else if (decode.Pcm.Size >= int64_t(decode.Channels) * 2 && decode.Channels > 0)

@@ -74,25 +74,49 @@ const CodecCase kCodecCases[] = {
     {"tone.m4a", "-c:a aac -b:a 128k", "-c:a aac", 44100, 0, 0},
 };
 
-// Each format decodes to 16-bit stereo at its stream's rate, matching the reference decode.
+// Decodes `c` to 16-bit stereo at its stream's rate, matching the reference decode.
+void ExpectDecodesLikeTheReference(const CodecCase& c) {
+  SCOPED_TRACE(c.FileName);
+  std::string path = MakeFixture(c.FileName, c.EncodeOptions);
+  std::vector<int16_t> reference = c.ReferenceDecoder[0] ? DecodeWithFfmpeg(path, c.ReferenceDecoder) : SourceSamples();
+  ASSERT_GT(reference.size(), 1000u);
+  SampleStoreHandle handle = LoadSampleStore(path.c_str());
+  const SampleStore* store = GetSampleStore(handle);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->FormatTag, WAVE_FORMAT_TAG_PCM);
+  EXPECT_EQ(store->Channels, 2);
+  EXPECT_EQ(store->BitsPerSample, 16);
+  EXPECT_EQ(store->SampleRate, c.SampleRate);
+  std::vector<int16_t> samples = StoreSamples16(store);
+  EXPECT_EQ(store->FrameCount, c.Frames != 0 ? c.Frames : int64_t(reference.size() / 2));
+  EXPECT_LE(MaxDifference(samples, reference), c.Tolerance);
+  ReleaseSampleStore(handle);
+}
+
 TEST(StoreCodec, FormatsDecodeLikeTheReference) {
-  for (const CodecCase& c : kCodecCases) {
-    SCOPED_TRACE(c.FileName);
-    std::string path = MakeFixture(c.FileName, c.EncodeOptions);
-    std::vector<int16_t> reference = c.ReferenceDecoder[0] ? DecodeWithFfmpeg(path, c.ReferenceDecoder) : SourceSamples();
-    ASSERT_GT(reference.size(), 1000u);
-    SampleStoreHandle handle = LoadSampleStore(path.c_str());
-    const SampleStore* store = GetSampleStore(handle);
-    ASSERT_NE(store, nullptr);
-    EXPECT_EQ(store->FormatTag, WAVE_FORMAT_TAG_PCM);
-    EXPECT_EQ(store->Channels, 2);
-    EXPECT_EQ(store->BitsPerSample, 16);
-    EXPECT_EQ(store->SampleRate, c.SampleRate);
-    std::vector<int16_t> samples = StoreSamples16(store);
-    EXPECT_EQ(store->FrameCount, c.Frames != 0 ? c.Frames : int64_t(reference.size() / 2));
-    EXPECT_LE(MaxDifference(samples, reference), c.Tolerance);
-    ReleaseSampleStore(handle);
-  }
+  for (const CodecCase& c : kCodecCases) ExpectDecodesLikeTheReference(c);
+}
+
+// The other single-file audio containers FFmpeg is allowed to read, each in one of its codecs.
+const CodecCase kContainerCases[] = {
+    {"tone.aac", "-c:a aac -b:a 128k", "-c:a aac", 44100, 0, 0},
+    {"tone.w64", "-c:a pcm_s16le", "", 44100, 0, 0},
+    {"tone.caf", "-c:a pcm_s16le", "", 44100, 0, 0},
+    {"tone.au", "-c:a pcm_s16be", "", 44100, 0, 0},
+    {"tone.wv", "-c:a wavpack", "", 44100, 0, 0},
+    {"tone.tta", "-c:a tta", "", 44100, 0, 0},
+    {"tone-flac.oga", "-c:a flac", "", 44100, 0, 0},
+    {"tone.mka", "-c:a flac", "", 44100, 0, 0},
+    {"tone.webm", "-c:a libopus -b:a 96k", "-c:a opus", 48000, 0, 0},
+    {"tone.mp2", "-c:a mp2", "-c:a mp2", 44100, 0, 0},
+    {"tone.ac3", "-c:a ac3", "-c:a ac3", 44100, 0, 0},
+    {"tone.eac3", "-c:a eac3", "-c:a eac3", 44100, 0, 0},
+    {"tone.dts", "-c:a dca -strict -2", "-c:a dca", 44100, 0, 0},
+    {"tone.wma", "-c:a wmav2", "-c:a wmav2", 44100, 0, 0},
+};
+
+TEST(StoreCodec, AllowedContainersDecodeLikeTheReference) {
+  for (const CodecCase& c : kContainerCases) ExpectDecodesLikeTheReference(c);
 }
 
 // Four and six channels come through FFmpeg in their own order, each sample unmixed.

@@ -1,0 +1,118 @@
+// Opens a dropped file's container for FFmpeg: reads through pread at a position of its own
+// (so several contexts can share the one file), no URL, no protocol, no nested open, and a
+// whitelist of single-file audio demuxers checked before any demuxer reads a header.
+#include "spectrum/store/ffmpeg_input.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20 };
+
+// Demuxers that read one audio file from its own bytes and name no other resource. Left out
+// on purpose: playlists and scripts (hls, dash, concat, ffmetadata), session descriptions
+// (sdp, rtsp), image sequences and pipes, devices, and containers made for video.
+const char kAudioDemuxers[] =
+    "wav,w64,aiff,caf,au,voc,mp3,aac,loas,flac,ogg,mov,matroska,asf,xwma,wv,ape,tta,tak,mpc,mpc8,"
+    "ac3,eac3,dts,dtshd,truehd,mlp,amr,dsf";
+
+struct FfmpegCursor {
+  int Fd;
+  int64_t Position;
+  int64_t FileBytes;
+};
+
+int ReadFfmpegCursor(void* opaque, uint8_t* bytes, int count) {
+  FfmpegCursor* cursor = static_cast<FfmpegCursor*>(opaque);
+  ssize_t got;
+  do got = pread(cursor->Fd, bytes, size_t(count), cursor->Position);
+  while (got < 0 && errno == EINTR);
+  if (got <= 0) return got == 0 ? AVERROR_EOF : AVERROR(EIO);
+  cursor->Position += got;
+  return int(got);
+}
+
+int64_t SeekFfmpegCursor(void* opaque, int64_t offset, int whence) {
+  FfmpegCursor* cursor = static_cast<FfmpegCursor*>(opaque);
+  if (whence & AVSEEK_SIZE) return cursor->FileBytes;
+  whence &= ~AVSEEK_FORCE;
+  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? cursor->Position : cursor->FileBytes;
+  if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || offset < -base ||
+      offset > INT64_MAX - base)
+    return AVERROR(EINVAL);
+  cursor->Position = base + offset;
+  return cursor->Position;
+}
+
+// Demuxers that nest (opening a reference, a segment, a data file) get nothing.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);
+}
+
+void FreeFfmpegCursorIo(AVIOContext** io) {
+  if (*io == nullptr) return;
+  av_freep(&(*io)->opaque);
+  av_freep(&(*io)->buffer);
+  avio_context_free(io);
+}
+
+AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
+  FfmpegCursor* cursor = static_cast<FfmpegCursor*>(av_mallocz(sizeof(FfmpegCursor)));
+  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(FFMPEG_IO_BYTES));
+  AVIOContext* io = nullptr;
+  if (cursor != nullptr && buffer != nullptr) {
+    *cursor = {fileno(source->File), 0, source->FileBytes};
+    io = avio_alloc_context(buffer, FFMPEG_IO_BYTES, 0, cursor, ReadFfmpegCursor, nullptr, SeekFfmpegCursor);
+  }
+  if (io == nullptr) {
+    av_free(cursor);
+    av_free(buffer);
+  }
+  return io;
+}
+
+}  // namespace
+
+int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
+  *format = nullptr;
+  AVIOContext* io = MakeFfmpegCursorIo(source);
+  AVFormatContext* opened = io != nullptr ? avformat_alloc_context() : nullptr;
+  if (opened == nullptr) {
+    FreeFfmpegCursorIo(&io);
+    return -1;
+  }
+  opened->pb = io;
+  opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+  opened->io_open = RefuseNestedOpen;
+  opened->probesize = FFMPEG_PROBE_BYTES;
+  opened->format_probesize = FFMPEG_PROBE_BYTES;
+  // The demuxer that probing picks is refused before it reads a header unless it is listed,
+  // and an empty protocol list leaves nothing that could be opened by name, nested or not.
+  AVDictionary* options = nullptr;
+  int result = av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+  if (result >= 0) result = av_dict_set(&options, "protocol_whitelist", "", 0);
+  if (result < 0)
+    avformat_free_context(opened);
+  else
+    result = avformat_open_input(&opened, "", nullptr, &options);
+  av_dict_free(&options);
+  if (result < 0) {
+    FreeFfmpegCursorIo(&io);
+    return -1;
+  }
+  *format = opened;
+  return 0;
+}
+
+void CloseFfmpegInput(AVFormatContext** format) {
+  if (*format == nullptr) return;
+  AVIOContext* io = (*format)->pb;
+  avformat_close_input(format);
+  FreeFfmpegCursorIo(&io);
+}

@@ -1,0 +1,14 @@
+// FFmpeg's view of a dropped file: the container read only through an I/O context of our own
+// over the file the loader opened, and only by demuxers that decode one audio file from its
+// own bytes, so no content can make FFmpeg open another file, a socket or a device.
+#pragma once
+
+#include "spectrum/store/store_decoder.h"
+
+struct AVFormatContext;
+
+// Opens the source's container at the file's start with a cursor of its own: 0, or -1 when
+// no allowed demuxer takes the file.
+int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format);
+// Closes what OpenFfmpegInput opened, with its I/O context; a null context is left alone.
+void CloseFfmpegInput(AVFormatContext** format);
