@@ -21,3 +21,7 @@ make seed-vorbis.ogg 0.05 -c:a libvorbis -q:a 0
 make seed-opus.opus 0.05 -c:a libopus -b:a 24k
 make seed-mp3.mp3 0.05 -c:a libmp3lame -b:a 32k
 make seed-flac.flac 0.02 -c:a flac
+make seed-aac.m4a 0.05 -c:a aac -b:a 32k
+make seed-adts.aac 0.05 -c:a aac -b:a 32k
+make seed-flac.mka 0.02 -c:a flac
+make seed-wavpack.wv 0.02 -c:a wavpack
