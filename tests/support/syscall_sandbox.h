@@ -16,4 +16,5 @@ struct SandboxOutcome {
 // Only an open whose path is `allowedPath` itself (the same address, not an equal string) is
 // let through. The filter is installed in the child right before `work`, after the sanitizers'
 // own start-up; `seconds` bounds the child so a hang shows as TimedOut.
-SandboxOutcome RunInSandbox(const char* allowedPath, const std::function<int64_t()>& work, unsigned seconds = 5);
+SandboxOutcome RunInSandbox(const char* allowedPath, const std::function<int64_t()>& work,
+                            unsigned seconds = 5);

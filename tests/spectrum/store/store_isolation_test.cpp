@@ -11,7 +11,9 @@
 
 namespace {
 
-std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> TextBytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // The frames of the store made from `path`, or the handle when there is none.
 int64_t LoadFrames(const char* path) {
@@ -27,7 +29,9 @@ int64_t LoadFrames(const char* path) {
 SandboxOutcome LoadInSandbox(const std::string& path) {
   std::string directory = std::filesystem::path(path).parent_path().string();
   const char* name = path.c_str();
-  return RunInSandbox(name, [&directory, name] { return chdir(directory.c_str()) == 0 ? LoadFrames(name) : -2; });
+  return RunInSandbox(name, [&directory, name] {
+    return chdir(directory.c_str()) == 0 ? LoadFrames(name) : -2;
+  });
 }
 
 // A sound beside the hostile files, which their content names by relative and absolute paths.
@@ -42,7 +46,9 @@ TEST(StoreIsolation, ContentNamingOtherResourcesGivesMinusOneAndOpensNothing) {
   std::string other = NeighbourSound("other.wav");
   NeighbourSound("frame000.wav");
   NeighbourSound("frame001.wav");
-  std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\0\0\0\0\0\0\0\0", 33);
+  // A PNG signature and header: what the image demuxers probe for.
+  const char kPng[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\0\0\0\0\0\0\0\0";
+  std::string png(kPng, sizeof kPng - 1);
   std::string avi = StoreFixturePath("tone.avi");
   ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=frequency=440:duration=0.2 -c:a pcm_s16le '" + avi + "'"));
   const std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n";
@@ -55,19 +61,23 @@ TEST(StoreIsolation, ContentNamingOtherResourcesGivesMinusOneAndOpensNothing) {
        "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=loop\nc=IN IP4 127.0.0.1\nt=0 0\nm=audio 45004 RTP/AVP 97\n"
        "a=rtpmap:97 L16/44100/2\n"},
       {"concat script, relative path", "relative.ffconcat.wav", "ffconcat version 1.0\nfile other.wav\n"},
-      {"concat script, absolute path", "absolute.ffconcat.wav", "ffconcat version 1.0\nfile '" + other + "'\n"},
+      {"concat script, absolute path", "absolute.ffconcat.wav",
+       "ffconcat version 1.0\nfile '" + other + "'\n"},
       {"HLS playlist of a local file", "local.m3u8.wav", playlist + "other.wav\n#EXT-X-ENDLIST\n"},
-      {"HLS playlist of an http URL", "remote.m3u8.wav", playlist + "http://127.0.0.1:9/a.ts\n#EXT-X-ENDLIST\n"},
+      {"HLS playlist of an http URL", "remote.m3u8.wav",
+       playlist + "http://127.0.0.1:9/a.ts\n#EXT-X-ENDLIST\n"},
       {"DASH manifest of a local file", "local.mpd.wav",
        "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
-       "mediaPresentationDuration=\"PT1S\" minBufferTime=\"PT1S\"><Period><AdaptationSet mimeType=\"audio/wav\">"
+       "mediaPresentationDuration=\"PT1S\" minBufferTime=\"PT1S\"><Period>"
+       "<AdaptationSet mimeType=\"audio/wav\">"
        "<Representation id=\"a\" bandwidth=\"1000\"><BaseURL>other.wav</BaseURL></Representation>"
        "</AdaptationSet></Period></MPD>\n"},
       {"bare file: URL", "url.wav", "file:" + other + "\n"},
       {"image-sequence name over an image", "frame%03d.wav", png},
       {"subfile URL in a concat script", "subfile.ffconcat.wav",
        "ffconcat version 1.0\nfile 'subfile,,start,0,end,2000,,:" + other + "'\n"},
-      {"FFmetadata", "chapters.ffmeta.wav", ";FFMETADATA1\ntitle=Loop\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n"},
+      {"FFmetadata", "chapters.ffmeta.wav",
+       ";FFMETADATA1\ntitle=Loop\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n"},
       {"AVI, a container not read for sound", avi, ""},
   };
   for (const auto& c : cases) {
@@ -110,7 +120,8 @@ TEST(StoreIsolation, SandboxCatchesOtherOpensAndSockets) {
   std::string path = NeighbourSound("caught.wav"), copy = path;
   SandboxOutcome open = RunInSandbox(copy.c_str(), [&path] { return LoadFrames(path.c_str()); });
   EXPECT_EQ(open.ForbiddenCall, SYS_openat);
-  SandboxOutcome socket = RunInSandbox(path.c_str(), [] { return int64_t(::socket(AF_INET, SOCK_DGRAM, 0)); });
+  SandboxOutcome socket =
+      RunInSandbox(path.c_str(), [] { return int64_t(::socket(AF_INET, SOCK_DGRAM, 0)); });
   EXPECT_EQ(socket.ForbiddenCall, SYS_socket);
   EXPECT_FALSE(open.Finished || socket.Finished);
 }
