@@ -14,7 +14,7 @@
 
 namespace {
 
-enum { SANDBOX_FORBIDDEN_EXIT = 97, SANDBOX_SETUP_EXIT = 98 };
+enum { SANDBOX_FORBIDDEN_EXIT = 97, SANDBOX_REPORT_EXIT = 98, SANDBOX_UNAVAILABLE_EXIT = 99 };
 
 struct SandboxReport {
   int64_t Result;
@@ -25,7 +25,7 @@ int gReportFd = -1;
 
 void ReportForbiddenCall(int, siginfo_t* info, void*) {
   SandboxReport report = {0, info->si_syscall};
-  if (write(gReportFd, &report, sizeof report) != sizeof report) _exit(SANDBOX_SETUP_EXIT);
+  if (write(gReportFd, &report, sizeof report) != sizeof report) _exit(SANDBOX_REPORT_EXIT);
   _exit(SANDBOX_FORBIDDEN_EXIT);
 }
 
@@ -35,8 +35,8 @@ int InstallSandboxFilter(const char* allowedPath) {
   if (filter == nullptr) return -1;
   int result = seccomp_rule_add(filter, SCMP_ACT_TRAP, SCMP_SYS(openat), 1,
                                 SCMP_A1(SCMP_CMP_NE, scmp_datum_t(allowedPath)));
-  const int trapped[] = {SCMP_SYS(open),    SCMP_SYS(creat),  SCMP_SYS(openat2), SCMP_SYS(open_by_handle_at),
-                         SCMP_SYS(socket),  SCMP_SYS(connect), SCMP_SYS(bind),   SCMP_SYS(listen),
+  const int trapped[] = {SCMP_SYS(open),   SCMP_SYS(creat),   SCMP_SYS(openat2), SCMP_SYS(open_by_handle_at),
+                         SCMP_SYS(socket), SCMP_SYS(connect), SCMP_SYS(bind),    SCMP_SYS(listen),
                          SCMP_SYS(execve), SCMP_SYS(execveat)};
   for (int call : trapped)
     if (result == 0 && call >= 0) result = seccomp_rule_add(filter, SCMP_ACT_TRAP, call, 0);
@@ -54,17 +54,17 @@ int InstallSandboxFilter(const char* allowedPath) {
   action.sa_sigaction = ReportForbiddenCall;
   action.sa_flags = SA_SIGINFO;
   if (sigaction(SIGSYS, &action, nullptr) != 0 || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-    _exit(SANDBOX_SETUP_EXIT);
+    _exit(SANDBOX_UNAVAILABLE_EXIT);
   alarm(seconds);
-  if (InstallSandboxFilter(allowedPath) != 0) _exit(SANDBOX_SETUP_EXIT);
+  if (InstallSandboxFilter(allowedPath) != 0) _exit(SANDBOX_UNAVAILABLE_EXIT);
   SandboxReport report = {work(), -1};
-  _exit(write(reportFd, &report, sizeof report) == sizeof report ? 0 : SANDBOX_SETUP_EXIT);
+  _exit(write(reportFd, &report, sizeof report) == sizeof report ? 0 : SANDBOX_REPORT_EXIT);
 }
 
 }  // namespace
 
 SandboxOutcome RunInSandbox(const char* allowedPath, const std::function<int64_t()>& work, unsigned seconds) {
-  SandboxOutcome outcome = {false, -1, -1, false};
+  SandboxOutcome outcome = {false, -1, -1, false, false};
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return outcome;
   fflush(nullptr);
@@ -81,5 +81,6 @@ SandboxOutcome RunInSandbox(const char* allowedPath, const std::function<int64_t
   if (outcome.Finished) outcome.Result = report.Result;
   if (reported && WEXITSTATUS(status) == SANDBOX_FORBIDDEN_EXIT) outcome.ForbiddenCall = report.ForbiddenCall;
   outcome.TimedOut = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM;
+  outcome.Unavailable = WIFEXITED(status) && WEXITSTATUS(status) == SANDBOX_UNAVAILABLE_EXIT;
   return outcome;
 }

@@ -29,9 +29,11 @@ int64_t LoadFrames(const char* path) {
 SandboxOutcome LoadInSandbox(const std::string& path) {
   std::string directory = std::filesystem::path(path).parent_path().string();
   const char* name = path.c_str();
-  return RunInSandbox(name, [&directory, name] {
+  SandboxOutcome outcome = RunInSandbox(name, [&directory, name] {
     return chdir(directory.c_str()) == 0 ? LoadFrames(name) : -2;
   });
+  EXPECT_FALSE(outcome.Unavailable) << "no seccomp filter could be installed";
+  return outcome;
 }
 
 // A sound beside the hostile files, which their content names by relative and absolute paths.
