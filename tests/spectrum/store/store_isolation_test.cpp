@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "spectrum/store/store_decoder.h"
 #include "spectrum/store/store_fixtures.h"
 #include "support/ffmpeg_tool.h"
 #include "support/syscall_sandbox.h"
@@ -24,12 +25,21 @@ int64_t LoadFrames(const char* path) {
   return frames;
 }
 
+// Each load starts by reading the memory it may take from /proc, whatever the file holds; the
+// child is handed that bound as read just before, so the filter sees only what the file and
+// its content make the loader open.
+int64_t gBoundBeforeSandbox = 0;
+
+int64_t GetBoundBeforeSandbox() { return gBoundBeforeSandbox; }
+
 // Loads `path` in the sandbox from the fixture directory, so that relative names in the
 // content would find the files beside it; only the loader's own open of `path` is let through.
 SandboxOutcome LoadInSandbox(const std::string& path) {
   std::string directory = std::filesystem::path(path).parent_path().string();
   const char* name = path.c_str();
+  gBoundBeforeSandbox = ReadLoadMemoryBound();
   SandboxOutcome outcome = RunInSandbox(name, [&directory, name] {
+    GetLoadMemoryBound = GetBoundBeforeSandbox;
     return chdir(directory.c_str()) == 0 ? LoadFrames(name) : -2;
   });
   EXPECT_FALSE(outcome.Unavailable) << "no seccomp filter could be installed";
