@@ -17,6 +17,7 @@ void RunWaitingForDrop(void) {
     DrawFormattedText(896, 533, TextColor, ".wav をドロップ");
     PresentBackBuffer();
     ClearDrawTarget();
+    // Pumped again after the drop test: a close that comes meanwhile ends the screen without another picture.
     if (PumpReportsClosed() || IsDropWaiting() || PumpReportsClosed()) return;
   }
 }
@@ -24,19 +25,23 @@ void RunWaitingForDrop(void) {
 // Shows the volume and waits for any input; drops meanwhile stay queued.
 void RunStartScreen(void) {
   SetDrawTarget(MEDIA_DRAW_TARGET_BACK_BUFFER);
+  // A window closed while the file loaded ends the screen before its first picture.
   if (PumpReportsClosed()) return;
   for (;;) {
     ApplyWheelToVolume(false);
     ClearDrawTarget();
     DrawFormattedText(866, 532, TextColor, "スタート 音量　%03d　％", VolumePercent);
     PresentBackBuffer();
+    // Two pumps, as the drop prompt has: a close that arrives after the first ends the screen this pass.
     if (IsAnyInputDown() || PumpReportsClosed() || PumpReportsClosed()) break;
   }
+  // After a drop from Paused the pass goes on to its present without drawing: it shows black, not this text.
   ClearDrawTarget();
 }
 
 // Restarts once while `key` is down; the key itself counts as input, so the first test succeeds.
 static void RestartWhileShiftDown(int key) {
+  // Two tests on purpose: each reads the keyboard afresh, so a Shift let go in between does not restart.
   if (!(IsKeyDown(key) && IsKeyDown(key))) return;
   while (IsKeyDown(key)) {
     if (IsAnyInputDown()) {
@@ -94,6 +99,7 @@ void RunPlaying(void) {
       StartAfterDrop();
     }
     int opening = CheckLoopSection();
+    // Pumped on both sides of the Escape test, as the other screens end their passes.
     bool ended = PumpReportsClosed() || IsKeyDown(MEDIA_KEY_ESCAPE) || PumpReportsClosed();
     CloseLoopSectionFile(opening);
     if (ended) return;
