@@ -1,23 +1,18 @@
 // Start-up settings of the media kit as the program made them, for the backends and the
-// sound service to read when the kit starts.
+// sound service to read when the kit starts. Each field holds what a fresh program sees.
 #pragma once
 
-enum { KIT_TITLE_CAPACITY = 256 };
+#include <string>
 
 struct KitSettings {
-  int LogFileOutput;
-  int RunWhileInactive;
-  int AcceptDroppedFiles;
-  int UseSoundDevice;
-  int AllowMultipleInstances;
-  int Windowed;
-  int ScreenWidth;
-  int ScreenHeight;
-  int ColorDepth;
-  int RefreshRate;
-  char Title[KIT_TITLE_CAPACITY];
+  int LogFileOutput = 1;           // recorded only: the kit writes no log file on Linux
+  int RunWhileInactive = 0;        // joypads are read while another window has the focus
+  int AcceptDroppedFiles = 0;
+  int UseSoundDevice = 1;          // else the silent real-time output
+  int AllowMultipleInstances = 0;  // recorded only: nothing stops a second instance on Linux
+  int Windowed = 1;
+  int RefreshRate = 60;            // recorded only: present follows the display's own refresh
+  std::string Title = "Tamsurel";
 };
 
 const KitSettings* GetKitSettings(void);
-// Returns every setting to its value at program start.
-void ResetKitSettings(void);

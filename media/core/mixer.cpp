@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "media/core/backend_contract.h"
+
 std::mutex MixerLock;
 MixerSound MixerSounds[MIXER_SOUND_CAPACITY];
 static int MixerOutputRate = MIXER_DEFAULT_OUTPUT_RATE;

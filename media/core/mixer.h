@@ -1,15 +1,16 @@
-// The platform-neutral mixer: the table of playable sounds, the lock that guards it, and the
-// pull that a backend's audio output makes for stereo float frames at the output rate.
+// The platform-neutral mixer: the table of playable sounds and the lock that guards it. The
+// pull that a backend's audio output makes is declared in the backend contract.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "media/media.h"
+
 enum {
   MIXER_SOUND_CAPACITY = 256,  // sounds alive at once; the handle keeps the slot in its low bits
   MIXER_HANDLE_SLOT_BITS = 8,
-  MIXER_DEFAULT_OUTPUT_RATE = 44100,
   MIXER_MAX_SAMPLE_RATE = 1000000,
 };
 
@@ -53,11 +54,8 @@ struct MixerSound {
 extern std::mutex MixerLock;
 extern MixerSound MixerSounds[MIXER_SOUND_CAPACITY];
 
-// Fills `frameCount` interleaved stereo float frames with the mix of every playing sound.
-void MixSoundOutput(float* out, int frameCount);
-// Sets the rate of the frames MixSoundOutput produces; backends call it when the output changes.
-void SetMixerOutputRate(int rate);
-int GetMixerOutputRate(void);
+// The live sound a handle names, or null; the caller holds MixerLock.
+MixerSound* FindSound(SoundHandle handle);
 
 // Fills a sound's format fields and mixing function from an 18-byte format block: 0, or -1
 // for a format the mixer cannot play.

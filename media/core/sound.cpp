@@ -5,10 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "media/core/backend_contract.h"
 #include "media/core/loudness.h"
 #include "media/core/mixer.h"
-#include "media/core/sound_inspect.h"
-#include "media/core/sound_service.h"
 #include "media/core/sound_time.h"
 #include "media/media.h"
 
@@ -17,10 +16,7 @@ enum {
   VOLUME_RAMP_DIVISOR = 200,  // a volume change ramps over 1/200 s: no click, still at once to the ear
 };
 
-static int64_t SoundVolumeCallCount = 0;
-
-// The live sound a handle names, or null; the caller holds MixerLock.
-static MixerSound* FindSound(SoundHandle handle) {
+MixerSound* FindSound(SoundHandle handle) {
   if (handle < 0) return nullptr;
   MixerSound& sound = MixerSounds[handle & (MIXER_SOUND_CAPACITY - 1)];
   if (!sound.InUse || sound.Generation != ((uint32_t)handle >> MIXER_HANDLE_SLOT_BITS)) return nullptr;
@@ -147,7 +143,6 @@ int SetSoundVolume(SoundHandle handle, int volume) {
   float target = ComputeVolumeAmplitude(volume);
   int outputRate = GetMixerOutputRate();
   std::lock_guard<std::mutex> hold(MixerLock);
-  SoundVolumeCallCount += 1;
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   sound->Volume = volume;
@@ -197,22 +192,4 @@ int ReleaseAllSounds(void) {
     if (handle >= 0 && ReleaseSound(handle) == 0) released += 1;
   }
   return released;
-}
-
-int CountLiveSounds(void) {
-  std::lock_guard<std::mutex> hold(MixerLock);
-  int live = 0;
-  for (const MixerSound& sound : MixerSounds) live += sound.InUse;
-  return live;
-}
-
-int GetSoundKitVolume(SoundHandle handle) {
-  std::lock_guard<std::mutex> hold(MixerLock);
-  MixerSound* sound = FindSound(handle);
-  return sound == nullptr ? -1 : sound->Volume;
-}
-
-int64_t GetSoundVolumeCallCount(void) {
-  std::lock_guard<std::mutex> hold(MixerLock);
-  return SoundVolumeCallCount;
 }

@@ -5,8 +5,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include "media/core/mixer.h"
-#include "media/core/sound_service.h"
+#include "media/core/backend_contract.h"
 
 enum { SILENT_BLOCK_FRAMES = 1024, SILENT_PERIOD_MS = 5 };
 

@@ -6,8 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "media/core/mixer.h"
-#include "media/core/sound_service.h"
+#include "media/core/backend_contract.h"
 #include "media/script/script_clock.h"
 
 enum { CAPTURE_BLOCK_FRAMES = 4096 };
@@ -108,9 +107,4 @@ int GetSoundsLeftAtClose(void) { return SoundsLeftAtClose; }
 void SetScriptSoundDeviceRate(int rate) {
   std::lock_guard<std::mutex> hold(CaptureLock);
   DeviceRate = rate > 0 ? rate : 0;
-}
-
-void ResetScriptAudio(void) {
-  std::lock_guard<std::mutex> hold(CaptureLock);
-  RestartCapture(CaptureRate);
 }

@@ -6,9 +6,7 @@
 
 #include <cstdint>
 
-#include "media/core/sound_inspect.h"
-
-// Frames captured since the capture was last reset (InitMediaKit or ResetScriptAudio).
+// Frames captured since the last InitMediaKit.
 int64_t GetCapturedFrameCount(void);
 // The capture's current rate in frames per second.
 int GetCapturedFrameRate(void);
@@ -18,8 +16,6 @@ float GetCapturedSample(int64_t frame, int channel);
 int16_t GetCapturedPcm16(int64_t frame, int channel);
 // Sounds the kit still had to free at the last EndMediaKit.
 int GetSoundsLeftAtClose(void);
-// Empties the capture; the next frame captured is frame 0.
-void ResetScriptAudio(void);
 // Makes the output a device that runs at `rate` only, from the next InitMediaKit on, so that a
 // sound of any other rate is resampled; 0, as after ResetScript, follows the sounds' rates.
 void SetScriptSoundDeviceRate(int rate);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "media/core/back_buffer.h"
-#include "media/core/kit_settings.h"
+#include "media/core/backend_contract.h"
 #include "media/core/input_state.h"
-#include "media/core/kit_backend.h"
+#include "media/core/kit_settings.h"
 #include "media/script/script.h"
 #include "media/script/script_audio.h"
 #include "media/script/script_clock.h"
@@ -35,8 +35,21 @@ static void ResetRunCounters(void) {
   ResetScriptClock();
 }
 
+// Puts the start-up settings back to what a fresh program sees, through the kit's own calls.
+static void RestoreStartSettings(void) {
+  const KitSettings fresh;
+  SetLogFileOutput(fresh.LogFileOutput);
+  SetRunWhileInactive(fresh.RunWhileInactive);
+  SetAcceptDroppedFiles(fresh.AcceptDroppedFiles);
+  SetUseSoundDevice(fresh.UseSoundDevice);
+  SetAllowMultipleInstances(fresh.AllowMultipleInstances);
+  SetWindowedMode(fresh.Windowed);
+  SetGraphicsMode(MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, 32, fresh.RefreshRate);
+  SetWindowTitle(fresh.Title.c_str());
+}
+
 void ResetScript(void) {
-  ResetKitSettings();
+  RestoreStartSettings();
   ClearSchedule();
   ResetRunCounters();
   SetScriptSoundDeviceRate(0);

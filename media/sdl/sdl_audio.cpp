@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "media/core/backend_contract.h"
 #include "media/core/kit_settings.h"
-#include "media/core/mixer.h"
-#include "media/core/sound_service.h"
+#include "media/sdl/sdl_backend.h"
 
 enum {
   CALLBACK_BLOCK_FRAMES = 1024,
@@ -17,11 +17,6 @@ enum {
   DEVICE_HIGHEST_OWN_RATE = 192000,
   DEVICE_COMMON_RATE = 48000,
 };
-
-static SDL_AudioDeviceID AudioDevice = 0;
-static int AudioSubsystemStarted = 0;
-static int SilentOutputRunning = 0;
-static int RequestedRate = 0;  // the sound rate the running output was started for
 
 // Fills the device's buffer from the mixer in blocks: a fixed scratch buffer, no allocation.
 static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
@@ -63,50 +58,56 @@ static int OpenDevice(int rate) {
   wanted.samples = ChooseDeviceBufferFrames(rate);
   wanted.callback = PullMixerIntoDevice;
   SDL_AudioSpec obtained;
-  AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (AudioDevice == 0) return -1;
-  SDL_PauseAudioDevice(AudioDevice, 0);
+  SdlBackendState* backend = GetSdlBackend();
+  backend->AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (backend->AudioDevice == 0) return -1;
+  SDL_PauseAudioDevice(backend->AudioDevice, 0);
   return 0;
 }
 
 // Opens the device for a sound of `rate`, then at the common rate, else starts the silent
 // output at the sound's own rate.
 static void StartOutput(int rate) {
-  RequestedRate = rate;
-  if (AudioSubsystemStarted) {
+  SdlBackendState* backend = GetSdlBackend();
+  backend->RequestedRate = rate;
+  if (backend->AudioSubsystemStarted) {
     if (OpenDevice(ChooseDeviceRate(rate)) == 0 || OpenDevice(DEVICE_COMMON_RATE) == 0) return;
   }
-  SilentOutputRunning = StartSilentSoundOutput(rate) == 0;
+  backend->SilentOutputRunning = StartSilentSoundOutput(rate) == 0;
 }
 
 static void StopOutput(void) {
-  if (AudioDevice != 0) SDL_CloseAudioDevice(AudioDevice);
-  AudioDevice = 0;
-  if (SilentOutputRunning) StopSilentSoundOutput();
-  SilentOutputRunning = 0;
+  SdlBackendState* backend = GetSdlBackend();
+  if (backend->AudioDevice != 0) SDL_CloseAudioDevice(backend->AudioDevice);
+  backend->AudioDevice = 0;
+  if (backend->SilentOutputRunning) StopSilentSoundOutput();
+  backend->SilentOutputRunning = 0;
 }
 
 int OpenSoundService(void) {
-  if (GetKitSettings()->UseSoundDevice) AudioSubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  SdlBackendState* backend = GetSdlBackend();
+  if (GetKitSettings()->UseSoundDevice) backend->AudioSubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   StartOutput(MIXER_DEFAULT_OUTPUT_RATE);
   return 0;
 }
 
 void CloseSoundService(void) {
+  SdlBackendState* backend = GetSdlBackend();
   StopOutput();
   ReleaseAllSounds();
-  if (AudioSubsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  AudioSubsystemStarted = 0;
+  if (backend->AudioSubsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  backend->AudioSubsystemStarted = 0;
 }
 
 // Reopens the output for the new rate; nothing plays at this moment, so nothing is cut off.
 // An output already started for that rate (at it, or resampled to another) is left running.
 void RetuneSoundOutput(int rate) {
-  if (AudioDevice == 0 && !SilentOutputRunning) {
+  SdlBackendState* backend = GetSdlBackend();
+  if (backend->AudioDevice == 0 && !backend->SilentOutputRunning) {
     SetMixerOutputRate(rate);
     return;
   }
-  if (rate == RequestedRate) return;
+  if (rate == backend->RequestedRate) return;
   StopOutput();
   StartOutput(rate);
 }

@@ -2,28 +2,29 @@
 // the keyboard, mouse and joypad state as SDL holds it at this moment.
 #include <cmath>
 
+#include "media/core/backend_contract.h"
 #include "media/core/drop_queue.h"
 #include "media/core/input_state.h"
-#include "media/core/kit_backend.h"
 #include "media/core/kit_settings.h"
 #include "media/sdl/sdl_backend.h"
-
-// Fine-grained scrolling arrives in fractions of a notch; the unit fractions wait here.
-static double WheelUnitFraction = 0.0;
+#include "media/sdl/sdl_keymap.h"
+#include "media/sdl/sdl_letterbox.h"
 
 // Closing the window is the one window event the kit keeps.
 static void HandleWindowEvent(const SDL_WindowEvent& event) {
-  if (BackendWindow == nullptr || event.windowID != SDL_GetWindowID(BackendWindow)) return;
+  SDL_Window* window = GetSdlBackend()->Window;
+  if (window == nullptr || event.windowID != SDL_GetWindowID(window)) return;
   if (event.event == SDL_WINDOWEVENT_CLOSE) MarkWindowClosed();
 }
 
 // Positive away from the user, whatever the system's natural-scrolling setting.
 static void HandleWheelEvent(const SDL_MouseWheelEvent& event) {
+  double& fraction = GetSdlBackend()->WheelUnitFraction;
   double notches = event.preciseY;
   if (event.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-  WheelUnitFraction += notches * 120.0;
-  double whole = std::trunc(WheelUnitFraction);
-  WheelUnitFraction -= whole;
+  fraction += notches * 120.0;
+  double whole = std::trunc(fraction);
+  fraction -= whole;
   AddWheelUnits(static_cast<int64_t>(whole));
 }
 
@@ -48,21 +49,22 @@ static void ReadKeyboard(void) {
 
 // The pointer is on the client area only while SDL gives the window the mouse focus.
 static void ReadMouse(void) {
+  SDL_Window* window = GetSdlBackend()->Window;
   int windowX = 0, windowY = 0;
   Uint32 buttons = SDL_GetMouseState(&windowX, &windowY);
   for (int button = 0; button < INPUT_MOUSE_BUTTON_COUNT; ++button)
     SetMouseButton(button, (buttons & SDL_BUTTON(button + 1)) != 0);
-  bool pointerOnWindow = BackendWindow != nullptr && SDL_GetMouseFocus() == BackendWindow;
+  bool pointerOnWindow = window != nullptr && SDL_GetMouseFocus() == window;
   // Without a window manager (focus follows the pointer) no window ever holds the focus;
   // the window under the pointer is then the one the user works in.
   SDL_Window* focus = SDL_GetKeyboardFocus();
-  SetWindowActive(BackendWindow != nullptr && (focus == BackendWindow || (focus == nullptr && pointerOnWindow)));
+  SetWindowActive(window != nullptr && (focus == window || (focus == nullptr && pointerOnWindow)));
   if (!pointerOnWindow) {
     SetMousePosition(-1, -1);
     return;
   }
   int width = 0, height = 0, x = 0, y = 0;
-  SDL_GetWindowSize(BackendWindow, &width, &height);
+  SDL_GetWindowSize(window, &width, &height);
   MapWindowToBackBuffer(windowX, windowY, width, height, &x, &y);
   SetMousePosition(x, y);
 }
@@ -94,5 +96,3 @@ void RefreshBackendInput(void) {
   ReadMouse();
   ReadJoypads();
 }
-
-void ResetWheelFraction(void) { WheelUnitFraction = 0.0; }

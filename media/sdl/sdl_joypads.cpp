@@ -6,18 +6,17 @@
 #include "media/core/input_state.h"
 #include "media/sdl/sdl_backend.h"
 
-static SDL_Joystick* JoypadSlots[INPUT_JOYPAD_COUNT];
-
 void OpenJoypad(int deviceIndex) {
+  auto& slots = GetSdlBackend()->JoypadSlots;
   SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-  for (SDL_Joystick* open : JoypadSlots)
+  for (SDL_Joystick* open : slots)
     if (open != nullptr && SDL_JoystickInstanceID(open) == instance) return;
-  SDL_Joystick** slot = std::find(std::begin(JoypadSlots), std::end(JoypadSlots), nullptr);
-  if (slot == std::end(JoypadSlots)) return;
+  SDL_Joystick** slot = std::find(std::begin(slots), std::end(slots), nullptr);
+  if (slot == std::end(slots)) return;
   SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
   if (joystick == nullptr) return;
   *slot = joystick;
-  int pad = static_cast<int>(slot - JoypadSlots);
+  int pad = static_cast<int>(slot - slots);
   SetJoypadConnected(pad, 1);
   // Triggers rest at one end of their range: measure movement from where each axis began.
   int axes = std::min(SDL_JoystickNumAxes(joystick), static_cast<int>(INPUT_JOYPAD_AXIS_COUNT));
@@ -28,24 +27,27 @@ void OpenJoypad(int deviceIndex) {
 }
 
 void CloseJoypad(SDL_JoystickID instance) {
+  auto& slots = GetSdlBackend()->JoypadSlots;
   for (int pad = 0; pad < INPUT_JOYPAD_COUNT; ++pad) {
-    if (JoypadSlots[pad] == nullptr || SDL_JoystickInstanceID(JoypadSlots[pad]) != instance) continue;
-    SDL_JoystickClose(JoypadSlots[pad]);
-    JoypadSlots[pad] = nullptr;
+    if (slots[pad] == nullptr || SDL_JoystickInstanceID(slots[pad]) != instance) continue;
+    SDL_JoystickClose(slots[pad]);
+    slots[pad] = nullptr;
     SetJoypadConnected(pad, 0);
   }
 }
 
 void CloseAllJoypads(void) {
+  auto& slots = GetSdlBackend()->JoypadSlots;
   for (int pad = 0; pad < INPUT_JOYPAD_COUNT; ++pad) {
-    if (JoypadSlots[pad] != nullptr) SDL_JoystickClose(JoypadSlots[pad]);
-    JoypadSlots[pad] = nullptr;
+    if (slots[pad] != nullptr) SDL_JoystickClose(slots[pad]);
+    slots[pad] = nullptr;
   }
 }
 
 void ReadJoypads(void) {
+  auto& slots = GetSdlBackend()->JoypadSlots;
   for (int pad = 0; pad < INPUT_JOYPAD_COUNT; ++pad) {
-    SDL_Joystick* joystick = JoypadSlots[pad];
+    SDL_Joystick* joystick = slots[pad];
     if (joystick == nullptr) continue;
     int buttons = std::min(SDL_JoystickNumButtons(joystick), static_cast<int>(INPUT_JOYPAD_BUTTON_COUNT));
     for (int button = 0; button < buttons; ++button) SetJoypadButton(pad, button, SDL_JoystickGetButton(joystick, button));

@@ -1,10 +1,11 @@
 // Fitting the 1920 x 1080 picture into the window and mapping the pointer back: the window
 // opens scaled down when the display is smaller, the picture keeps 16:9 with black bars.
+#include "media/sdl/sdl_letterbox.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "media/media.h"
-#include "media/sdl/sdl_backend.h"
 
 void FitWindowToDisplay(int availableWidth, int availableHeight, int* width, int* height) {
   *width = MEDIA_SCREEN_WIDTH;

@@ -5,25 +5,25 @@
 #include <cstring>
 #include <string>
 
-#include "media/core/kit_backend.h"
+#include "media/core/backend_contract.h"
 #include "media/core/kit_settings.h"
 #include "media/media.h"
 #include "media/sdl/sdl_backend.h"
+#include "media/sdl/sdl_letterbox.h"
 
-SDL_Window* BackendWindow = nullptr;
-SDL_Renderer* BackendRenderer = nullptr;
-SDL_Texture* BackendTexture = nullptr;
-static Uint32 StartedSubsystems = 0;
+static SdlBackendState Backend;
+
+SdlBackendState* GetSdlBackend(void) { return &Backend; }
 
 // Room the window may take on its display: the usable area less the window's frame.
 static void GetAvailableArea(int* width, int* height) {
   *width = 0;
   *height = 0;
-  int display = SDL_GetWindowDisplayIndex(BackendWindow);
+  int display = SDL_GetWindowDisplayIndex(Backend.Window);
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
   int top = 0, left = 0, bottom = 0, right = 0;
-  SDL_GetWindowBordersSize(BackendWindow, &top, &left, &bottom, &right);
+  SDL_GetWindowBordersSize(Backend.Window, &top, &left, &bottom, &right);
   *width = usable.w - left - right;
   *height = usable.h - top - bottom;
 }
@@ -34,8 +34,8 @@ static void FitWindow(void) {
   GetAvailableArea(&availableWidth, &availableHeight);
   FitWindowToDisplay(availableWidth, availableHeight, &width, &height);
   if (width != MEDIA_SCREEN_WIDTH || height != MEDIA_SCREEN_HEIGHT) {
-    SDL_SetWindowSize(BackendWindow, width, height);
-    SDL_SetWindowPosition(BackendWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowSize(Backend.Window, width, height);
+    SDL_SetWindowPosition(Backend.Window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
 }
 
@@ -62,7 +62,7 @@ static SDL_Renderer* CreateRenderer(void) {
   // A GL driver that cannot start (no memory for it, say) can fail with X errors of its own;
   // they only decline the accelerated renderer.
   BeginCatchingX11Errors();
-  SDL_Renderer* renderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+  SDL_Renderer* renderer = SDL_CreateRenderer(Backend.Window, -1, SDL_RENDERER_PRESENTVSYNC);
   char glFailure[192] = "";
   bool glFailed = EndCatchingX11Errors(glFailure, sizeof glFailure) != 0;
   if (renderer != nullptr && (glFailed || IsCpuRasterisedGl(renderer))) {
@@ -74,7 +74,7 @@ static SDL_Renderer* CreateRenderer(void) {
   if (renderer != nullptr) return renderer;
   // The window's own surface, not a GL texture behind it, so the blit stays cheap.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  renderer = SDL_CreateRenderer(BackendWindow, -1, SDL_RENDERER_SOFTWARE);
+  renderer = SDL_CreateRenderer(Backend.Window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer == nullptr)
     std::fprintf(stderr, "Tamsurel: cannot draw in the window: %s%s%s\n", SDL_GetError(),
                  glFailed ? "; the accelerated renderer failed too: " : "", glFailure);
@@ -87,25 +87,25 @@ static SDL_Renderer* CreateRenderer(void) {
 static int CreateWindowAndRenderer(const KitSettings* settings) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!settings->Windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  BackendWindow = SDL_CreateWindow(settings->Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  Backend.Window = SDL_CreateWindow(settings->Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, flags);
-  if (BackendWindow == nullptr) {
+  if (Backend.Window == nullptr) {
     std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
     return -1;
   }
-  WatchX11Errors(BackendWindow);
+  WatchX11Errors(Backend.Window);
   if (settings->Windowed) FitWindow();
   // A scaled-down window looks better filtered than with dropped pixel rows.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  BackendRenderer = CreateRenderer();
-  if (BackendRenderer == nullptr) return -1;
-  BackendTexture = SDL_CreateTexture(BackendRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+  Backend.Renderer = CreateRenderer();
+  if (Backend.Renderer == nullptr) return -1;
+  Backend.Texture = SDL_CreateTexture(Backend.Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                      MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT);
-  if (BackendTexture == nullptr) {
+  if (Backend.Texture == nullptr) {
     std::fprintf(stderr, "Tamsurel: cannot make the window's picture: %s\n", SDL_GetError());
     return -1;
   }
-  SDL_ShowWindow(BackendWindow);
+  SDL_ShowWindow(Backend.Window);
   // The frame's size is often known only once the window is on screen: fit it again then.
   if (settings->Windowed) FitWindow();
   return 0;
@@ -140,7 +140,7 @@ int StartBackend(void) {
     std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
     return -1;
   }
-  StartedSubsystems = SDL_INIT_VIDEO;
+  Backend.StartedSubsystems = SDL_INIT_VIDEO;
   // With no display at all SDL settles on its offscreen driver, whose window nobody can see;
   // unless that driver was asked for by name, there is no window to run in.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -148,32 +148,33 @@ int StartBackend(void) {
   if (driver != nullptr && std::strcmp(driver, "offscreen") == 0 &&
       (wanted == nullptr || std::strstr(wanted, "offscreen") == nullptr)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    StartedSubsystems = 0;
+    Backend.StartedSubsystems = 0;
     ReportMissingDisplay();
     return -1;
   }
   // A program that keeps running while inactive keeps reading its joypads too.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, settings->RunWhileInactive ? "1" : "0");
   // Joypads are optional: without the subsystem the program runs on keyboard and mouse.
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) StartedSubsystems |= SDL_INIT_JOYSTICK;
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) Backend.StartedSubsystems |= SDL_INIT_JOYSTICK;
   SDL_EventState(SDL_DROPFILE, settings->AcceptDroppedFiles ? SDL_ENABLE : SDL_DISABLE);
   if (CreateWindowAndRenderer(settings) != 0) return -1;
-  ResetWheelFraction();
+  // A part-notch of fine scrolling left from an earlier run is forgotten.
+  Backend.WheelUnitFraction = 0.0;
   StartPresentPacing();
   return 0;
 }
 
 void StopBackend(void) {
   CloseAllJoypads();
-  if (BackendTexture != nullptr) SDL_DestroyTexture(BackendTexture);
-  if (BackendRenderer != nullptr) SDL_DestroyRenderer(BackendRenderer);
-  if (BackendWindow != nullptr) SDL_DestroyWindow(BackendWindow);
+  if (Backend.Texture != nullptr) SDL_DestroyTexture(Backend.Texture);
+  if (Backend.Renderer != nullptr) SDL_DestroyRenderer(Backend.Renderer);
+  if (Backend.Window != nullptr) SDL_DestroyWindow(Backend.Window);
   StopWatchingX11Errors();
-  BackendTexture = nullptr;
-  BackendRenderer = nullptr;
-  BackendWindow = nullptr;
-  if (StartedSubsystems != 0) SDL_QuitSubSystem(StartedSubsystems);
-  StartedSubsystems = 0;
+  Backend.Texture = nullptr;
+  Backend.Renderer = nullptr;
+  Backend.Window = nullptr;
+  if (Backend.StartedSubsystems != 0) SDL_QuitSubSystem(Backend.StartedSubsystems);
+  Backend.StartedSubsystems = 0;
   // The sound service has closed by now; this also ends SDL's own helpers (D-Bus and the like).
   SDL_Quit();
 }

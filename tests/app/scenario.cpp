@@ -11,11 +11,11 @@
 
 #include "app/tamsurel.h"
 #include "media/core/input_state.h"
-#include "media/core/sound_inspect.h"
 #include "media/media.h"
 #include "media/script/script.h"
 #include "media/script/script_audio.h"
 #include "media/script/script_clock.h"
+#include "support/sound_inspect.h"
 #include "support/wave_writer.h"
 
 const char* const kDropPromptText = ".wav をドロップ";

@@ -3,6 +3,7 @@
 #include "media/script/script.h"
 #include "media/script/script_audio.h"
 #include "sound_fixture.h"
+#include "support/sound_inspect.h"
 
 // Source frames named by captured frames [first, first + count); silence reads as frame 0.
 static std::vector<int64_t> CapturedFrames(int64_t first, int64_t count) {

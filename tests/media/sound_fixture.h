@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/core/backend_contract.h"
 #include "media/core/mixer.h"
-#include "media/core/sound_service.h"
 #include "media/media.h"
 #include "support/wave_writer.h"
 

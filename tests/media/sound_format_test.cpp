@@ -2,8 +2,8 @@
 // layouts on two speakers, and formats that make no sound.
 #include <limits>
 
-#include "media/core/sound_inspect.h"
 #include "sound_fixture.h"
+#include "support/sound_inspect.h"
 
 TEST_F(SoundTest, EachIntegerWidthPlaysAtItsExactLevel) {
   struct Case {

@@ -10,19 +10,18 @@
 #include <string>
 #include <thread>
 
-#include "media/core/kit_settings.h"
-#include "media/core/sound_inspect.h"
 #include "media/sound_fixture.h"
+#include "support/sound_inspect.h"
 
 using Clock = std::chrono::steady_clock;
 
-// Each test picks its audio driver and leaves the variables as the test environment set them.
+// Each test picks its audio driver and leaves the variables as the test environment set them,
+// and the device setting as a fresh program has it.
 class SdlAudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     SavedDriver = driver != nullptr ? driver : "";
-    ResetKitSettings();
   }
   void TearDown() override {
     CloseSoundService();
@@ -31,7 +30,7 @@ class SdlAudioTest : public ::testing::Test {
     } else {
       setenv("SDL_AUDIODRIVER", SavedDriver.c_str(), 1);
     }
-    ResetKitSettings();
+    SetUseSoundDevice(1);
   }
   std::string SavedDriver;
 };

@@ -1,5 +1,7 @@
 // The kit on the SDL backend under the dummy video driver: present pacing, the drop, wheel
-// and close events through the real pump.
+// and close events through the real pump. The tests drive the kit through its API and see the
+// window only as SDL itself shows it to any client.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "media/media.h"
-#include "media/sdl/sdl_backend.h"
 
 namespace {
 
@@ -23,18 +24,34 @@ struct SdlKit : testing::Test {
   void TearDown() override { EndMediaKit(); }
 };
 
+// The kit's window, found among the windows SDL has made (SDL numbers them from 1).
+SDL_Window* FindKitWindow(void) {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  }
+  return nullptr;
+}
+
+// One refresh of the display the kit's window is on, 60 Hz when the display does not say.
+double GetDisplayRefreshSeconds(void) {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(FindKitWindow());
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0) return 1.0 / 60;
+  return 1.0 / mode.refresh_rate;
+}
+
 void PushDrop(const char* path) {
   SDL_Event event{};
   event.type = SDL_DROPFILE;
   event.drop.file = SDL_strdup(path);
-  event.drop.windowID = SDL_GetWindowID(BackendWindow);
+  event.drop.windowID = SDL_GetWindowID(FindKitWindow());
   SDL_PushEvent(&event);
 }
 
 void PushWheel(float preciseY, Uint32 direction) {
   SDL_Event event{};
   event.type = SDL_MOUSEWHEEL;
-  event.wheel.windowID = SDL_GetWindowID(BackendWindow);
+  event.wheel.windowID = SDL_GetWindowID(FindKitWindow());
   event.wheel.preciseY = preciseY;
   event.wheel.y = static_cast<Sint32>(preciseY);
   event.wheel.direction = direction;
@@ -46,9 +63,7 @@ void PushWheel(float preciseY, Uint32 direction) {
 // A lower bound only: a loaded machine may make presents slower, never faster.
 TEST_F(SdlKit, PresentTakesAtLeastOneRefreshEach) {
   const int presents = 12;
-  double period = GetPresentPeriodSeconds();
-  EXPECT_GE(period, 1.0 / 500);
-  EXPECT_LE(period, 1.0 / 23);
+  double period = GetDisplayRefreshSeconds();
   PresentBackBuffer();
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < presents; ++i) {
@@ -107,7 +122,7 @@ TEST_F(SdlKit, PumpReportsTheCloseForEverAfter) {
   SDL_Event event{};
   event.type = SDL_WINDOWEVENT;
   event.window.event = SDL_WINDOWEVENT_CLOSE;
-  event.window.windowID = SDL_GetWindowID(BackendWindow);
+  event.window.windowID = SDL_GetWindowID(FindKitWindow());
   SDL_PushEvent(&event);
   EXPECT_EQ(PumpMessages(), -1);
   PresentBackBuffer();
@@ -116,9 +131,11 @@ TEST_F(SdlKit, PumpReportsTheCloseForEverAfter) {
 }
 
 TEST_F(SdlKit, WindowHasTheTitleAndTheClientArea) {
+  SDL_Window* window = FindKitWindow();
+  ASSERT_NE(window, nullptr);
   int width = 0, height = 0;
-  SDL_GetWindowSize(BackendWindow, &width, &height);
-  EXPECT_STREQ(SDL_GetWindowTitle(BackendWindow), "Tamsurel");
+  SDL_GetWindowSize(window, &width, &height);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Tamsurel");
   // The dummy display is smaller than the picture, so the window is scaled down to fit it.
   SDL_Rect usable;
   ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);

@@ -1,0 +1,14 @@
+// Read-only views of the kit's sound table for tests: how many sounds live, the kit volume a
+// sound holds, and how often the program set a volume.
+#pragma once
+
+#include <cstdint>
+
+#include "media/media.h"
+
+int CountLiveSounds(void);
+// The kit volume last set on a live sound (255 when never set), or -1 for no sound.
+int GetSoundKitVolume(SoundHandle sound);
+// Calls of SetSoundVolume since the program started, on live handles or not; counted only in a
+// test executable linked with the wrapper of SetSoundVolume (tamsurel_tests).
+int64_t GetSoundVolumeCallCount(void);
