@@ -11,6 +11,8 @@ struct ScancodePair {
   int KeyCode;
 };
 
+// The table is laid out by hand, three pairs a row.
+// clang-format off
 static const ScancodePair KeyTable[] = {
     {SDL_SCANCODE_ESCAPE, 0x01},       {SDL_SCANCODE_1, 0x02},           {SDL_SCANCODE_2, 0x03},
     {SDL_SCANCODE_3, 0x04},            {SDL_SCANCODE_4, 0x05},           {SDL_SCANCODE_5, 0x06},
@@ -63,6 +65,7 @@ static const ScancodePair KeyTable[] = {
     {SDL_SCANCODE_AC_FORWARD, 0xE9},   {SDL_SCANCODE_AC_BACK, 0xEA},     {SDL_SCANCODE_COMPUTER, 0xEB},
     {SDL_SCANCODE_MAIL, 0xEC},         {SDL_SCANCODE_MEDIASELECT, 0xED},
 };
+// clang-format on
 
 static std::array<uint8_t, SDL_NUM_SCANCODES> BuildKeyLookup(void) {
   std::array<uint8_t, SDL_NUM_SCANCODES> lookup{};
