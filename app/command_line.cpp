@@ -27,7 +27,8 @@ const char kUsage[] =
     "play position. Each FILE is opened in turn as if it had been dropped on the window; more files\n"
     "can be dropped on the window at any time.\n"
     "\n"
-    "The section comes from the file \"" LOOP_SECTION_FILE_NAME "\" in the working directory\n"
+    "The section comes from the file \"" LOOP_SECTION_FILE_NAME
+    "\" in the working directory\n"
     "(the directory tamsurel was started in; from the desktop menu, your home directory): six whole\n"
     "numbers separated by spaces, tabs or line breaks, the loop start and the loop end, each as\n"
     "minutes, seconds and milliseconds. It is read again on every displayed frame. Until one has been\n"

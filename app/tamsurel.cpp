@@ -6,8 +6,8 @@
 #include "app/globals.h"
 #include "app/player.h"
 #include "media/media.h"
-#include "spectrum/store/sample_store.h"
 #include "spectrum/spectrum_bars.h"
+#include "spectrum/store/sample_store.h"
 
 // Makes the kit settings in their order and creates the band buffer; the kit is not started yet.
 static void PrepareStartUp(void) {

@@ -28,8 +28,10 @@ struct BenchFormat {
 };
 
 const BenchFormat kFormats[] = {
-    {"three-minutes.wav", "-c:a pcm_s16le"},     {"three-minutes.ogg", "-c:a libvorbis -q:a 5"},
-    {"three-minutes.opus", "-c:a libopus -b:a 128k"}, {"three-minutes.mp3", "-c:a libmp3lame -b:a 192k"},
+    {"three-minutes.wav", "-c:a pcm_s16le"},
+    {"three-minutes.ogg", "-c:a libvorbis -q:a 5"},
+    {"three-minutes.opus", "-c:a libopus -b:a 128k"},
+    {"three-minutes.mp3", "-c:a libmp3lame -b:a 192k"},
     {"three-minutes.flac", "-c:a flac"},
 };
 
@@ -87,7 +89,8 @@ double MeasurePeakOverStore(const std::string& path) {
     SampleStoreHandle handle = LoadSampleStore(path.c_str());
     long peak = StatusKilobytes("VmHWM:");
     const SampleStore* store = GetSampleStore(handle);
-    double ratio = store == nullptr ? -1 : double(peak - before) * 1024 / double(store->FrameCount * store->BlockSize);
+    double ratio =
+        store == nullptr ? -1 : double(peak - before) * 1024 / double(store->FrameCount * store->BlockSize);
     ssize_t written = write(report[1], &ratio, sizeof ratio);
     _exit(written == sizeof ratio ? 0 : 1);
   }
@@ -118,7 +121,8 @@ void BM_LoadSampleStore(benchmark::State& state, int format) {
 
 void BM_FfmpegCommandToS16(benchmark::State& state, int format) {
   std::string path = BenchFile(format);
-  std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -i '" + path + "' -f s16le - >/dev/null";
+  std::string command =
+      "ffmpeg -hide_banner -loglevel error -nostdin -i '" + path + "' -f s16le - >/dev/null";
   for (auto _ : state)
     if (system(command.c_str()) != 0) {
       state.SkipWithError("ffmpeg failed");
@@ -133,7 +137,8 @@ void BM_ReadWaveFileBytes(benchmark::State& state) {
     FILE* file = fopen(path.c_str(), "rb");
     size_t size = std::filesystem::file_size(path);
     char* bytes = static_cast<char*>(malloc(size));
-    if (file == nullptr || bytes == nullptr || fread(bytes, 1, size, file) != size) state.SkipWithError("read failed");
+    if (file == nullptr || bytes == nullptr || fread(bytes, 1, size, file) != size)
+      state.SkipWithError("read failed");
     benchmark::DoNotOptimize(bytes);
     free(bytes);
     if (file != nullptr) fclose(file);
@@ -142,13 +147,19 @@ void BM_ReadWaveFileBytes(benchmark::State& state) {
 
 // Each format's load stands next to the ffmpeg command on the same file.
 int RegisterLoadBenchmarks() {
-  benchmark::RegisterBenchmark("ReadWaveFileBytes", BM_ReadWaveFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("ReadWaveFileBytes", BM_ReadWaveFileBytes)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   for (int format = 0; format < int(sizeof kFormats / sizeof kFormats[0]); format++) {
     std::string name = kFormats[format].FileName;
     benchmark::RegisterBenchmark(("LoadSampleStore/" + name).c_str(), BM_LoadSampleStore, format)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
     benchmark::RegisterBenchmark(("FfmpegCommandToS16/" + name).c_str(), BM_FfmpegCommandToS16, format)
-        ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
   }
   return 0;
 }

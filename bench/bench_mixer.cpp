@@ -37,7 +37,8 @@ const int kSectionEndMs = 750;
 // with the loop section when `loopEnd`; plays it at volume 200, the output at `outputRate`.
 SoundHandle StartBenchmarkSound(int outputRate, int firstFrame, int frameCount, bool loopEnd) {
   const std::vector<int16_t>& samples = BenchmarkSamples();
-  const std::array<uint8_t, 18> format = {1, 0, 2, 0, 0x44, 0xac, 0, 0, 0x10, 0xb1, 0x02, 0, 4, 0, 16, 0, 0, 0};
+  const std::array<uint8_t, 18> format = {1,    0,    2, 0, 0x44, 0xac, 0, 0, 0x10,
+                                          0xb1, 0x02, 0, 4, 0,    16,   0, 0, 0};
   const int64_t bytes = frameCount < 0 ? (int64_t)samples.size() * 2 : (int64_t)frameCount * 4;
   ReleaseAllSounds();
   SoundHandle sound = MakeSoundFromSamples(format.data(), samples.data() + 2 * firstFrame, bytes, 3);
@@ -74,8 +75,8 @@ std::vector<float> MixSecondSecond(int outputRate, bool byLoopEnd) {
 // Reports the processor time that one second of real-time playback takes (one second per
 // iteration), so the share of a core is this figure divided by a second.
 void ReportCoreShare(benchmark::State& state) {
-  state.counters["cpu_per_audio_second"] =
-      benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_per_audio_second"] = benchmark::Counter(
+      (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Pulls a second of the playing `sound` per iteration, then releases it.

@@ -3,9 +3,9 @@
 // behind it (SDL2 for the player, scripted for tests) is fixed at link time.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 
 typedef uint32_t MediaColor;  // 0x00RRGGBB in the 32-bit back buffer
 typedef int32_t SoundHandle;  // negative: no sound

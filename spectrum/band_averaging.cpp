@@ -11,8 +11,8 @@ const float kBandEpsilon = 1e-7f;
 
 }  // namespace
 
-void AverageBands(const float* bins, const float* secondBins, int32_t stride, int32_t binCount,
-                  float* out, float* secondOut, int32_t outCount) {
+void AverageBands(const float* bins, const float* secondBins, int32_t stride, int32_t binCount, float* out,
+                  float* secondOut, int32_t outCount) {
   if (outCount <= 0) return;
   float w = float(binCount) / float(outCount);
   int32_t next = 0;

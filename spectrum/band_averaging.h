@@ -6,5 +6,5 @@
 
 // Averages `binCount` bins, read `stride` floats apart, into `outCount` bands added onto the
 // cleared `out`; `secondBins` into `secondOut` too, in the same walk, when not null.
-void AverageBands(const float* bins, const float* secondBins, int32_t stride, int32_t binCount,
-                  float* out, float* secondOut, int32_t outCount);
+void AverageBands(const float* bins, const float* secondBins, int32_t stride, int32_t binCount, float* out,
+                  float* secondOut, int32_t outCount);

@@ -72,7 +72,8 @@ void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int
     LoadStereo16Mix(frame, size, work);
   } else if (store->BitsPerSample == 16 && channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = float(int32_t(ReadSample16(frame)) + int32_t(ReadSample16(frame + 2))) * (1.0f / 65536.0f);
+      work[2 * n] =
+          float(int32_t(ReadSample16(frame)) + int32_t(ReadSample16(frame + 2))) * (1.0f / 65536.0f);
   } else if (store->BitsPerSample == 16) {
     for (int32_t n = 0; n < size; n++, frame += step)
       work[2 * n] = float(ReadSample16(frame + offset)) * (1.0f / 32768.0f);
@@ -158,8 +159,7 @@ int32_t GetBandSpectrum(SampleStoreHandle store, int32_t channel, int64_t positi
     WriteMagnitudes(buffer.Work, buffer.BitReversal, size, buffer.Magnitudes);
     if (outCount == binCount)
       for (int32_t k = 0; k < binCount; k++) out[k] = buffer.Magnitudes[k];
-    else
-      AverageBands(buffer.Magnitudes, nullptr, 1, binCount, out, nullptr, outCount);
+    else AverageBands(buffer.Magnitudes, nullptr, 1, binCount, out, nullptr, outCount);
   } else {
     OrderAndScaleBins(buffer.Work, buffer.BitReversal, size);
     if (outCount == binCount) {

@@ -89,7 +89,8 @@ void TransformFftDif(float* work, int32_t log2Size, const float* twiddles) {
   int32_t half = size / 2;
   // Pairs of stages while the second of them still has butterflies 2 or more apart.
   for (; half >= 8; half /= 4)
-    RunStagePair(work, size, half, StageTwiddles(twiddles, size, half), StageTwiddles(twiddles, size, half / 2));
+    RunStagePair(work, size, half, StageTwiddles(twiddles, size, half),
+                 StageTwiddles(twiddles, size, half / 2));
   if (half == 4) {
     RunStage(work, size, half, StageTwiddles(twiddles, size, half));
     half = 2;

@@ -11,10 +11,10 @@ enum {
 };
 
 struct FftWorkBuffer {
-  float* Work;           // N (re, im) pairs
-  float* Magnitudes;     // N / 2 floats
-  int32_t* BitReversal;  // entry k: k with its log2(N) bits reversed
-  const float* Twiddles; // stages 1 .. M-1, laid out for TransformFftDif
+  float* Work;            // N (re, im) pairs
+  float* Magnitudes;      // N / 2 floats
+  int32_t* BitReversal;   // entry k: k with its log2(N) bits reversed
+  const float* Twiddles;  // stages 1 .. M-1, laid out for TransformFftDif
 };
 
 // Finds the cached block for 2^log2Size points, making it on first use: 0, or -1 when it

@@ -1,10 +1,10 @@
 // Reading "spectrum loop time.csv" into the six loop-section values, and turning them into the
 // loop start and end in milliseconds.
-#include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 #include "app/loop/loop_file.h"
 

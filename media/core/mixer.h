@@ -27,7 +27,7 @@ typedef void (*FilterFramesFunction)(const MixerSound& sound, const uint8_t* fir
 // One playable sound. Everything below the samples changes only under MixerLock.
 struct MixerSound {
   int InUse = 0;
-  uint32_t Generation = 0;  // bumped at each release so an old handle never names a new sound
+  uint32_t Generation = 0;       // bumped at each release so an old handle never names a new sound
   std::vector<uint8_t> Samples;  // the sound's own copy of its frames
   int64_t FrameCount = 0;
   int Channels = 0;
@@ -45,7 +45,7 @@ struct MixerSound {
   int64_t WrappedFrom = 0;     // the frame the last loop back came from since the last seek, 0 for none
   int64_t ResamplePhase = 0;   // fraction of a source frame, in units of 1 / output rate
   int Volume = 255;
-  float Gain = 1.0f;           // gain applied to the next frame
+  float Gain = 1.0f;  // gain applied to the next frame
   float TargetGain = 1.0f;
   float GainStep = 0.0f;
   int RampFramesLeft = 0;

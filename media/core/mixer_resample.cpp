@@ -52,8 +52,7 @@ static float KernelAt(float x) {
 // The data frame heard at `p` in the play order around the position: at and past the pass end
 // playback continues at the loop start, and before the loop start after a loop back it came
 // from the frames before the end it left. -1 where nothing was or will be played.
-static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p, int64_t loopStart,
-                              int64_t passEnd) {
+static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p, int64_t loopStart, int64_t passEnd) {
   if (p >= passEnd) return loopStart + (p - passEnd) % (passEnd - loopStart);
   const int64_t from = sound.WrappedFrom;
   if (p < loopStart && from > loopStart) return from - 1 - (loopStart - p - 1) % (from - loopStart);
@@ -65,7 +64,8 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
   // Below the source rate the kernel widens so that it cuts at the output's Nyquist frequency;
   // past a ratio of KERNEL_MAX_REACH / KERNEL_HALF_WIDTH it stops widening, bounding the work.
   float scale = sound.SampleRate > outputRate ? (float)outputRate / (float)sound.SampleRate : 1.0f;
-  if (scale < (float)KERNEL_HALF_WIDTH / KERNEL_MAX_REACH) scale = (float)KERNEL_HALF_WIDTH / KERNEL_MAX_REACH;
+  if (scale < (float)KERNEL_HALF_WIDTH / KERNEL_MAX_REACH)
+    scale = (float)KERNEL_HALF_WIDTH / KERNEL_MAX_REACH;
   const int reach = (int)std::ceil(KERNEL_HALF_WIDTH / scale);
   const int taps = 2 * reach;
   float weights[2 * KERNEL_MAX_REACH];
@@ -76,7 +76,8 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
   for (int i = 0; i < frameCount; ++i) {
     const float gain = StepSoundGain(sound);
     const float fraction = (float)((double)sound.ResamplePhase / outputRate);
-    for (int t = 0; t < taps; ++t) weights[t] = KernelAt(((float)(1 - reach + t) - fraction) * scale) * scale * gain;
+    for (int t = 0; t < taps; ++t)
+      weights[t] = KernelAt(((float)(1 - reach + t) - fraction) * scale) * scale * gain;
     float frame[2] = {0.0f, 0.0f};
     // A window that lies wholly in the data, with no loop back inside it, is read in one sweep.
     const int64_t first = sound.Position + 1 - reach;
@@ -86,7 +87,8 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
     } else {
       for (int t = 0; t < taps; ++t) {
         int64_t index = MapPlayedFrame(sound, first + t, loopStart, passEnd);
-        if (index >= 0) sound.MixFrames(sound, sound.Samples.data() + index * sound.BlockSize, 1, weights[t], frame);
+        if (index >= 0)
+          sound.MixFrames(sound, sound.Samples.data() + index * sound.BlockSize, 1, weights[t], frame);
       }
     }
     out[2 * i] += frame[0];

@@ -68,6 +68,7 @@ void MixDownmixedFrames(const MixerSound& sound, const uint8_t* source, int64_t 
 
 // The resampler's weighted sum over a window of frames, with the frame mixer bound at compile time.
 template <MixFramesFunction Mix>
-void FilterFrames(const MixerSound& sound, const uint8_t* first, const float* weights, int taps, float* frame) {
+void FilterFrames(const MixerSound& sound, const uint8_t* first, const float* weights, int taps,
+                  float* frame) {
   for (int t = 0; t < taps; ++t) Mix(sound, first + t * sound.BlockSize, 1, weights[t], frame);
 }

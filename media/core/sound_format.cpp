@@ -14,8 +14,8 @@ struct SpeakerWeights {
 };
 static constexpr float Side = 0.70710678f;  // -3 dB: centre and surround channels shared or folded in
 static constexpr SpeakerWeights FrontLeft = {1.0f, 0.0f}, FrontRight = {0.0f, 1.0f}, Centre = {Side, Side},
-                            LowFrequency = {0.0f, 0.0f}, RearLeft = {Side, 0.0f}, RearRight = {0.0f, Side},
-                            RearCentre = {0.5f, 0.5f};
+                                LowFrequency = {0.0f, 0.0f}, RearLeft = {Side, 0.0f},
+                                RearRight = {0.0f, Side}, RearCentre = {0.5f, 0.5f};
 
 // Row n: the speakers of an n-channel sound in the default order (rows 3 to 8 are used).
 static const SpeakerWeights DefaultLayouts[9][8] = {
@@ -31,7 +31,9 @@ static const SpeakerWeights DefaultLayouts[9][8] = {
 };
 
 static uint16_t ReadLe16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-static uint32_t ReadLe32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+static uint32_t ReadLe32(const uint8_t* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
 
 // Fills the downmix weights: the default speaker order up to eight channels, further ones
 // alternately to the left and right; all scaled so that no side can exceed full scale.
@@ -42,8 +44,8 @@ static void FillDownmixWeights(MixerSound* sound) {
   float sumLeft = 0.0f;
   float sumRight = 0.0f;
   for (int c = 0; c < channels; ++c) {
-    SpeakerWeights w = c < 8 ? DefaultLayouts[channels < 8 ? channels : 8][c]
-                             : (c % 2 == 0 ? RearLeft : RearRight);
+    SpeakerWeights w =
+        c < 8 ? DefaultLayouts[channels < 8 ? channels : 8][c] : (c % 2 == 0 ? RearLeft : RearRight);
     sound->DownmixLeft[c] = w.Left;
     sound->DownmixRight[c] = w.Right;
     sumLeft += w.Left;

@@ -22,7 +22,8 @@ static void RunSilentOutput(int rate) {
   std::unique_lock<std::mutex> hold(SilentLock);
   while (!SilentStopAsked) {
     SilentWake.wait_for(hold, std::chrono::milliseconds(SILENT_PERIOD_MS));
-    auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     int64_t due = (int64_t)((__int128)elapsed.count() * rate / 1000000000);
     while (rendered < due && !SilentStopAsked) {
       int frames = due - rendered < SILENT_BLOCK_FRAMES ? (int)(due - rendered) : SILENT_BLOCK_FRAMES;

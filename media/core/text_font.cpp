@@ -101,8 +101,7 @@ int LoadTextFont(void) {
   UnloadTextFont();
   if (error == FT_Err_Out_Of_Memory)
     std::fprintf(stderr, "Tamsurel: cannot open the font %s: out of memory\n", file.c_str());
-  else
-    std::fprintf(stderr, "Tamsurel: cannot open the font %s: FreeType error %d\n", file.c_str(), error);
+  else std::fprintf(stderr, "Tamsurel: cannot open the font %s: FreeType error %d\n", file.c_str(), error);
   return -1;
 }
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 struct CachedGlyph {
-  int Left;     // from the pen position to the bitmap's left column
-  int Top;      // from the baseline up to the bitmap's top row
+  int Left;  // from the pen position to the bitmap's left column
+  int Top;   // from the baseline up to the bitmap's top row
   int Width;
   int Rows;
-  int Advance;  // whole pixels to the next pen position
+  int Advance;              // whole pixels to the next pen position
   const uint8_t* Coverage;  // Width x Rows, 0..255
 };
 

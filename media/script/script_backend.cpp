@@ -105,7 +105,8 @@ int PresentBackendFrame(void) {
   const uint32_t* pixels = GetBackBufferPixels();
   for (int top = 0, end = 0; FindChangedRowRun(end, &top, &end);) {
     size_t offset = static_cast<size_t>(top) * MEDIA_SCREEN_WIDTH;
-    std::memcpy(LastPicture + offset, pixels + offset, static_cast<size_t>(end - top) * MEDIA_SCREEN_WIDTH * sizeof(uint32_t));
+    std::memcpy(LastPicture + offset, pixels + offset,
+                static_cast<size_t>(end - top) * MEDIA_SCREEN_WIDTH * sizeof(uint32_t));
   }
   if (PresentHook != nullptr) PresentHook(PresentCount, LastPicture, PresentHookUser);
   ++PresentCount;
@@ -118,4 +119,6 @@ int PresentBackendFrame(void) {
   return 0;
 }
 
-void WaitBackendMilliseconds(int ms) { AdvanceScriptClock(static_cast<int64_t>(ms) * (SCRIPT_TICKS_PER_SECOND / 1000)); }
+void WaitBackendMilliseconds(int ms) {
+  AdvanceScriptClock(static_cast<int64_t>(ms) * (SCRIPT_TICKS_PER_SECOND / 1000));
+}

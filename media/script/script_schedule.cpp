@@ -40,9 +40,10 @@ static uint8_t JoypadSeen[INPUT_JOYPAD_COUNT];
 static void AddEvent(ScriptEvent event) {
   if (event.Pass < 0) event.Pass = 0;
   if (event.Pump < 0) event.Pump = 0;
-  auto place = std::upper_bound(Schedule.begin(), Schedule.end(), event, [](const ScriptEvent& a, const ScriptEvent& b) {
-    return a.Pass < b.Pass || (a.Pass == b.Pass && a.Pump < b.Pump);
-  });
+  auto place = std::upper_bound(Schedule.begin(), Schedule.end(), event,
+                                [](const ScriptEvent& a, const ScriptEvent& b) {
+                                  return a.Pass < b.Pass || (a.Pass == b.Pass && a.Pump < b.Pump);
+                                });
   Schedule.insert(place, std::move(event));
 }
 
@@ -63,7 +64,9 @@ void ScheduleMouseButton(int pass, int button, int down, int x, int y) {
 
 void ScheduleMouseMove(int pass, int x, int y) { AddValueEvent(pass, SCRIPT_MOUSE_MOVE, x, y, 0, 0); }
 
-void ScheduleWindowActive(int pass, int active) { AddValueEvent(pass, SCRIPT_WINDOW_ACTIVE, active, 0, 0, 0); }
+void ScheduleWindowActive(int pass, int active) {
+  AddValueEvent(pass, SCRIPT_WINDOW_ACTIVE, active, 0, 0, 0);
+}
 
 void ScheduleWheelUnits(int pass, int units) { AddValueEvent(pass, SCRIPT_WHEEL, units, 0, 0, 0); }
 
@@ -127,7 +130,8 @@ static void ApplyEvent(const ScriptEvent& event) {
 
 void ApplyScheduledInput(int presents, int pump) {
   while (NextEvent < Schedule.size() &&
-         (Schedule[NextEvent].Pass < presents || (Schedule[NextEvent].Pass == presents && Schedule[NextEvent].Pump <= pump)))
+         (Schedule[NextEvent].Pass < presents ||
+          (Schedule[NextEvent].Pass == presents && Schedule[NextEvent].Pump <= pump)))
     ApplyEvent(Schedule[NextEvent++]);
 }
 

@@ -86,7 +86,8 @@ static void StopOutput(void) {
 
 int OpenSoundService(void) {
   SdlBackendState* backend = GetSdlBackend();
-  if (GetKitSettings()->UseSoundDevice) backend->AudioSubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (GetKitSettings()->UseSoundDevice)
+    backend->AudioSubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   StartOutput(MIXER_DEFAULT_OUTPUT_RATE);
   return 0;
 }

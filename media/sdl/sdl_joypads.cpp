@@ -50,7 +50,8 @@ void ReadJoypads(void) {
     SDL_Joystick* joystick = slots[pad];
     if (joystick == nullptr) continue;
     int buttons = std::min(SDL_JoystickNumButtons(joystick), static_cast<int>(INPUT_JOYPAD_BUTTON_COUNT));
-    for (int button = 0; button < buttons; ++button) SetJoypadButton(pad, button, SDL_JoystickGetButton(joystick, button));
+    for (int button = 0; button < buttons; ++button)
+      SetJoypadButton(pad, button, SDL_JoystickGetButton(joystick, button));
     int hats = std::min(SDL_JoystickNumHats(joystick), static_cast<int>(INPUT_JOYPAD_HAT_COUNT));
     for (int hat = 0; hat < hats; ++hat) SetJoypadHat(pad, hat, SDL_JoystickGetHat(joystick, hat));
     int axes = std::min(SDL_JoystickNumAxes(joystick), static_cast<int>(INPUT_JOYPAD_AXIS_COUNT));

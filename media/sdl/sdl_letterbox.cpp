@@ -19,7 +19,8 @@ void FitWindowToDisplay(int availableWidth, int availableHeight, int* width, int
 }
 
 LetterboxRect ComputeLetterbox(int outputWidth, int outputHeight) {
-  if (outputWidth <= 0 || outputHeight <= 0) return LetterboxRect{0, 0, MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT};
+  if (outputWidth <= 0 || outputHeight <= 0)
+    return LetterboxRect{0, 0, MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT};
   // Compare cross products so the choice between full width and full height is exact.
   int64_t wide = static_cast<int64_t>(outputWidth) * MEDIA_SCREEN_HEIGHT;
   int64_t tall = static_cast<int64_t>(outputHeight) * MEDIA_SCREEN_WIDTH;

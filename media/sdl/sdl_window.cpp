@@ -88,7 +88,7 @@ static int CreateWindowAndRenderer(const KitSettings* settings) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!settings->Windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   Backend.Window = SDL_CreateWindow(settings->Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, flags);
+                                    MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, flags);
   if (Backend.Window == nullptr) {
     std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
     return -1;
@@ -100,7 +100,7 @@ static int CreateWindowAndRenderer(const KitSettings* settings) {
   Backend.Renderer = CreateRenderer();
   if (Backend.Renderer == nullptr) return -1;
   Backend.Texture = SDL_CreateTexture(Backend.Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT);
+                                      MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT);
   if (Backend.Texture == nullptr) {
     std::fprintf(stderr, "Tamsurel: cannot make the window's picture: %s\n", SDL_GetError());
     return -1;

@@ -79,7 +79,8 @@ int OpenFfmpegStream(FfmpegDecode* decode, const StoreSource* source) {
 
 // The frame's channel layout, or the usual one for its channel count when it names none.
 int CopyNamedLayout(AVChannelLayout* layout, const AVFrame* frame) {
-  if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) return av_channel_layout_copy(layout, &frame->ch_layout);
+  if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
+    return av_channel_layout_copy(layout, &frame->ch_layout);
   av_channel_layout_default(layout, frame->ch_layout.nb_channels);
   return 0;
 }
@@ -93,9 +94,9 @@ int ConfigureResampler(FfmpegDecode* decode, const AVFrame* frame) {
   AVChannelLayout in = {};
   if (CopyNamedLayout(&in, frame) < 0) return -1;
   swr_free(&decode->Resampler);
-  int result = swr_alloc_set_opts2(&decode->Resampler, &decode->StoreLayout, AV_SAMPLE_FMT_S16,
-                                   decode->SampleRate, &in, AVSampleFormat(frame->format), frame->sample_rate,
-                                   0, nullptr);
+  int result =
+      swr_alloc_set_opts2(&decode->Resampler, &decode->StoreLayout, AV_SAMPLE_FMT_S16, decode->SampleRate,
+                          &in, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
   av_channel_layout_uninit(&in);
   if (result < 0 || swr_init(decode->Resampler) < 0) return -1;
   return 0;
@@ -111,8 +112,9 @@ int ConvertFrame(FfmpegDecode* decode, const AVFrame* frame) {
   if (outFrames == 0) return 0;
   if (ReservePcmBuffer(&decode->Pcm, int64_t(outFrames) * blockBytes) != 0) return -1;
   uint8_t* out = decode->Pcm.Bytes + decode->Pcm.Size;
-  int got = swr_convert(decode->Resampler, &out, outFrames,
-                        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inFrames);
+  int got =
+      swr_convert(decode->Resampler, &out, outFrames,
+                  frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inFrames);
   if (got < 0) return -1;
   decode->Pcm.Size += int64_t(got) * blockBytes;
   return 0;
@@ -192,12 +194,10 @@ SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
   decode.FileBytes = source->FileBytes;
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
   if (OpenFfmpegStream(&decode, source) == 0) {
-    if (DecodeFfmpegFrames(&decode) != 0)
-      handle = -1;
+    if (DecodeFfmpegFrames(&decode) != 0) handle = -1;
     else if (decode.Pcm.Size >= int64_t(decode.Channels) * 2 && decode.Channels > 0)
       handle = FinishPcmBuffer(&decode.Pcm, uint16_t(decode.Channels), uint32_t(decode.SampleRate));
-    else
-      NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
+    else NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   }
   FreeFfmpegDecode(&decode);
   return handle;

@@ -97,10 +97,8 @@ int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
   AVDictionary* options = nullptr;
   int result = av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
   if (result >= 0) result = av_dict_set(&options, "protocol_whitelist", "", 0);
-  if (result < 0)
-    avformat_free_context(opened);
-  else
-    result = avformat_open_input(&opened, "", nullptr, &options);
+  if (result < 0) avformat_free_context(opened);
+  else result = avformat_open_input(&opened, "", nullptr, &options);
   av_dict_free(&options);
   if (result < 0) {
     FreeFfmpegCursorIo(&io);

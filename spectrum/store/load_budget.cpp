@@ -46,10 +46,8 @@ int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 
 // "512.0 MiB" below a gibibyte, else "7.1 GiB".
 void FormatBytes(int64_t bytes, char* text, size_t size) {
-  if (bytes < (int64_t(1) << 30))
-    snprintf(text, size, "%.1f MiB", double(bytes) / double(1 << 20));
-  else
-    snprintf(text, size, "%.1f GiB", double(bytes) / double(int64_t(1) << 30));
+  if (bytes < (int64_t(1) << 30)) snprintf(text, size, "%.1f MiB", double(bytes) / double(1 << 20));
+  else snprintf(text, size, "%.1f GiB", double(bytes) / double(int64_t(1) << 30));
 }
 
 }  // namespace

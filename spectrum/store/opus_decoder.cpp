@@ -12,7 +12,9 @@ int ReadOpusFile(void* file, unsigned char* bytes, int count) {
   return int(fread(bytes, 1, size_t(count), static_cast<FILE*>(file)));
 }
 
-int SeekOpusFile(void* file, opus_int64 offset, int whence) { return fseeko(static_cast<FILE*>(file), offset, whence); }
+int SeekOpusFile(void* file, opus_int64 offset, int whence) {
+  return fseeko(static_cast<FILE*>(file), offset, whence);
+}
 
 opus_int64 TellOpusFile(void* file) { return ftello(static_cast<FILE*>(file)); }
 
@@ -52,8 +54,7 @@ SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
     HintPcmBuffer(&pcm, frames, int64_t(channels) * 2, source->FileBytes);
     if (ReadOpusFrames(opus, channels, &pcm) == 0)
       handle = FinishPcmBuffer(&pcm, uint16_t(channels), OPUS_RATE);
-    else
-      handle = -1;
+    else handle = -1;
     FreePcmBuffer(&pcm);
   }
   op_free(opus);

@@ -23,8 +23,8 @@ int ResizePcmBuffer(PcmBuffer* buffer, int64_t capacity) {
 
 void HintPcmBuffer(PcmBuffer* buffer, int64_t promisedFrames, int64_t blockBytes, int64_t fileBytes) {
   if (promisedFrames <= 0 || blockBytes <= 0 || fileBytes <= 0) return;
-  int64_t plausible = fileBytes > INT64_MAX / kPlausibleExpansion ? INT64_MAX
-                                                                  : fileBytes * kPlausibleExpansion;
+  int64_t plausible =
+      fileBytes > INT64_MAX / kPlausibleExpansion ? INT64_MAX : fileBytes * kPlausibleExpansion;
   int64_t bytes = promisedFrames > plausible / blockBytes ? plausible : promisedFrames * blockBytes;
   if (bytes > GetLoadByteBudget()) bytes = GetLoadByteBudget();
   if (bytes > buffer->Capacity) ResizePcmBuffer(buffer, bytes);

@@ -49,8 +49,8 @@ int ReadVorbisFrames(OggVorbis_File* vorbis, const vorbis_info* first, PcmBuffer
   int link = -1;
   for (;;) {
     if (ReservePcmBuffer(pcm, VORBIS_READ_BYTES) != 0) return -1;
-    long got = ov_read(vorbis, reinterpret_cast<char*>(pcm->Bytes + pcm->Size), VORBIS_READ_BYTES,
-                       0, 2, 1, &link);
+    long got =
+        ov_read(vorbis, reinterpret_cast<char*>(pcm->Bytes + pcm->Size), VORBIS_READ_BYTES, 0, 2, 1, &link);
     if (got == OV_HOLE) continue;
     if (got <= 0) return 0;
     const vorbis_info* info = ov_info(vorbis, link);
@@ -79,7 +79,9 @@ void* DecodeVorbisSegment(void* opaque) {
     while (frame < segment->EndFrame && ov_pcm_tell(&vorbis) == frame) {
       int64_t left = (segment->EndFrame - frame) * segment->BlockBytes;
       char* out = reinterpret_cast<char*>(segment->Out + (frame - segment->FirstFrame) * segment->BlockBytes);
-      long got = ov_read(&vorbis, out, int(left < int64_t(VORBIS_READ_BYTES) ? left : int64_t(VORBIS_READ_BYTES)), 0, 2, 1, &link);
+      long got =
+          ov_read(&vorbis, out, int(left < int64_t(VORBIS_READ_BYTES) ? left : int64_t(VORBIS_READ_BYTES)), 0,
+                  2, 1, &link);
       if (got <= 0 || link != 0) break;
       frame += got / segment->BlockBytes;
     }
@@ -93,14 +95,15 @@ void* DecodeVorbisSegment(void* opaque) {
 // whole, so that the buffer holds exactly what one pass from the start would have made.
 bool DecodeVorbisSegments(const VorbisCursor* cursor, int64_t frames, int64_t blockBytes, PcmBuffer* pcm) {
   int count = StoreDecoderThreads < VORBIS_MAX_SEGMENTS ? StoreDecoderThreads : VORBIS_MAX_SEGMENTS;
-  if (count < 2 || frames < kSegmentedMinFrames || ReservePcmBuffer(pcm, frames * blockBytes) != 0) return false;
+  if (count < 2 || frames < kSegmentedMinFrames || ReservePcmBuffer(pcm, frames * blockBytes) != 0)
+    return false;
   VorbisSegment segments[VORBIS_MAX_SEGMENTS];
   pthread_t threads[VORBIS_MAX_SEGMENTS];
   bool started[VORBIS_MAX_SEGMENTS] = {};
   for (int i = 0; i < count; i++) {
     int64_t first = frames * i / count;
     segments[i] = {{cursor->Fd, 0, cursor->FileBytes}, first, frames * (i + 1) / count, blockBytes,
-                   pcm->Bytes + first * blockBytes, false};
+                   pcm->Bytes + first * blockBytes,    false};
     if (i > 0) started[i] = pthread_create(&threads[i], nullptr, DecodeVorbisSegment, &segments[i]) == 0;
   }
   bool complete = true;

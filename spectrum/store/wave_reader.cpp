@@ -93,8 +93,8 @@ SampleStoreHandle ReadIntegerFrames(const StoreSource* source, const WaveLayout*
   size_t got = 0;
   if (fseeko(source->File, layout->DataOffset, SEEK_SET) == 0)
     got = fread(data, 1, size_t(layout->DataBytes), source->File);
-  return AddSampleStore(WAVE_FORMAT_TAG_PCM, layout->Channels, layout->SampleRate,
-                        layout->BitsPerSample, data, int64_t(got));
+  return AddSampleStore(WAVE_FORMAT_TAG_PCM, layout->Channels, layout->SampleRate, layout->BitsPerSample,
+                        data, int64_t(got));
 }
 
 // Scales by 32768 in single precision, truncates toward zero and holds the 16-bit range; NaN

@@ -1,6 +1,6 @@
 // The reading rules of the loop-section file and the loop bounds made from its six values.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +41,8 @@ void SetSixValues(const SixValues& values) {
 
 SixValues GetSixValues(void) {
   const LoopSection* s = &CurrentLoopSection;
-  return {s->StartMinutes, s->StartSeconds, s->StartMilliseconds, s->EndMinutes, s->EndSeconds, s->EndMilliseconds};
+  return {s->StartMinutes, s->StartSeconds, s->StartMilliseconds,
+          s->EndMinutes,   s->EndSeconds,   s->EndMilliseconds};
 }
 
 class LoopSectionTest : public ::testing::Test {
@@ -85,12 +86,22 @@ TEST_F(LoopSectionTest, ReadsSixValuesByTheReadingRules) {
       {"sign then blank", REGULAR_FILE, "- 2 7 7 7 7", kGoodRead, {0, 2, 3, 4, 5, 6}},
       {"sign alone at the end", REGULAR_FILE, "9 +", kGoodRead, {9, 0, 3, 4, 5, 6}},
       {"decimal point", REGULAR_FILE, "1.5 7 7 7 7 7", kGoodRead, {1, 0, 3, 4, 5, 6}},
-      {"32-bit limits", REGULAR_FILE, "2147483647 -2147483648 2147483648 7 7 7", kGoodRead,
+      {"32-bit limits",
+       REGULAR_FILE,
+       "2147483647 -2147483648 2147483648 7 7 7",
+       kGoodRead,
        {2147483647, INT32_MIN, 2147483647, 4, 5, 6}},
       {"below the 32-bit range", REGULAR_FILE, "-2147483649 7", kGoodRead, {INT32_MIN, 2, 3, 4, 5, 6}},
-      {"leading zeros", REGULAR_FILE, std::string(300, '0') + "42 " + std::string(300, '0') + " 1 1 1 1",
-       kGoodRead, {42, 0, 1, 1, 1, 1}},
-      {"a very long number", REGULAR_FILE, std::string(5000, '9') + " 7", kGoodRead, {2147483647, 2, 3, 4, 5, 6}},
+      {"leading zeros",
+       REGULAR_FILE,
+       std::string(300, '0') + "42 " + std::string(300, '0') + " 1 1 1 1",
+       kGoodRead,
+       {42, 0, 1, 1, 1, 1}},
+      {"a very long number",
+       REGULAR_FILE,
+       std::string(5000, '9') + " 7",
+       kGoodRead,
+       {2147483647, 2, 3, 4, 5, 6}},
       {"text after the sixth value", REGULAR_FILE, "9 8 7 6 5 4 x,y 3", kZeros, {9, 8, 7, 6, 5, 4}},
       {"binary bytes", REGULAR_FILE, binary, kGoodRead, {0, 2, 3, 4, 5, 6}},
       {"half written", REGULAR_FILE, "0 10 0 0 2", kGoodRead, {0, 10, 0, 0, 2, 6}},
@@ -151,7 +162,11 @@ TEST(ComputeLoopBoundsTest, SumsWrapsAndClamps) {
       {"commas, first read", {1, 0, 0, 0, 0, 0}, 300000, 60000, 0},
       {"commas after a good read", {1, 0, 3, 4, 5, 6}, 300000, 60003, 245006},
       {"40000 minutes wraps", {40000, 0, 0, 0, 1, 0}, 300000, -1894967296, 1000},
-      {"every field at its maximum wraps", {INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0}, 3000000000LL, 2147422647, 0},
+      {"every field at its maximum wraps",
+       {INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0},
+       3000000000LL,
+       2147422647,
+       0},
       {"negative values pass", {-1, 0, -5, 0, 0, -7}, 300000, -60005, -7},
       {"start at the total", {5, 0, 0, 1, 0, 0}, 300000, 0, 60000},
       {"start past the total", {9, 0, 0, 1, 0, 0}, 300000, 0, 60000},

@@ -123,7 +123,8 @@ TEST_F(PlayerTest, PauseAndResumeContinueFromTheSameFrame) {
   int64_t lastBefore = result.Heard[(size_t)pause.CaptureStart - 1];
   double factor = KitVolumeFactor(200);
   int64_t resumedAt = pause.CaptureStart + pause.Length;
-  for (int64_t k = 0; k < 50; ++k) EXPECT_NEAR(HeardSourceAt(result, resumedAt + k, factor), lastBefore + 1 + k, 2);
+  for (int64_t k = 0; k < 50; ++k)
+    EXPECT_NEAR(HeardSourceAt(result, resumedAt + k, factor), lastBefore + 1 + k, 2);
 
   // The paused clock holds the position where playback stopped and the length of the file.
   PlayClock stopped = result.Passes[20].Clock;
@@ -284,7 +285,8 @@ TEST_F(PlayerTest, DropWhilePlayingOrPausedReplacesTheSound) {
     EXPECT_NEAR(HeardSourceAt(result, startedAt, KitVolumeFactor(200)), kSecondOffset + kLoopStartFrame, 2);
     // The loop start is unchanged since the last check, so the first pass restarts nothing.
     const int64_t later = 5 * TEST_FRAMES_PER_PASS;
-    EXPECT_NEAR(HeardSourceAt(result, startedAt + later, KitVolumeFactor(200)), kSecondOffset + kLoopStartFrame + later, 2);
+    EXPECT_NEAR(HeardSourceAt(result, startedAt + later, KitVolumeFactor(200)),
+                kSecondOffset + kLoopStartFrame + later, 2);
   }
 }
 

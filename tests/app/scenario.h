@@ -106,8 +106,8 @@ uint64_t ReferenceBandHash(TextBand band, int x, int y, const std::string& text)
 uint64_t EmptyBandHash(TextBand band);
 
 // The screen texts, written out here independently of the program.
-std::string StartLineText(int volume);    // at (866, 532) and (866, 500)
-std::string OverlayText(int volume);      // at (866, 500)
+std::string StartLineText(int volume);          // at (866, 532) and (866, 500)
+std::string OverlayText(int volume);            // at (866, 500)
 std::string ClockText(const PlayClock& clock);  // at (872, 533)
 extern const char* const kDropPromptText;
 extern const char* const kRestartHintText;

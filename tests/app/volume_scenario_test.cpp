@@ -88,13 +88,15 @@ TEST_F(VolumeTest, PauseFreezesTheOverlayCount) {
   // Eleven overlay passes before the pause (the last of them under the first paused picture),
   // the count held while paused, and the remaining thirteen after the resume.
   std::string screens = GetScreens(result);
-  EXPECT_EQ(screens.substr(14, 37), "L" + std::string(10, 'O') + std::string(11, 'P') + "E" + std::string(13, 'O') + "L");
+  EXPECT_EQ(screens.substr(14, 37),
+            "L" + std::string(10, 'O') + std::string(11, 'P') + "E" + std::string(13, 'O') + "L");
   for (int pass = 25; pass <= 35; ++pass) EXPECT_EQ(result.Passes[pass].OverlayCounter, 13);
   // The clock is read before the overlay's wait: at the position the pass began with.
   int64_t passBegin = result.Passes[24].CapturedFrames + TEST_FRAMES_PER_PASS;
   const PlayClock& clock = result.Passes[30].Clock;
   int64_t heardBefore = HeardSourceAt(result, passBegin - 1, KitVolumeFactor(200));
-  EXPECT_NEAR(clock.CurrentSeconds * 1000 + clock.CurrentMilliseconds, (heardBefore + 1) * 1000 / TEST_SOUND_RATE, 1);
+  EXPECT_NEAR(clock.CurrentSeconds * 1000 + clock.CurrentMilliseconds,
+              (heardBefore + 1) * 1000 / TEST_SOUND_RATE, 1);
   EXPECT_EQ(CountOverlayLongPasses(result), 24);
   EXPECT_EQ(result.Passes.back().OverlayCounter, 0);
 }

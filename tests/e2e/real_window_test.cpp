@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -57,7 +57,8 @@ int WaitForExit(pid_t pid, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   do {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? int(int8_t(WEXITSTATUS(status))) : -999;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? int(int8_t(WEXITSTATUS(status))) : -999;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (Clock::now() < deadline);
   return -1000;
@@ -297,9 +298,12 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
   Screen start = WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
   EXPECT_GT(LitInLine(start, kStartVolume), 40) << "start screen volume line not at its place";
 
-  auto isPaused = [](const Screen& s) { return LitInLine(s, kPausedHint) > 0 && LitInLine(s, kPausedClock) > 0; };
-  Screen playing = PressUntilShown([&] { PressKey(XK_space); },
-                                   [&](const Screen& s) { return !isPaused(s) && s.LitIn(0, 1000, 1920, 80) > 0; });
+  auto isPaused = [](const Screen& s) {
+    return LitInLine(s, kPausedHint) > 0 && LitInLine(s, kPausedClock) > 0;
+  };
+  Screen playing =
+      PressUntilShown([&] { PressKey(XK_space); },
+                      [&](const Screen& s) { return !isPaused(s) && s.LitIn(0, 1000, 1920, 80) > 0; });
   EXPECT_GT(playing.LitIn(0, 1000, 1920, 80), 0) << "no bars while playing";
   EXPECT_FALSE(isPaused(playing));
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -401,9 +405,9 @@ TEST_F(RealWindow, MidFileLoopGoesOnAtItsStartEachTimeItEnds) {
   WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
   ASSERT_EQ(DropFilesOnWindow(window_, {sound_}), 0);
   WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
-  Screen playing = PressUntilShown([&] { PressKey(XK_space); }, [](const Screen& s) {
-    return LitInLine(s, kPausedHint) == 0 && s.LitIn(0, 1000, 1920, 80) > 0;
-  });
+  Screen playing = PressUntilShown(
+      [&] { PressKey(XK_space); },
+      [](const Screen& s) { return LitInLine(s, kPausedHint) == 0 && s.LitIn(0, 1000, 1920, 80) > 0; });
   ASSERT_EQ(LitInLine(playing, kPausedHint), 0) << "playback did not start";
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   AskWindowToClose(window_);

@@ -7,8 +7,8 @@
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -75,7 +75,8 @@ void SendClientMessage(Window target, Atom type, long l0, long l1, long l2, long
 // Waits for the next X event, at most until `deadline`.
 bool NextEvent(XEvent* event, std::chrono::steady_clock::time_point deadline) {
   while (!XPending(gDisplay)) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fd = {ConnectionNumber(gDisplay), POLLIN, 0};
     poll(&fd, 1, int(left.count()));
@@ -155,8 +156,9 @@ bool WaitUntilDropAware(Window target) {
     int format;
     unsigned long count = 0, after;
     unsigned char* value = nullptr;
-    aware = XGetWindowProperty(gDisplay, target, Intern("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format,
-                               &count, &after, &value) == Success && count > 0;
+    aware = XGetWindowProperty(gDisplay, target, Intern("XdndAware"), 0, 1, False, AnyPropertyType, &type,
+                               &format, &count, &after, &value) == Success &&
+            count > 0;
     if (value != nullptr) XFree(value);
     if (!aware) poll(nullptr, 0, 20);
   }
@@ -254,7 +256,8 @@ bool GrabWindowPixels(unsigned long window, std::vector<uint32_t>* pixels, int* 
   }
   pixels->resize(size_t(*width) * size_t(*height));
   for (int y = 0; y < *height; y++)
-    for (int x = 0; x < *width; x++) (*pixels)[size_t(y) * size_t(*width) + size_t(x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+    for (int x = 0; x < *width; x++)
+      (*pixels)[size_t(y) * size_t(*width) + size_t(x)] = XGetPixel(image, x, y) & 0xFFFFFF;
   XDestroyImage(image);
   return true;
 }

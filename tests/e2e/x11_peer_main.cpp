@@ -11,8 +11,10 @@
 
 int main(int argc, char** argv) {
   if (argc < 3 || !OpenPeerDisplay(nullptr)) {
-    fprintf(stderr, "usage: %s find TITLE | drop WINDOW PATH... | close WINDOW | key WINDOW NAME (with DISPLAY set)\n",
-            argv[0]);
+    fprintf(
+        stderr,
+        "usage: %s find TITLE | drop WINDOW PATH... | close WINDOW | key WINDOW NAME (with DISPLAY set)\n",
+        argv[0]);
     return 2;
   }
   std::string command = argv[1];

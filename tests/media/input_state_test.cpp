@@ -9,8 +9,10 @@ TEST(AnyInput, EveryKeyButTheModeTogglesCounts) {
   const struct {
     int Code;
     int Counts;
-  } keys[] = {{MEDIA_KEY_CAPSLOCK, 0}, {MEDIA_KEY_KANA, 0}, {MEDIA_KEY_KANJI, 0}, {MEDIA_KEY_ESCAPE, 1},
-              {MEDIA_KEY_LSHIFT, 1},   {MEDIA_KEY_RSHIFT, 1}, {68, 1} /* F10 */,   {57, 1} /* space */,
+  } keys[] = {{MEDIA_KEY_CAPSLOCK, 0}, {MEDIA_KEY_KANA, 0},
+              {MEDIA_KEY_KANJI, 0},    {MEDIA_KEY_ESCAPE, 1},
+              {MEDIA_KEY_LSHIFT, 1},   {MEDIA_KEY_RSHIFT, 1},
+              {68, 1} /* F10 */,       {57, 1} /* space */,
               {211, 1} /* Delete */,   {255, 1}};
   for (const auto& key : keys) {
     ResetInputState();
@@ -43,9 +45,9 @@ TEST(AnyInput, MouseCountsOnlyInsideTheActiveClientArea) {
   const struct {
     int Active, X, Y, Counts;
   } cases[] = {
-      {1, 0, 0, 1},     {1, 1920, 1080, 1}, {1, 1920, 0, 1},  {1, 0, 1080, 1},   {1, 960, 540, 1},
-      {1, -1, 540, 0},  {1, 1921, 540, 0},  {1, 960, -1, 0},  {1, 960, 1081, 0}, {0, 960, 540, 0},
-      {0, 0, 0, 0},
+      {1, 0, 0, 1},      {1, 1920, 1080, 1}, {1, 1920, 0, 1},   {1, 0, 1080, 1},
+      {1, 960, 540, 1},  {1, -1, 540, 0},    {1, 1921, 540, 0}, {1, 960, -1, 0},
+      {1, 960, 1081, 0}, {0, 960, 540, 0},   {0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     for (int button = 0; button < 3; ++button) {
@@ -95,9 +97,9 @@ TEST(Wheel, WholeNotchesAreTakenAndTheRestIsKept) {
     int Reset;
     int Expected;
   } steps[] = {
-      {0, 1, 0},    {130, 0, 1},  {0, 0, 1},     {0, 1, 1},    {0, 1, 0},    // 10 left over
-      {110, 1, 1},  {119, 1, 0},  {1, 1, 1},     {-250, 1, -2}, {-110, 1, -1}, // -10 then -120
-      {30, 1, 0},   {90, 1, 1},   {-60, 1, 0},   {-60, 1, -1},
+      {0, 1, 0},   {130, 0, 1}, {0, 0, 1},   {0, 1, 1},     {0, 1, 0},      // 10 left over
+      {110, 1, 1}, {119, 1, 0}, {1, 1, 1},   {-250, 1, -2}, {-110, 1, -1},  // -10 then -120
+      {30, 1, 0},  {90, 1, 1},  {-60, 1, 0}, {-60, 1, -1},
   };
   for (const auto& step : steps) {
     AddWheelUnits(step.Add);

@@ -21,21 +21,22 @@ struct CoverageCase {
 
 TEST(RectFill, CoversEachPixelByItsArea) {
   const CoverageCase cases[] = {
-      {10.5f, 20, 12, 21, 10, 20, 128},          // left half of a pixel
-      {10.5f, 20, 12, 21, 11, 20, 255},          // fully covered
-      {10.5f, 20, 12, 21, 12, 20, 0},            // right edge on a pixel boundary
+      {10.5f, 20, 12, 21, 10, 20, 128},  // left half of a pixel
+      {10.5f, 20, 12, 21, 11, 20, 255},  // fully covered
+      {10.5f, 20, 12, 21, 12, 20, 0},    // right edge on a pixel boundary
       {10.5f, 20, 12, 21, 9, 20, 0},
-      {5.5f, 5.5f, 6, 6, 5, 5, 64},              // a quarter
-      {3.25f, 3.25f, 3.75f, 3.5f, 3, 3, 32},     // inside one pixel: 0.5 x 0.25
-      {100, 200.75f, 101, 202, 100, 200, 64},    // top row a quarter covered
-      {100, 200, 101, 201.25f, 100, 201, 64},    // bottom row a quarter covered
-      {40.25f, 40.25f, 41.75f, 41, 41, 40, 143}, // last column 0.75 x row 0.75 = 0.5625
+      {5.5f, 5.5f, 6, 6, 5, 5, 64},               // a quarter
+      {3.25f, 3.25f, 3.75f, 3.5f, 3, 3, 32},      // inside one pixel: 0.5 x 0.25
+      {100, 200.75f, 101, 202, 100, 200, 64},     // top row a quarter covered
+      {100, 200, 101, 201.25f, 100, 201, 64},     // bottom row a quarter covered
+      {40.25f, 40.25f, 41.75f, 41, 41, 40, 143},  // last column 0.75 x row 0.75 = 0.5625
   };
   for (const CoverageCase& c : cases) {
     ResetBackBuffer();
     ASSERT_EQ(DrawFilledRectAA(c.X1, c.Y1, c.X2, c.Y2, White, 1, 0.0f), 0);
     EXPECT_EQ(RedAt(c.ProbeX, c.ProbeY), c.ExpectedRed)
-        << "rect " << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2 << " at " << c.ProbeX << "," << c.ProbeY;
+        << "rect " << c.X1 << "," << c.Y1 << " - " << c.X2 << "," << c.Y2 << " at " << c.ProbeX << ","
+        << c.ProbeY;
   }
 }
 
@@ -55,7 +56,8 @@ TEST(RectFill, CornersInEitherOrderDrawTheSame) {
   ResetBackBuffer();
   DrawFilledRectAA(7.3f, 3.6f, 30.8f, 35.1f, White, 1, 0.0f);
   std::copy(GetBackBufferPixels(), GetBackBufferPixels() + MEDIA_SCREEN_WIDTH * 40, first);
-  const float corners[][4] = {{30.8f, 35.1f, 7.3f, 3.6f}, {7.3f, 35.1f, 30.8f, 3.6f}, {30.8f, 3.6f, 7.3f, 35.1f}};
+  const float corners[][4] = {
+      {30.8f, 35.1f, 7.3f, 3.6f}, {7.3f, 35.1f, 30.8f, 3.6f}, {30.8f, 3.6f, 7.3f, 35.1f}};
   for (const auto& c : corners) {
     ResetBackBuffer();
     DrawFilledRectAA(c[0], c[1], c[2], c[3], White, 1, 0.0f);
@@ -65,7 +67,8 @@ TEST(RectFill, CornersInEitherOrderDrawTheSame) {
 
 TEST(RectFill, DrawsNothingForAnEmptyOrInvalidRectangle) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float rects[][4] = {{10, 10, 10, 50}, {10, 10, 50, 10}, {12.5f, 3, 12.5f, 3}, {nan, 0, 10, 10}, {0, 0, 10, nan}};
+  const float rects[][4] = {
+      {10, 10, 10, 50}, {10, 10, 50, 10}, {12.5f, 3, 12.5f, 3}, {nan, 0, 10, 10}, {0, 0, 10, nan}};
   for (const auto& r : rects) {
     ResetBackBuffer();
     DrawFilledRectAA(r[0], r[1], r[2], r[3], White, 1, 0.0f);
@@ -124,7 +127,8 @@ TEST(RectFill, ClearBlackensWhatWasDrawn) {
   ForgetChangedRows();
   ClearDrawTarget();
   const uint32_t* pixels = GetBackBufferPixels();
-  EXPECT_TRUE(std::all_of(pixels, pixels + MEDIA_SCREEN_WIDTH * MEDIA_SCREEN_HEIGHT, [](uint32_t p) { return p == 0; }));
+  EXPECT_TRUE(std::all_of(pixels, pixels + MEDIA_SCREEN_WIDTH * MEDIA_SCREEN_HEIGHT,
+                          [](uint32_t p) { return p == 0; }));
   EXPECT_EQ(GetChangedRows()[99], 0);
   EXPECT_EQ(GetChangedRows()[100], 1);
   EXPECT_EQ(GetChangedRows()[1079], 1);

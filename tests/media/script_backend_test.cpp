@@ -50,7 +50,7 @@ TEST(ScriptKit, ScheduledInputTakesEffectAtThePumpAfterItsPass) {
   EXPECT_EQ(TakeWheelNotches(1), 0);
   EXPECT_EQ(GetDroppedFileCount(), 0);
   PumpMessages();
-  EXPECT_EQ(IsKeyDown(30), 1);  // held across passes
+  EXPECT_EQ(IsKeyDown(30), 1);        // held across passes
   EXPECT_EQ(TakeWheelNotches(1), 1);  // 240 - 60 units
   EXPECT_EQ(GetDroppedFileCount(), 2);
   char path[MEDIA_PATH_CAPACITY];
@@ -94,7 +94,10 @@ TEST(ScriptKit, PresentsAndWaitsStepVirtualTime) {
   WaitMilliseconds(41);
   EXPECT_EQ(GetScriptTicks(), 1000 + 41 * 60);
   std::vector<std::thread> workers;
-  for (int i = 0; i < 4; ++i) workers.emplace_back([] { for (int j = 0; j < 250; ++j) WaitMilliseconds(1); });
+  for (int i = 0; i < 4; ++i)
+    workers.emplace_back([] {
+      for (int j = 0; j < 250; ++j) WaitMilliseconds(1);
+    });
   for (std::thread& worker : workers) worker.join();
   EXPECT_EQ(GetScriptTicks(), 1000 + 41 * 60 + 1000 * 60);
   WaitMilliseconds(-5);

@@ -32,7 +32,8 @@ TEST(SoundCapture, VirtualTimeShowsLoopSeekStopAndPlayFrameByFrame) {
 
   WaitMilliseconds(300);
   ASSERT_EQ(GetCapturedFrameCount(), 2400);
-  EXPECT_EQ(CapturedFrames(0, 2400), Join(CountFrames(7200, 8000), CountFrames(4000, 5600))) << "the loop wrap";
+  EXPECT_EQ(CapturedFrames(0, 2400), Join(CountFrames(7200, 8000), CountFrames(4000, 5600)))
+      << "the loop wrap";
   EXPECT_EQ(GetSoundCurrentTimeMs(sound), 700);
 
   StopSound(sound, MEDIA_STOP_AT_ONCE);

@@ -18,10 +18,24 @@
 inline std::array<uint8_t, 18> MakeFormatBlock(int tag, int channels, uint32_t rate, int bits) {
   const int blockSize = channels * bits / 8;
   const uint32_t bytesPerSecond = rate * (uint32_t)blockSize;
-  return {(uint8_t)tag, (uint8_t)(tag >> 8), (uint8_t)channels, (uint8_t)(channels >> 8),
-          (uint8_t)rate, (uint8_t)(rate >> 8), (uint8_t)(rate >> 16), (uint8_t)(rate >> 24),
-          (uint8_t)bytesPerSecond, (uint8_t)(bytesPerSecond >> 8), (uint8_t)(bytesPerSecond >> 16),
-          (uint8_t)(bytesPerSecond >> 24), (uint8_t)blockSize, (uint8_t)(blockSize >> 8), (uint8_t)bits, 0, 0, 0};
+  return {(uint8_t)tag,
+          (uint8_t)(tag >> 8),
+          (uint8_t)channels,
+          (uint8_t)(channels >> 8),
+          (uint8_t)rate,
+          (uint8_t)(rate >> 8),
+          (uint8_t)(rate >> 16),
+          (uint8_t)(rate >> 24),
+          (uint8_t)bytesPerSecond,
+          (uint8_t)(bytesPerSecond >> 8),
+          (uint8_t)(bytesPerSecond >> 16),
+          (uint8_t)(bytesPerSecond >> 24),
+          (uint8_t)blockSize,
+          (uint8_t)(blockSize >> 8),
+          (uint8_t)bits,
+          0,
+          0,
+          0};
 }
 
 inline SoundHandle MakePcmSound(int channels, uint32_t rate, int bits, const std::vector<uint8_t>& bytes) {

@@ -30,7 +30,8 @@ TEST_F(SoundTest, ResampledToneKeepsItsPitchAcrossTheLoop) {
     SCOPED_TRACE(c.SourceRate);
     HoldOutputRate(c.OutputRate);
     // One second of a 1 kHz tone: whole cycles, so the loop back to frame 0 is seamless.
-    SoundHandle tone = MakePcmSound(2, c.SourceRate, 16, MakeSinePcm16(c.SourceRate, 1000.0, c.SourceRate, 0.5));
+    SoundHandle tone =
+        MakePcmSound(2, c.SourceRate, 16, MakeSinePcm16(c.SourceRate, 1000.0, c.SourceRate, 0.5));
     PlaySound(tone, MEDIA_PLAY_LOOPED);
     const int frames = c.OutputRate * 3 / 2;
     std::vector<float> mixed = PullMixer(frames);

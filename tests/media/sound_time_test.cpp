@@ -15,7 +15,7 @@ TEST(SoundTime, MillisecondsToFramesIsTheFloorOfTheExactProduct) {
       {1, 44100, 44},
       {62003, 44100, 2734332},  // 2734332.3
       {1000, 22050, 22050},
-      {-1, 44100, -45},         // floor, not truncation
+      {-1, 44100, -45},  // floor, not truncation
       {-1000, 48000, -48000},
       {INT64_MAX / 1000, 1000, INT64_MAX / 1000},
       {INT64_MAX, 1000, INT64_MAX},

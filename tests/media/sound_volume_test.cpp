@@ -11,10 +11,11 @@ TEST(SoundVolumeLaw, AttenuationAndFactorOfTheKitVolumes) {
     double Tolerance;
   };
   const Case cases[] = {
-      {255, 0, 1.0, 0.0},          {200, -527, 0.545, 0.0005},       {150, -1152, 0.265, 0.0005},
-      {100, -2032, 0.0964, 0.00005}, {20, -5527, 0.0017, 0.00005},   {4, -9022, 0.00003, 0.000005},
-      {2, -10000, 0.00001, 1e-9},  {0, -10000, 0.00001, 1e-9},       {-7, -10000, 0.00001, 1e-9},
-      {1000, 0, 1.0, 0.0},
+      {255, 0, 1.0, 0.0},           {200, -527, 0.545, 0.0005},
+      {150, -1152, 0.265, 0.0005},  {100, -2032, 0.0964, 0.00005},
+      {20, -5527, 0.0017, 0.00005}, {4, -9022, 0.00003, 0.000005},
+      {2, -10000, 0.00001, 1e-9},   {0, -10000, 0.00001, 1e-9},
+      {-7, -10000, 0.00001, 1e-9},  {1000, 0, 1.0, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Volume);
@@ -43,7 +44,8 @@ TEST_F(SoundTest, VolumeScalesThePlayingSoundAndStaysThroughStopSeekAndLoopStart
   const float target = 0.5f * ComputeVolumeAmplitude(200);
   EXPECT_FLOAT_EQ(ramp[2 * 999], target) << "the change is complete within a few milliseconds";
   float largestStep = std::fabs(ramp[0] - 0.5f);
-  for (int i = 1; i < 1000; ++i) largestStep = std::fmax(largestStep, std::fabs(ramp[2 * i] - ramp[2 * i - 2]));
+  for (int i = 1; i < 1000; ++i)
+    largestStep = std::fmax(largestStep, std::fabs(ramp[2 * i] - ramp[2 * i - 2]));
   EXPECT_LT(largestStep, (0.5f - target) / 50.0f) << "the level ramps instead of jumping";
 
   StopSound(sound, MEDIA_STOP_AT_ONCE);

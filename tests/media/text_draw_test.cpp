@@ -71,7 +71,8 @@ TEST_F(KitRun, FormatsLikePrintf) {
 }
 
 TEST_F(KitRun, ClipsTextAtEveryEdge) {
-  const int places[][2] = {{1910, 500}, {-8, 500}, {500, -8}, {500, 1075}, {-2000000000, 3}, {2000000000, 3}, {3, -2000000000}};
+  const int places[][2] = {{1910, 500},      {-8, 500},       {500, -8},       {500, 1075},
+                           {-2000000000, 3}, {2000000000, 3}, {3, -2000000000}};
   for (const auto& place : places) {
     ClearDrawTarget();
     EXPECT_EQ(DrawFormattedText(place[0], place[1], White, "スタート 音量　%03d　％", 100), 0);
@@ -103,7 +104,8 @@ TEST(TextFont, InitFailsNamingThePackageWhenNoFontExists) {
   ResetScript();
   std::string dir = testing::TempDir();
   std::string config = dir + "/empty-fonts.conf";
-  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir << "</cachedir></fontconfig>\n";
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir
+                        << "</cachedir></fontconfig>\n";
   const char* saved = std::getenv("FONTCONFIG_FILE");
   std::string previous = saved ? saved : "";
   setenv("FONTCONFIG_FILE", config.c_str(), 1);

@@ -36,7 +36,8 @@ SDL_Window* FindKitWindow(void) {
 double GetDisplayRefreshSeconds(void) {
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(FindKitWindow());
-  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0) return 1.0 / 60;
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0)
+    return 1.0 / 60;
   return 1.0 / mode.refresh_rate;
 }
 
@@ -157,11 +158,17 @@ TEST_F(SdlKit, JoypadPluggedInWhileRunningCounts) {
   const struct {
     int Button, Axis, AxisValue, Hat, Counts;
   } steps[] = {
-      {3, -1, 0, -1, 1}, {-1, -1, 0, -1, 0}, {-1, 1, 5000, -1, 0}, {-1, 1, -20000, -1, 1},
-      {-1, 1, 0, -1, 0}, {-1, -1, 0, SDL_HAT_LEFT, 1}, {-1, -1, 0, SDL_HAT_CENTERED, 0},
+      {3, -1, 0, -1, 1},
+      {-1, -1, 0, -1, 0},
+      {-1, 1, 5000, -1, 0},
+      {-1, 1, -20000, -1, 1},
+      {-1, 1, 0, -1, 0},
+      {-1, -1, 0, SDL_HAT_LEFT, 1},
+      {-1, -1, 0, SDL_HAT_CENTERED, 0},
   };
   for (const auto& step : steps) {
-    for (int button = 0; button < 15; ++button) SDL_JoystickSetVirtualButton(pad, button, button == step.Button);
+    for (int button = 0; button < 15; ++button)
+      SDL_JoystickSetVirtualButton(pad, button, button == step.Button);
     if (step.Axis >= 0) SDL_JoystickSetVirtualAxis(pad, step.Axis, static_cast<Sint16>(step.AxisValue));
     if (step.Hat >= 0) SDL_JoystickSetVirtualHat(pad, 0, static_cast<Uint8>(step.Hat));
     PumpMessages();

@@ -16,10 +16,11 @@ struct BandEdges {
 };
 
 const BandEdges kWorkedCheck[10] = {
-    {-1, 0.0, 204, 0.8000031},           {204, 0.1999969, 409, 0.6000061},  {409, 0.3999939, 614, 0.4000092},
-    {614, 0.5999908, 819, 0.2000122},    {819, 0.7999878, 1024, 0.0000153}, {1024, 0.9999847, 1228, 0.8000183},
-    {1228, 0.1999817, 1433, 0.6000214},  {1433, 0.3999786, 1638, 0.4000244}, {1638, 0.5999756, 1843, 0.2000275},
-    {1843, 0.7999725, 2048, 0.0000305},
+    {-1, 0.0, 204, 0.8000031},          {204, 0.1999969, 409, 0.6000061},
+    {409, 0.3999939, 614, 0.4000092},   {614, 0.5999908, 819, 0.2000122},
+    {819, 0.7999878, 1024, 0.0000153},  {1024, 0.9999847, 1228, 0.8000183},
+    {1228, 0.1999817, 1433, 0.6000214}, {1433, 0.3999786, 1638, 0.4000244},
+    {1638, 0.5999756, 1843, 0.2000275}, {1843, 0.7999725, 2048, 0.0000305},
 };
 
 // The weight bin b has in band k by the worked check.
@@ -40,7 +41,8 @@ TEST(BandAveraging, EveryBinsShareMatchesTheWorkedCheck) {
     std::vector<float> bands(10, 0.0f);
     AverageBands(bins.data(), nullptr, 1, 2048, bands.data(), nullptr, 10);
     for (int32_t band = 0; band < 10; band++)
-      ASSERT_NEAR(double(bands[band]) * w, WorkedWeight(band, bin), 2e-7) << "bin " << bin << " band " << band;
+      ASSERT_NEAR(double(bands[band]) * w, WorkedWeight(band, bin), 2e-7)
+          << "bin " << bin << " band " << band;
     bins[bin] = 0.0f;
   }
 }

@@ -47,7 +47,8 @@ void ExpectDoublePrecisionSpectrum(SampleStoreHandle store, int64_t position,
   ASSERT_EQ(GetBandSpectrum(store, -1, position, n, bands.data(), nullptr, 10), 0);
   for (int32_t band = 0; band < 10; band++) {
     double lo = band * 204.8, hi = (band + 1) * 204.8, sum = 0.0;
-    for (int32_t k = 0; k < n / 2; k++) sum += std::max(0.0, std::min(hi, k + 1.0) - std::max(lo, double(k))) * expected[k];
+    for (int32_t k = 0; k < n / 2; k++)
+      sum += std::max(0.0, std::min(hi, k + 1.0) - std::max(lo, double(k))) * expected[k];
     EXPECT_NEAR(bands[band], sum / 204.8, largest * 1e-5) << what << " band " << band;
   }
 }

@@ -21,7 +21,8 @@ void ExpectResult(SampleStoreHandle store, const Request& r, float left) {
   std::vector<float> out(10, 5.0f), imag(10, 5.0f);
   EXPECT_EQ(GetBandSpectrum(store, r.channel, r.position, r.sampleCount, out.data(), nullptr, 10), r.result)
       << r.what;
-  EXPECT_EQ(GetBandSpectrum(store, r.channel, r.position, r.sampleCount, out.data(), imag.data(), 10), r.result)
+  EXPECT_EQ(GetBandSpectrum(store, r.channel, r.position, r.sampleCount, out.data(), imag.data(), 10),
+            r.result)
       << r.what;
   if (r.result < 0) {
     EXPECT_EQ(out, std::vector<float>(10, left)) << r.what;

@@ -40,7 +40,8 @@ TEST_F(BandIdentityTest, EverySizeBothModesSeveralBandCounts) {
         float* refImagPtr = twoOutputs ? refImag.data() : nullptr;
         ASSERT_EQ(GetBandSpectrum(store, -1, 37, size, out.data(), imag, outCount), 0);
         ASSERT_EQ(GetBandSpectrumReference(store, -1, 37, size, refOut.data(), refImagPtr, outCount), 0);
-        EXPECT_TRUE(SameBits(out, refOut)) << "N " << size << " outCount " << outCount << " two " << twoOutputs;
+        EXPECT_TRUE(SameBits(out, refOut))
+            << "N " << size << " outCount " << outCount << " two " << twoOutputs;
         EXPECT_TRUE(SameBits(outImag, refImag)) << "N " << size << " outCount " << outCount;
       }
     }

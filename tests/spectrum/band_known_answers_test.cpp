@@ -47,14 +47,18 @@ TEST_F(BandKnownAnswerTest, ConstantsGiveTwiceTheirValueInBinZero) {
     uint16_t bits;
     int32_t sample;
     float binZero;
-  } cases[] = {{16, 1000, 2000.0f / 32768.0f}, {16, -3, 6.0f / 32768.0f}, {8, 128, 0.015625f},
-               {8, 127, 0.0f}, {8, 0, 254.0f / 128.0f}};
+  } cases[] = {{16, 1000, 2000.0f / 32768.0f},
+               {16, -3, 6.0f / 32768.0f},
+               {8, 128, 0.015625f},
+               {8, 127, 0.0f},
+               {8, 0, 254.0f / 128.0f}};
   for (const Case& c : cases) {
     SampleStoreHandle store = c.bits == 16 ? MakeStore16(1, std::vector<int16_t>(4096, int16_t(c.sample)))
                                            : MakeStore(1, 8, std::vector<uint8_t>(4096, uint8_t(c.sample)));
     std::vector<float> bins = Bins(store, -1, 4096);
     EXPECT_EQ(bins[0], c.binZero) << c.bits << "-bit " << c.sample;
-    for (int32_t k = 1; k < 2048; k++) ASSERT_EQ(bins[k], 0.0f) << c.bits << "-bit " << c.sample << " bin " << k;
+    for (int32_t k = 1; k < 2048; k++)
+      ASSERT_EQ(bins[k], 0.0f) << c.bits << "-bit " << c.sample << " bin " << k;
   }
 }
 

@@ -13,8 +13,8 @@ SampleStoreHandle BandStoreTest::MakeStore(uint16_t channels, uint16_t bitsPerSa
                                            const std::vector<uint8_t>& bytes) {
   uint8_t* data = static_cast<uint8_t*>(malloc(bytes.size() + 1));
   if (!bytes.empty()) memcpy(data, bytes.data(), bytes.size());
-  SampleStoreHandle store = AddSampleStore(WAVE_FORMAT_TAG_PCM, channels, 44100, bitsPerSample, data,
-                                           int64_t(bytes.size()));
+  SampleStoreHandle store =
+      AddSampleStore(WAVE_FORMAT_TAG_PCM, channels, 44100, bitsPerSample, data, int64_t(bytes.size()));
   EXPECT_GE(store, 0);
   stores_.push_back(store);
   return store;

@@ -21,7 +21,8 @@ uint64_t HashBarRegion(void) {
   const uint32_t* pixels = GetLastPresentedPicture();
   uint64_t hash = 1469598103934665603ull;
   for (int y = kBarRegionTop; y < MEDIA_SCREEN_HEIGHT; y++)
-    for (int x = 0; x < MEDIA_SCREEN_WIDTH; x++) hash = (hash ^ pixels[y * MEDIA_SCREEN_WIDTH + x]) * 1099511628211ull;
+    for (int x = 0; x < MEDIA_SCREEN_WIDTH; x++)
+      hash = (hash ^ pixels[y * MEDIA_SCREEN_WIDTH + x]) * 1099511628211ull;
   return hash;
 }
 
@@ -50,7 +51,8 @@ TEST_F(SpectrumBarsPlayerTest, BarsMoveWhilePlayingAndStandStillWhilePaused) {
   ScheduleTap(60);
   ScheduleWindowClose(90);
   std::vector<uint64_t> hashes(100, 0);
-  for (int pass = 0; pass < 100; pass++) actions.insert({pass, [&hashes, pass] { hashes[pass] = HashBarRegion(); }});
+  for (int pass = 0; pass < 100; pass++)
+    actions.insert({pass, [&hashes, pass] { hashes[pass] = HashBarRegion(); }});
   ScenarioResult result = RunScenario(actions);
   ASSERT_EQ(result.ExitCode, 0);
   ASSERT_GE(result.Passes.size(), size_t(85));

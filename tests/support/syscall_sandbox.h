@@ -7,11 +7,11 @@
 #include <functional>
 
 struct SandboxOutcome {
-  bool Finished;      // the work returned in time, with Result
+  bool Finished;  // the work returned in time, with Result
   int64_t Result;
   int ForbiddenCall;  // the system call number caught, or -1
   bool TimedOut;
-  bool Unavailable;   // the filter could not be installed (a kernel or container without seccomp)
+  bool Unavailable;  // the filter could not be installed (a kernel or container without seccomp)
 };
 
 // Only an open whose path is `allowedPath` itself (the same address, not an equal string) is

@@ -54,9 +54,9 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
   for (const WaveCase& c : cases) {
     SCOPED_TRACE(c.FormatTag);
     uint16_t block = uint16_t(2 * c.Bits / 8);
-    std::vector<uint8_t> header = MakeWaveForm(
-        "RIFF", {MakeChunk("fmt ", MakeFormatBody(c.FormatTag, 2, 44100, block, c.Bits, false)),
-                 MakeChunk("data", {}, dataBytes)});
+    std::vector<uint8_t> header =
+        MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(c.FormatTag, 2, 44100, block, c.Bits, false)),
+                              MakeChunk("data", {}, dataBytes)});
     std::string path = StoreFixturePath("promised.wav");
     ASSERT_TRUE(WriteFileBytes(path, header));
     std::filesystem::resize_file(path, header.size() + uint64_t(dataBytes));

@@ -17,7 +17,7 @@ struct CodecCase {
   const char* EncodeOptions;
   const char* ReferenceDecoder;  // empty: the decoded frames must equal the source exactly
   uint32_t SampleRate;
-  int Tolerance;  // largest difference from the reference decode
+  int Tolerance;   // largest difference from the reference decode
   int64_t Frames;  // 0: as many as the reference decode has
 };
 
@@ -46,8 +46,8 @@ std::string SourcePath() {
 // Encodes the source, played `repeats` times, into `fileName` with `options`: the fixture's path.
 std::string MakeFixture(const char* fileName, const char* options, int repeats = 1) {
   std::string path = StoreFixturePath(fileName);
-  EXPECT_TRUE(RunFfmpeg("-stream_loop " + std::to_string(repeats - 1) + " -i '" + SourcePath() + "' " + options +
-                        " '" + path + "'"))
+  EXPECT_TRUE(RunFfmpeg("-stream_loop " + std::to_string(repeats - 1) + " -i '" + SourcePath() + "' " +
+                        options + " '" + path + "'"))
       << fileName;
   return path;
 }
@@ -64,7 +64,8 @@ int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) 
 const CodecCase kCodecCases[] = {
     {"tone.ogg", "-c:a libvorbis -q:a 4", "-c:a libvorbis", 44100, 1, kSourceFrames},
     {"tone.opus", "-c:a libopus -b:a 96k", "-c:a libopus", 48000, 1, 0},
-    {"tone.mp3", "-c:a libmp3lame -b:a 128k -id3v2_version 3 -metadata title=Loop", "-c:a mp3float", 44100, 0, 0},
+    {"tone.mp3", "-c:a libmp3lame -b:a 128k -id3v2_version 3 -metadata title=Loop", "-c:a mp3float", 44100, 0,
+     0},
     {"tone.flac", "-c:a flac", "", 44100, 0, 0},
     {"tone-adpcm.wav", "-c:a adpcm_ms", "-c:a adpcm_ms", 44100, 0, 0},
     {"tone-ulaw.wav", "-c:a pcm_mulaw", "-c:a pcm_mulaw", 44100, 0, 0},
@@ -78,7 +79,8 @@ const CodecCase kCodecCases[] = {
 void ExpectDecodesLikeTheReference(const CodecCase& c) {
   SCOPED_TRACE(c.FileName);
   std::string path = MakeFixture(c.FileName, c.EncodeOptions);
-  std::vector<int16_t> reference = c.ReferenceDecoder[0] ? DecodeWithFfmpeg(path, c.ReferenceDecoder) : SourceSamples();
+  std::vector<int16_t> reference =
+      c.ReferenceDecoder[0] ? DecodeWithFfmpeg(path, c.ReferenceDecoder) : SourceSamples();
   ASSERT_GT(reference.size(), 1000u);
   SampleStoreHandle handle = LoadSampleStore(path.c_str());
   const SampleStore* store = GetSampleStore(handle);
@@ -161,8 +163,9 @@ TEST(StoreCodec, ChainedOggLinksKeepOneFormat) {
       const char* Name;
       std::vector<std::string> Links;
       size_t MinBytes, MaxBytes;
-    } chains[] = {{"stereo, stereo", {stereo, stereoAgain}, 2 * aloneBytes.size(), 2 * aloneBytes.size() + 4096},
-                  {"stereo, mono", {stereo, mono}, aloneBytes.size(), aloneBytes.size()}};
+    } chains[] = {
+        {"stereo, stereo", {stereo, stereoAgain}, 2 * aloneBytes.size(), 2 * aloneBytes.size() + 4096},
+        {"stereo, mono", {stereo, mono}, aloneBytes.size(), aloneBytes.size()}};
     for (const auto& chain : chains) {
       SCOPED_TRACE(chain.Name);
       std::vector<uint8_t> file;
@@ -262,8 +265,10 @@ TEST(StoreCodec, VorbisLengthThatLiesKeepsTheFramesPresent) {
 
 // A cut-off stream keeps the frames decoded before the cut, exactly as the whole file has them.
 TEST(StoreCodec, TruncatedStreamsKeepTheirFrames) {
-  const char* fixtures[][2] = {{"cut.ogg", "-c:a libvorbis"}, {"cut.opus", "-c:a libopus"},
-                               {"cut.mp3", "-c:a libmp3lame"}, {"cut.flac", "-c:a flac"}};
+  const char* fixtures[][2] = {{"cut.ogg", "-c:a libvorbis"},
+                               {"cut.opus", "-c:a libopus"},
+                               {"cut.mp3", "-c:a libmp3lame"},
+                               {"cut.flac", "-c:a flac"}};
   for (const auto& [name, options] : fixtures) {
     SCOPED_TRACE(name);
     std::string whole = MakeFixture(name, options, 8);
@@ -289,8 +294,8 @@ TEST(StoreCodec, TruncatedStreamsKeepTheirFrames) {
 TEST(StoreCodec, OutOfMemoryGivesMinusOne) {
   int64_t saved = SampleStoreByteLimit;
   SampleStoreByteLimit = 20000;
-  const char* fixtures[][2] = {{"small.ogg", "-c:a libvorbis"}, {"small.opus", "-c:a libopus"},
-                               {"small.flac", "-c:a flac"}};
+  const char* fixtures[][2] = {
+      {"small.ogg", "-c:a libvorbis"}, {"small.opus", "-c:a libopus"}, {"small.flac", "-c:a flac"}};
   for (const auto& [name, options] : fixtures) {
     SCOPED_TRACE(name);
     std::string path = MakeFixture(name, options);

@@ -6,7 +6,8 @@
 
 namespace {
 
-const std::filesystem::path kCorpus = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus";
+const std::filesystem::path kCorpus =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus";
 
 TEST(StoreCorpus, EveryCorpusFileLoadsOrGivesMinusOne) {
   int seeds = 0;

@@ -22,7 +22,9 @@ std::vector<uint8_t> Bytes(size_t count, uint8_t first = 0) {
   return bytes;
 }
 
-std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> TextBytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 std::vector<uint8_t> Prefix(std::vector<uint8_t> bytes, size_t count) {
   bytes.resize(count);
@@ -38,15 +40,20 @@ TEST(StoreDamaged, SizesPastTheEndKeepTheFramesPresent) {
     std::vector<uint8_t> File;
     int64_t Frames;
   } cases[] = {
-      {"data chunk longer than the file", MakeWaveForm("RIFF", {MakeChunk("fmt ", Format16Stereo()),
-                                                                MakeChunk("data", Bytes(41), 4000)}), 10},
-      {"data chunk claims 4 GB", MakeWaveForm("RIFF", {MakeChunk("fmt ", Format16Stereo()),
-                                                       MakeChunk("data", Bytes(400), 0xFFFFFFFF)}), 100},
-      {"RF64 claims 2^62 bytes", MakeWaveForm("RF64", {MakeChunk("ds64", ds64), MakeChunk("fmt ", Format16Stereo()),
-                                                      MakeChunk("data", Bytes(40), 0xFFFFFFFF)}), 10},
+      {"data chunk longer than the file",
+       MakeWaveForm("RIFF", {MakeChunk("fmt ", Format16Stereo()), MakeChunk("data", Bytes(41), 4000)}), 10},
+      {"data chunk claims 4 GB",
+       MakeWaveForm("RIFF", {MakeChunk("fmt ", Format16Stereo()), MakeChunk("data", Bytes(400), 0xFFFFFFFF)}),
+       100},
+      {"RF64 claims 2^62 bytes",
+       MakeWaveForm("RF64", {MakeChunk("ds64", ds64), MakeChunk("fmt ", Format16Stereo()),
+                             MakeChunk("data", Bytes(40), 0xFFFFFFFF)}),
+       10},
       // The WAVE reader declines a zero block size; FFmpeg reads the frames by their bits.
-      {"zero block size", MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(1, 2, 44100, 0, 16, false)),
-                                                MakeChunk("data", Bytes(40))}), 10},
+      {"zero block size",
+       MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(1, 2, 44100, 0, 16, false)),
+                             MakeChunk("data", Bytes(40))}),
+       10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -122,8 +129,9 @@ TEST(StoreDamaged, ClaimedChunkSizesAllocateNothingOfThatSize) {
   entries[13] = 0;
   info.insert(info.end(), {14, 0, 0, 0});
   info.insert(info.end(), entries.begin(), entries.end());
-  std::vector<uint8_t> file = MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(1, 1, 44100, 1, 8, false)),
-                                                    MakeChunk("LIST", info, 0xFFFFFFE4)});
+  std::vector<uint8_t> file = MakeWaveForm(
+      "RIFF",
+      {MakeChunk("fmt ", MakeFormatBody(1, 1, 44100, 1, 8, false)), MakeChunk("LIST", info, 0xFFFFFFE4)});
   struct rusage before, after;
   getrusage(RUSAGE_SELF, &before);
   EXPECT_EQ(LoadStoreFromBytes(file), -1);

@@ -31,7 +31,8 @@ inline std::string StoreFixturePath(const std::string& name) {
 }
 
 // Writes `bytes` to a fixture file named `name` and loads it.
-inline SampleStoreHandle LoadStoreFromBytes(const std::vector<uint8_t>& bytes, const std::string& name = "input.wav") {
+inline SampleStoreHandle LoadStoreFromBytes(const std::vector<uint8_t>& bytes,
+                                            const std::string& name = "input.wav") {
   std::string path = StoreFixturePath(name);
   EXPECT_TRUE(WriteFileBytes(path, bytes));
   return LoadSampleStore(path.c_str());

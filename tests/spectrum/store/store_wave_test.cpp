@@ -46,10 +46,10 @@ TEST(StoreWave, IntegerPcmKeepsFieldsAndBytes) {
     SCOPED_TRACE(c.Name);
     std::vector<uint8_t> data(c.DataBytes);
     for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i * 37 + 11);
-    SampleStoreHandle handle = LoadStoreFromBytes(MakeWaveForm("RIFF", {
-        MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, c.Channels, c.SampleRate, c.BlockSize, c.BitsField,
-                                         c.WithExtraSize)),
-        MakeChunk("data", data)}));
+    SampleStoreHandle handle = LoadStoreFromBytes(
+        MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, c.Channels, c.SampleRate,
+                                                               c.BlockSize, c.BitsField, c.WithExtraSize)),
+                              MakeChunk("data", data)}));
     const SampleStore* store = GetSampleStore(handle);
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->FormatTag, WAVE_FORMAT_TAG_PCM);
@@ -70,9 +70,11 @@ TEST(StoreWave, IntegerPcmKeepsFieldsAndBytes) {
 // Float samples become 16-bit: x 32768 in single precision, truncated, then held in range.
 TEST(StoreWave, FloatBecomesTruncatedPcm16) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  const std::vector<float> in = {1.0f, -1.0f, 0.5f, 2.0f, 0.99999f, -0.7f, -0.00002f, -1.5f, nan, -inf, 0.0f, 3e-5f};
+  const std::vector<float> in = {1.0f,      -1.0f, 0.5f, 2.0f, 0.99999f, -0.7f,
+                                 -0.00002f, -1.5f, nan,  -inf, 0.0f,     3e-5f};
   const std::vector<int16_t> out = {32767, -32768, 16384, 32767, 32767, -22937, 0, -32768, 0, -32768, 0, 0};
-  SampleStoreHandle handle = LoadStoreFromBytes(MakeWaveBytes(WAVE_FORMAT_TAG_FLOAT, 2, 48000, 32, FloatBytes(in), true));
+  SampleStoreHandle handle =
+      LoadStoreFromBytes(MakeWaveBytes(WAVE_FORMAT_TAG_FLOAT, 2, 48000, 32, FloatBytes(in), true));
   const SampleStore* store = GetSampleStore(handle);
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->FormatTag, WAVE_FORMAT_TAG_PCM);
@@ -88,17 +90,20 @@ TEST(StoreWave, FloatBecomesTruncatedPcm16) {
 // Odd-sized chunks before fmt and before data are padded to even; RF64 sizes come from ds64.
 TEST(StoreWave, ChunkWalkPadsOddChunksAndReadsRf64) {
   const std::vector<int16_t> samples = {1, -2, 300, -400, 5000, -6000};
-  const std::vector<uint8_t> fmt = MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, true));
+  const std::vector<uint8_t> fmt =
+      MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, true));
   std::vector<uint8_t> ds64(28, 0);
   ds64[8] = uint8_t(samples.size() * 2);
   struct {
     const char* Name;
     std::vector<uint8_t> File;
   } cases[] = {
-      {"odd chunks", MakeWaveForm("RIFF", {MakeChunk("LIST", {'a', 'b', 'c'}), fmt, MakeChunk("junk", {9}),
-                                           MakeChunk("data", Pcm16Bytes(samples)), MakeChunk("smpl", {1, 2, 3})})},
+      {"odd chunks",
+       MakeWaveForm("RIFF", {MakeChunk("LIST", {'a', 'b', 'c'}), fmt, MakeChunk("junk", {9}),
+                             MakeChunk("data", Pcm16Bytes(samples)), MakeChunk("smpl", {1, 2, 3})})},
       {"data before fmt", MakeWaveForm("RIFF", {MakeChunk("data", Pcm16Bytes(samples)), fmt})},
-      {"RF64", MakeWaveForm("RF64", {MakeChunk("ds64", ds64), fmt, MakeChunk("data", Pcm16Bytes(samples), 0xFFFFFFFF)})},
+      {"RF64", MakeWaveForm("RF64", {MakeChunk("ds64", ds64), fmt,
+                                     MakeChunk("data", Pcm16Bytes(samples), 0xFFFFFFFF)})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
