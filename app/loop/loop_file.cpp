@@ -12,14 +12,14 @@ enum { LOOP_SECTION_CHUNK_BYTES = 4096 };
 
 static LoopFileStatus LastLoopFileStatus = {LOOP_FILE_READ, 0};
 
-// One opening of the file, read a chunk at a time; `failed` ends every later read of it.
+// One opening of the file, read a chunk at a time; `Failed` ends every later read of it.
 struct LoopSectionReader {
-  int fd;
-  bool failed;
-  int length;
-  int position;
-  int64_t consumed;
-  unsigned char chunk[LOOP_SECTION_CHUNK_BYTES];
+  int Fd;
+  bool Failed;
+  int Length;
+  int Position;
+  int64_t Consumed;
+  unsigned char Chunk[LOOP_SECTION_CHUNK_BYTES];
 };
 
 // Opens the file for reading only; anything but a regular file (a FIFO, a directory, a device)
@@ -41,20 +41,20 @@ static int OpenLoopSectionFile(void) {
 
 // The next byte without taking it, or -1 at the end of the file, a read error or the read limit.
 static int PeekLoopSectionByte(LoopSectionReader* reader) {
-  if (reader->position < reader->length) return reader->chunk[reader->position];
-  int64_t room = LOOP_SECTION_READ_LIMIT - reader->consumed;
+  if (reader->Position < reader->Length) return reader->Chunk[reader->Position];
+  int64_t room = LOOP_SECTION_READ_LIMIT - reader->Consumed;
   if (room <= 0) return -1;
-  size_t want = room < LOOP_SECTION_CHUNK_BYTES ? (size_t)room : sizeof reader->chunk;
+  size_t want = room < LOOP_SECTION_CHUNK_BYTES ? (size_t)room : sizeof reader->Chunk;
   ssize_t got;
   do {
-    got = read(reader->fd, reader->chunk, want);
+    got = read(reader->Fd, reader->Chunk, want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) LastLoopFileStatus = {LOOP_FILE_UNREADABLE, errno};
   if (got <= 0) return -1;
-  reader->length = (int)got;
-  reader->position = 0;
-  reader->consumed += got;
-  return reader->chunk[0];
+  reader->Length = (int)got;
+  reader->Position = 0;
+  reader->Consumed += got;
+  return reader->Chunk[0];
 }
 
 static bool IsLoopSectionSpace(int c) {
@@ -64,20 +64,20 @@ static bool IsLoopSectionSpace(int c) {
 // Reads one value into `field`: a number sets it, text that is no number sets 0, and a read
 // that finds the opening failed or at its end leaves it as it was.
 static void ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
-  if (reader->failed) return;
+  if (reader->Failed) return;
   int c = PeekLoopSectionByte(reader);
   while (c >= 0 && IsLoopSectionSpace(c)) {
-    reader->position++;
+    reader->Position++;
     c = PeekLoopSectionByte(reader);
   }
   if (c < 0) {
-    reader->failed = true;
+    reader->Failed = true;
     return;
   }
   bool negative = false;
   if (c == '+' || c == '-') {
     negative = c == '-';
-    reader->position++;
+    reader->Position++;
     c = PeekLoopSectionByte(reader);
   }
   // The magnitude stops growing once it is past every 32-bit value, so any run of digits is safe.
@@ -87,18 +87,18 @@ static void ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
   while (c >= '0' && c <= '9') {
     anyDigit = true;
     if (magnitude < beyondRange) magnitude = magnitude * 10 + (uint64_t)(c - '0');
-    reader->position++;
+    reader->Position++;
     c = PeekLoopSectionByte(reader);
   }
   if (!anyDigit) {
     *field = 0;
-    reader->failed = true;
+    reader->Failed = true;
   } else if (!negative && magnitude > (uint64_t)INT32_MAX) {
     *field = INT32_MAX;
-    reader->failed = true;
+    reader->Failed = true;
   } else if (negative && magnitude > (uint64_t)INT32_MAX + 1) {
     *field = INT32_MIN;
-    reader->failed = true;
+    reader->Failed = true;
   } else {
     *field = negative ? (int32_t)(-(int64_t)magnitude) : (int32_t)magnitude;
   }
@@ -107,15 +107,15 @@ static void ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
 int ReadLoopSectionFile(LoopSection* section) {
   LastLoopFileStatus = {LOOP_FILE_READ, 0};
   LoopSectionReader reader;
-  reader.fd = OpenLoopSectionFile();
-  reader.failed = reader.fd < 0;
-  reader.length = 0;
-  reader.position = 0;
-  reader.consumed = 0;
+  reader.Fd = OpenLoopSectionFile();
+  reader.Failed = reader.Fd < 0;
+  reader.Length = 0;
+  reader.Position = 0;
+  reader.Consumed = 0;
   int32_t* fields[] = {&section->StartMinutes, &section->StartSeconds, &section->StartMilliseconds,
                        &section->EndMinutes,   &section->EndSeconds,   &section->EndMilliseconds};
   for (int32_t* field : fields) ReadLoopSectionValue(&reader, field);
-  return reader.fd;
+  return reader.Fd;
 }
 
 void CloseLoopSectionFile(int opening) {

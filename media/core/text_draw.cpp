@@ -30,8 +30,8 @@ static uint32_t DecodeUtf8(const unsigned char** cursor) {
     }
     codePoint = (codePoint << 6) | (p[i] & 0x3F);
   }
-  static const uint32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (length == 0 || codePoint < Smallest[length] || codePoint > 0x10FFFF ||
+  static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (length == 0 || codePoint < smallest[length] || codePoint > 0x10FFFF ||
       (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
     *cursor = p + 1;
     return UTF8_REPLACEMENT;

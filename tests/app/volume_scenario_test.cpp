@@ -95,8 +95,8 @@ TEST_F(VolumeTest, PauseFreezesTheOverlayCount) {
   int64_t passBegin = result.Passes[24].CapturedFrames + TEST_FRAMES_PER_PASS;
   const PlayClock& clock = result.Passes[30].Clock;
   int64_t heardBefore = HeardSourceAt(result, passBegin - 1, KitVolumeFactor(200));
-  EXPECT_NEAR(clock.CurrentSeconds * 1000 + clock.CurrentMilliseconds,
-              (heardBefore + 1) * 1000 / TEST_SOUND_RATE, 1);
+  int64_t heardMs = (heardBefore + 1) * 1000 / TEST_SOUND_RATE;
+  EXPECT_NEAR(clock.CurrentSeconds * 1000 + clock.CurrentMilliseconds, heardMs, 1);
   EXPECT_EQ(CountOverlayLongPasses(result), 24);
   EXPECT_EQ(result.Passes.back().OverlayCounter, 0);
 }

@@ -1,6 +1,5 @@
 /* Preloaded into the player by the soak run: counts presented frames (SDL_RenderPresent) and
    writes the count to the file named by TAMSUREL_PRESENT_COUNT_FILE about once a second. */
-#define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,7 +14,7 @@ static void WriteCount(void) {
   fclose(file);
 }
 
-void SDL_RenderPresent(void* renderer) {
+void SDL_RenderPresent(void* renderer) {  // NOLINT(readability-identifier-naming): SDL's name
   static void (*next)(void*);
   if (next == NULL) *(void**)&next = dlsym(RTLD_NEXT, "SDL_RenderPresent");
   next(renderer);

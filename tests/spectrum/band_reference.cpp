@@ -59,12 +59,12 @@ void TransformFftDifReference(float* work, int32_t log2Size) {
           b[1] = di;
         } else {
           float theta = (float(j * groups) * 6.2831855f) / float(size);
-          float S = float(std::sin(double(theta)));
-          float C = float(std::cos(double(theta)));
-          float re = dr * C;
-          re = re + di * S;
-          float im = di * C;
-          im = im - dr * S;
+          float sine = float(std::sin(double(theta)));
+          float cosine = float(std::cos(double(theta)));
+          float re = dr * cosine;
+          re = re + di * sine;
+          float im = di * cosine;
+          im = im - dr * sine;
           b[0] = re;
           b[1] = im;
         }

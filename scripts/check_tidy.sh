@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (.clang-tidy) in parallel over the sources of a configured build and fails on
+# any finding in them: check_tidy.sh [build dir] [folders]. The defaults are build/release, whose
+# compile_commands.json it reads, and the program and benchmark folders. The tests, four times
+# as slow to check for their GoogleTest headers, are checked on request:
+#   scripts/check_tidy.sh build/release 'app|spectrum|media|bench|tests'
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build/release}
+folders=${2:-app|spectrum|media|bench}
+if [[ ! -f "$build/compile_commands.json" ]]; then
+  echo "check_tidy: no $build/compile_commands.json; build first (scripts/build.sh release)" >&2
+  exit 2
+fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$top/($folders)/" >"$log" 2>&1 || status=$?
+findings=$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' | sort -u || true)
+if ((status != 0)) || [[ -n "$findings" ]]; then
+  echo "check_tidy: clang-tidy reports:" >&2
+  if [[ -n "$findings" ]]; then echo "$findings" >&2; else sed 's/\x1b\[[0-9;]*m//g' "$log" | tail -n 40 >&2; fi
+  exit 1
+fi
+echo "check_tidy: no findings under $folders"
