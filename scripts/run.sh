@@ -3,6 +3,6 @@
 # where it looks for "spectrum loop time.csv".
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/setup.sh"
+"$here/setup.sh" packages-run.txt
 "$here/build.sh" release tamsurel
 exec "$here/../build/release/tamsurel"

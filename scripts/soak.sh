@@ -8,7 +8,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${1:-20}
-"$top/scripts/setup.sh"
+"$top/scripts/setup.sh" packages-run.txt packages-test.txt
 "$top/scripts/build.sh" release tamsurel tamsurel_x11_peer tamsurel_present_counter >/dev/null
 build="$top/build/release"
 peer="$build/tests/tamsurel_x11_peer"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, then builds and runs every test twice: Release, and Debug with AddressSanitizer and UBSan.
+# Sets up, checks the formatting, then builds and runs every test twice: Release, and Debug with
+# AddressSanitizer and UBSan; then clang-tidy over the Release build's sources, and the fuzz
+# target built with clang and run over its seed corpus.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/setup.sh"
+"$here/setup.sh" packages-run.txt packages-test.txt
+"$here/check_format.sh"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for kind in release asan; do
@@ -10,3 +13,7 @@ for kind in release asan; do
   "$here/build.sh" "$kind"
   ctest --test-dir "$here/../build/$kind" --output-on-failure -j "$(nproc)" --timeout 300
 done
+echo "== clang-tidy"
+"$here/check_tidy.sh" "$here/../build/release"
+echo "== fuzz build"
+"$here/check_fuzz.sh"
