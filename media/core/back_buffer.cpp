@@ -12,8 +12,6 @@ static uint8_t RowMayBeLit[MEDIA_SCREEN_HEIGHT];
 
 uint32_t* GetBackBufferPixels(void) { return BackBuffer; }
 
-const uint8_t* GetChangedRows(void) { return RowChanged; }
-
 int FindChangedRowRun(int from, int* top, int* end) {
   int row = from;
   while (row < MEDIA_SCREEN_HEIGHT && !RowChanged[row]) ++row;

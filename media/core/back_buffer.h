@@ -8,8 +8,6 @@
 
 // Pixels 0x00RRGGBB, row after row, MEDIA_SCREEN_WIDTH per row.
 uint32_t* GetBackBufferPixels(void);
-// Non-zero for each row written since the last present (MEDIA_SCREEN_HEIGHT entries).
-const uint8_t* GetChangedRows(void);
 // Finds the first run of changed rows at or after `from`: 1 with rows *top..*end-1, or 0.
 int FindChangedRowRun(int from, int* top, int* end);
 // Records that rows top..bottom-1 were drawn on; the caller has clipped them to the buffer.

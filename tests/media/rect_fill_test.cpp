@@ -129,7 +129,9 @@ TEST(RectFill, ClearBlackensWhatWasDrawn) {
   const uint32_t* pixels = GetBackBufferPixels();
   EXPECT_TRUE(std::all_of(pixels, pixels + MEDIA_SCREEN_WIDTH * MEDIA_SCREEN_HEIGHT,
                           [](uint32_t p) { return p == 0; }));
-  EXPECT_EQ(GetChangedRows()[99], 0);
-  EXPECT_EQ(GetChangedRows()[100], 1);
-  EXPECT_EQ(GetChangedRows()[1079], 1);
+  // Only the rows that had been drawn on are cleared, so only they count as changed.
+  int top = 0, end = 0;
+  ASSERT_EQ(FindChangedRowRun(0, &top, &end), 1);
+  EXPECT_EQ(top, 100);
+  EXPECT_EQ(end, MEDIA_SCREEN_HEIGHT);
 }
