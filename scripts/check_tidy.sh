@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy) in parallel over the sources of a configured build and fails on
 # any finding in them: check_tidy.sh [build dir] [folders]. The defaults are build/release, whose
-# compile_commands.json it reads, and the program and benchmark folders. The tests, four times
+# compile_commands.json it reads, and the program and benchmark folders. The tests, three times
 # as slow to check for their GoogleTest headers, are checked on request:
 #   scripts/check_tidy.sh build/release 'app|spectrum|media|bench|tests'
 set -euo pipefail
