@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails, naming the files, when a C or C++ source of the project is not formatted as
-# .clang-format says. To fix: clang-format -i <file>...
+# .clang-format says, by the clang-format 14 of Debian 12 (other versions may wrap lines
+# differently). To fix: clang-format -i <file>...
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
