@@ -5,7 +5,6 @@
 #include <string>
 
 #include "media/core/drop_queue.h"
-#include "media/core/kit_settings.h"
 #include "media/media.h"
 
 static std::string TakePath(void) {
@@ -66,7 +65,7 @@ TEST(DropQueue, APathThatDoesNotFitIsSkippedNeverCut) {
 // setting and the same cap.
 TEST(DropQueue, AddedPathsQueueAsDropsDo) {
   ClearDropQueue();
-  ResetKitSettings();
+  SetAcceptDroppedFiles(0);
   EXPECT_EQ(AddDroppedPath("/shell/a.wav"), -1);
   EXPECT_EQ(GetDroppedFileCount(), 0);
   SetAcceptDroppedFiles(1);
@@ -78,5 +77,5 @@ TEST(DropQueue, AddedPathsQueueAsDropsDo) {
   EXPECT_EQ(TakePath(), "/dropped.wav");
   EXPECT_EQ(TakePath(), "/shell/a.wav");
   ClearDropQueue();
-  ResetKitSettings();
+  SetAcceptDroppedFiles(0);  // as a fresh program has it
 }
