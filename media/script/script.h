@@ -58,9 +58,12 @@ void ScheduleJoypadAxis(int pass, int pad, int axis, int value);
 // the real window, unless the program has made the setting that accepts dropped files.
 void ScheduleDroppedPath(int pass, const char* path);
 void ScheduleDroppedPaths(int pass, const char* const* paths, int count);
+// The same drop at pump `pump` after the present of `pass`, as for ScheduleKeyAtPump.
+void ScheduleDroppedPathsAtPump(int pass, int pump, const char* const* paths, int count);
 
 // The user closes the window: from that pump on PumpMessages returns -1.
 void ScheduleWindowClose(int pass);
+void ScheduleWindowCloseAtPump(int pass, int pump);
 
 // Makes the next InitMediaKit fail (once), as when no window can be opened.
 void FailNextMediaKitInit(void);

@@ -82,16 +82,24 @@ void ScheduleJoypadAxis(int pass, int pad, int axis, int value) {
   AddValueEvent(pass, SCRIPT_JOYPAD_AXIS, pad, axis, value, 0);
 }
 
-void ScheduleDroppedPaths(int pass, const char* const* paths, int count) {
-  ScriptEvent event{pass, 0, SCRIPT_DROP, {0, 0, 0, 0}, {}};
+void ScheduleDroppedPathsAtPump(int pass, int pump, const char* const* paths, int count) {
+  ScriptEvent event{pass, pump, SCRIPT_DROP, {0, 0, 0, 0}, {}};
   for (int i = 0; i < count; ++i)
     if (paths[i] != nullptr) event.Paths.emplace_back(paths[i]);
   AddEvent(std::move(event));
 }
 
+void ScheduleDroppedPaths(int pass, const char* const* paths, int count) {
+  ScheduleDroppedPathsAtPump(pass, 0, paths, count);
+}
+
 void ScheduleDroppedPath(int pass, const char* path) { ScheduleDroppedPaths(pass, &path, 1); }
 
-void ScheduleWindowClose(int pass) { AddValueEvent(pass, SCRIPT_WINDOW_CLOSE, 0, 0, 0, 0); }
+void ScheduleWindowCloseAtPump(int pass, int pump) {
+  AddEvent(ScriptEvent{pass, pump, SCRIPT_WINDOW_CLOSE, {0, 0, 0, 0}, {}});
+}
+
+void ScheduleWindowClose(int pass) { ScheduleWindowCloseAtPump(pass, 0); }
 
 // A pad appears the first time the schedule touches it, as if plugged in then.
 static void ConnectJoypadOnce(int pad) {

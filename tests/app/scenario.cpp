@@ -90,6 +90,11 @@ void ScheduleTap(int pass) {
   ScheduleKeyUp(pass + 1, TAP_KEY);
 }
 
+void ScheduleDropAndStart(const std::string& path) {
+  ScheduleDroppedPath(DROP_PASS, path.c_str());
+  ScheduleTap(START_TAP_PASS);
+}
+
 void SchedulePause(ScenarioActions* actions, int pass) {
   ScheduleKeyDown(pass, TAP_KEY);
   actions->insert({pass, [] { SetKeyState(TAP_KEY, 0); }});

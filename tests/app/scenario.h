@@ -72,6 +72,11 @@ enum { TAP_KEY = 57 };  // the space bar
 
 // A tap seen by the input test that follows the present of `pass` and let go by the next pump.
 void ScheduleTap(int pass);
+
+// The usual start: `path` dropped at DROP_PASS and started by a tap at START_TAP_PASS, so the
+// first playing picture is that of FIRST_PLAYING_PASS.
+enum { DROP_PASS = 2, START_TAP_PASS = 6, FIRST_PLAYING_PASS = 7 };
+void ScheduleDropAndStart(const std::string& path);
 // Input that pauses at `pass` and is let go while that pass's paused picture is presented, so
 // the paused screen stays; a key let go at a pump could never leave it showing.
 void SchedulePause(ScenarioActions* actions, int pass);

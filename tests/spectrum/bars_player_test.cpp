@@ -44,8 +44,7 @@ using SpectrumBarsPlayerTest = PlayerScenarioTest;
 TEST_F(SpectrumBarsPlayerTest, BarsMoveWhilePlayingAndStandStillWhilePaused) {
   WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0\n0 5 0\n");
   std::string sound = WriteRisingTone("rising.wav");
-  ScheduleDroppedPath(2, sound.c_str());
-  ScheduleTap(6);
+  ScheduleDropAndStart(sound);
   ScenarioActions actions;
   SchedulePause(&actions, 40);
   ScheduleTap(60);
