@@ -45,21 +45,29 @@ class SpectrumBarsPictureTest : public BandStoreTest {
   SoundHandle sound_ = -1;
 };
 
-// Stereo frames of cosines of amplitude `amplitude` on the given bins of a 4096-frame window,
-// at full scale 2^(bits - 1), so each lands in one band with the value amplitude / 204.8.
-std::vector<int32_t> WideTones(int64_t frames, std::vector<int32_t> bins, double amplitude, int bits) {
+// Cosines of amplitude `amplitude` on the given bins of a 4096-frame window, so each lands in
+// one band with the value amplitude / 204.8.
+double Cosines(int64_t n, const std::vector<int32_t>& bins, double amplitude) {
+  double x = 0.0;
+  for (int32_t bin : bins) x += amplitude * std::cos(2.0 * M_PI * bin * double(n) / 4096.0);
+  return x;
+}
+
+// Stereo frames with the left and the right channel's own cosines, at full scale 2^(bits - 1).
+std::vector<int32_t> WideTones(int64_t frames, const std::vector<int32_t>& leftBins,
+                               const std::vector<int32_t>& rightBins, double amplitude, int bits) {
   const double fullScale = double((int64_t(1) << (bits - 1)) - 1);
   std::vector<int32_t> samples(size_t(frames) * 2);
   for (int64_t n = 0; n < frames; n++) {
-    double x = 0.0;
-    for (int32_t bin : bins) x += amplitude * std::cos(2.0 * M_PI * bin * double(n) / 4096.0);
-    samples[2 * n] = samples[2 * n + 1] = int32_t(std::lround(x * fullScale));
+    samples[2 * n] = int32_t(std::lround(Cosines(n, leftBins, amplitude) * fullScale));
+    samples[2 * n + 1] = int32_t(std::lround(Cosines(n, rightBins, amplitude) * fullScale));
   }
   return samples;
 }
 
-std::vector<int16_t> Tones(int64_t frames, std::vector<int32_t> bins, double amplitude) {
-  std::vector<int32_t> wide = WideTones(frames, bins, amplitude, 16);
+std::vector<int16_t> Tones(int64_t frames, const std::vector<int32_t>& leftBins,
+                           const std::vector<int32_t>& rightBins, double amplitude) {
+  std::vector<int32_t> wide = WideTones(frames, leftBins, rightBins, amplitude, 16);
   return std::vector<int16_t>(wide.begin(), wide.end());
 }
 
@@ -68,19 +76,24 @@ TEST_F(SpectrumBarsPictureTest, SilenceAndFailuresDrawNothing) {
   EXPECT_EQ(CountLitPixels(DrawAndPresent(silence, MakeSound(silence)), 0, 0, 1920, 1080, 0), 0);
   SampleStoreHandle deepSilence = MakeStore(2, 24, std::vector<uint8_t>(44100 * 6, 0));
   EXPECT_EQ(CountLitPixels(DrawAndPresent(deepSilence, -1), 0, 0, 1920, 1080, 0), 0);
+  // The analysis leaves the bands alone for a handle that names no store: the bars of the
+  // store drawn before must not stay.
+  SampleStoreHandle tone = MakeStore16(2, Tones(44100, {300}, {300}, 0.4));
+  ASSERT_GT(CountLitPixels(DrawAndPresent(tone, -1), 0, 0, 1920, 1080, 0), 0);
   EXPECT_EQ(CountLitPixels(DrawAndPresent(-1, -1), 0, 0, 1920, 1080, 0), 0);
 }
 
 // The same tones at every integer width stand in the same columns at the same height.
 TEST_F(SpectrumBarsPictureTest, ToneStandsInItsBandsColumn) {
   // Bin 700 is in band 3 (bins 614 to 819); bin 1950 in band 9, the bar cut at the right edge.
+  // One tone on each channel: the bars show their mix, each at half its channel's amplitude.
   const double amplitude = 0.4;
   const double height = 16200.0 * std::pow(amplitude / 204.8, 0.75);
   for (int bits : {16, 24, 32}) {
     SCOPED_TRACE(testing::Message() << bits << "-bit");
     SampleStoreHandle store =
-        bits == 16 ? MakeStore16(2, Tones(44100, {700, 1950}, amplitude))
-                   : MakeStoreWide(2, uint16_t(bits), WideTones(44100, {700, 1950}, amplitude, bits));
+        bits == 16 ? MakeStore16(2, Tones(44100, {700}, {1950}, 2 * amplitude))
+                   : MakeStoreWide(2, uint16_t(bits), WideTones(44100, {700}, {1950}, 2 * amplitude, bits));
     ReleaseSound(sound_);
     const uint32_t* picture = DrawAndPresent(store, MakeSound(store));
 
@@ -105,7 +118,7 @@ TEST_F(SpectrumBarsPictureTest, ToneStandsInItsBandsColumn) {
 // The window follows the play position: silence first, the tone from one second on.
 TEST_F(SpectrumBarsPictureTest, BarsFollowThePlayPosition) {
   std::vector<int16_t> samples(44100 * 2, 0);
-  std::vector<int16_t> tone = Tones(44100, {300}, 0.4);
+  std::vector<int16_t> tone = Tones(44100, {300}, {300}, 0.4);
   samples.insert(samples.end(), tone.begin(), tone.end());
   SampleStoreHandle store = MakeStore16(2, samples);
   SoundHandle sound = MakeSound(store);
