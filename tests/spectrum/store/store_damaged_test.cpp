@@ -33,8 +33,6 @@ std::vector<uint8_t> Prefix(std::vector<uint8_t> bytes, size_t count) {
 
 // Headers that lie: the frames present are kept, no claimed size is allocated or read.
 TEST(StoreDamaged, SizesPastTheEndKeepTheFramesPresent) {
-  std::vector<uint8_t> ds64(28, 0);
-  ds64[15] = 0x40;  // data size 2^62 bytes
   struct {
     const char* Name;
     std::vector<uint8_t> File;
@@ -46,7 +44,7 @@ TEST(StoreDamaged, SizesPastTheEndKeepTheFramesPresent) {
        MakeWaveForm("RIFF", {MakeChunk("fmt ", Format16Stereo()), MakeChunk("data", Bytes(400), 0xFFFFFFFF)}),
        100},
       {"RF64 claims 2^62 bytes",
-       MakeWaveForm("RF64", {MakeChunk("ds64", ds64), MakeChunk("fmt ", Format16Stereo()),
+       MakeWaveForm("RF64", {MakeDs64Chunk(uint64_t(1) << 62), MakeChunk("fmt ", Format16Stereo()),
                              MakeChunk("data", Bytes(40), 0xFFFFFFFF)}),
        10},
       // The WAVE reader declines a zero block size; FFmpeg reads the frames by their bits.

@@ -38,6 +38,13 @@ inline SampleStoreHandle LoadStoreFromBytes(const std::vector<uint8_t>& bytes,
   return LoadSampleStore(path.c_str());
 }
 
+// An RF64 form's ds64 chunk giving the data chunk's size.
+inline std::vector<uint8_t> MakeDs64Chunk(uint64_t dataBytes) {
+  std::vector<uint8_t> body(28, 0);
+  for (int i = 0; i < 8; i++) body[8 + i] = uint8_t(dataBytes >> (8 * i));
+  return MakeChunk("ds64", body);
+}
+
 inline std::vector<uint8_t> StoreSampleBytes(const SampleStore* store) {
   return std::vector<uint8_t>(store->Samples, store->Samples + store->FrameCount * store->BlockSize);
 }

@@ -21,6 +21,7 @@ std::vector<uint8_t> Pcm16Bytes(const std::vector<int16_t>& samples) {
 
 struct IntegerCase {
   const char* Name;
+  bool Rf64;
   uint16_t Channels;
   uint32_t SampleRate;
   uint16_t BlockSize;
@@ -31,25 +32,28 @@ struct IntegerCase {
   int64_t ExpectedFrames;
 };
 
-// Integer PCM keeps its bytes; the 16-byte fmt chunk takes its bits from the block size.
+// Integer PCM keeps its bytes; the 16-byte fmt chunk takes its bits from the block size. RF64
+// is read here too, not by a decoder that would give 16 bits.
 TEST(StoreWave, IntegerPcmKeepsFieldsAndBytes) {
   const IntegerCase cases[] = {
-      {"16-bit stereo", 2, 44100, 4, 16, true, 4 * 1000, 16, 1000},
-      {"8-bit mono", 1, 8000, 1, 8, false, 301, 8, 301},
-      {"24-bit stereo", 2, 48000, 6, 24, true, 6 * 50, 24, 50},
-      {"32-bit mono", 1, 96000, 4, 32, true, 4 * 7, 32, 7},
-      {"16-byte fmt, bits field says 8, block says 16", 2, 22050, 4, 8, false, 4 * 10, 16, 10},
-      {"partial last frame dropped", 2, 44100, 4, 16, true, 4 * 3 + 3, 16, 3},
-      {"empty data chunk", 2, 44100, 4, 16, true, 0, 16, 0},
+      {"16-bit stereo", false, 2, 44100, 4, 16, true, 4 * 1000, 16, 1000},
+      {"8-bit mono", false, 1, 8000, 1, 8, false, 301, 8, 301},
+      {"24-bit stereo", false, 2, 48000, 6, 24, true, 6 * 50, 24, 50},
+      {"24-bit stereo RF64", true, 2, 48000, 6, 24, true, 6 * 50, 24, 50},
+      {"32-bit mono", false, 1, 96000, 4, 32, true, 4 * 7, 32, 7},
+      {"16-byte fmt, bits field says 8, block says 16", false, 2, 22050, 4, 8, false, 4 * 10, 16, 10},
+      {"partial last frame dropped", false, 2, 44100, 4, 16, true, 4 * 3 + 3, 16, 3},
+      {"empty data chunk", false, 2, 44100, 4, 16, true, 0, 16, 0},
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::vector<uint8_t> data(c.DataBytes);
     for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i * 37 + 11);
+    std::vector<uint8_t> fmt = MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, c.Channels, c.SampleRate,
+                                                                c.BlockSize, c.BitsField, c.WithExtraSize));
     SampleStoreHandle handle = LoadStoreFromBytes(
-        MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, c.Channels, c.SampleRate,
-                                                               c.BlockSize, c.BitsField, c.WithExtraSize)),
-                              MakeChunk("data", data)}));
+        c.Rf64 ? MakeWaveForm("RF64", {MakeDs64Chunk(data.size()), fmt, MakeChunk("data", data, 0xFFFFFFFF)})
+               : MakeWaveForm("RIFF", {fmt, MakeChunk("data", data)}));
     const SampleStore* store = GetSampleStore(handle);
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->FormatTag, WAVE_FORMAT_TAG_PCM);
@@ -92,8 +96,6 @@ TEST(StoreWave, ChunkWalkPadsOddChunksAndReadsRf64) {
   const std::vector<int16_t> samples = {1, -2, 300, -400, 5000, -6000};
   const std::vector<uint8_t> fmt =
       MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, true));
-  std::vector<uint8_t> ds64(28, 0);
-  ds64[8] = uint8_t(samples.size() * 2);
   struct {
     const char* Name;
     std::vector<uint8_t> File;
@@ -102,7 +104,7 @@ TEST(StoreWave, ChunkWalkPadsOddChunksAndReadsRf64) {
        MakeWaveForm("RIFF", {MakeChunk("LIST", {'a', 'b', 'c'}), fmt, MakeChunk("junk", {9}),
                              MakeChunk("data", Pcm16Bytes(samples)), MakeChunk("smpl", {1, 2, 3})})},
       {"data before fmt", MakeWaveForm("RIFF", {MakeChunk("data", Pcm16Bytes(samples)), fmt})},
-      {"RF64", MakeWaveForm("RF64", {MakeChunk("ds64", ds64), fmt,
+      {"RF64", MakeWaveForm("RF64", {MakeDs64Chunk(samples.size() * 2), fmt,
                                      MakeChunk("data", Pcm16Bytes(samples), 0xFFFFFFFF)})},
   };
   for (const auto& c : cases) {
