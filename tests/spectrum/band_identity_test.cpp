@@ -33,7 +33,8 @@ TEST_F(BandIdentityTest, EverySizeBothModesSeveralBandCounts) {
   const int32_t frames = 65536 + 100;
   SampleStoreHandle store = MakeStore16(2, RandomSamples16(size_t(frames) * 2, 11));
   for (int32_t size = 16; size <= 65536; size *= 2) {
-    for (int32_t outCount : {size / 2, 10, size, 7, 1}) {
+    // Between N/2 and N bands a band can end with less than epsilon of it still to fill.
+    for (int32_t outCount : {size / 2, 10, size, 3 * size / 4, 7, 1}) {
       for (bool twoOutputs : {false, true}) {
         std::vector<float> out(outCount), outImag(outCount), refOut(outCount), refImag(outCount);
         float* imag = twoOutputs ? outImag.data() : nullptr;

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "spectrum/band_averaging.h"
-
 namespace {
 
 // Reads one sample as an integer: an unsigned byte, or a signed 16-, 24- or 32-bit value.
@@ -36,6 +34,42 @@ float ReferenceSampleValue(const SampleStore* store, int64_t frame, int32_t chan
   float left = float(ReadSample(store, frame, 0)) * scale;
   float right = float(ReadSample(store, frame, 1)) * scale;
   return (left + right) * 0.5f;
+}
+
+// Bands the bins by box averaging exactly as the procedure words it, a second series in the
+// same walk when there is one: a bin is fetched while less than epsilon of it is left, and a
+// band ends once what it still needs is no more than epsilon.
+void BandReference(const std::vector<float>& bins, const std::vector<float>* secondBins, float* out,
+                   float* secondOut, int32_t outCount) {
+  const float eps = 1e-7f;
+  const size_t binCount = bins.size();
+  float w = float(binCount) / float(outCount);
+  size_t fetch = 0;
+  float u = 0.0f, secondU = 0.0f, rest = 0.0f;
+  for (int32_t k = 0; k < outCount; k++) {
+    float v = w;
+    while (w > eps) {
+      if (rest < eps) {
+        u = fetch < binCount ? bins[fetch] : 0.0f;
+        if (secondBins != nullptr) secondU = fetch < binCount ? (*secondBins)[fetch] : 0.0f;
+        fetch++;
+        rest = rest + 1.0f;
+      }
+      if (v < rest) {
+        out[k] = v * u + out[k];
+        if (secondOut != nullptr) secondOut[k] = v * secondU + secondOut[k];
+        rest = rest - v;
+        break;
+      }
+      out[k] = rest * u + out[k];
+      if (secondOut != nullptr) secondOut[k] = rest * secondU + secondOut[k];
+      v = v - rest;
+      rest = 0.0f;
+      if (!(v > eps)) break;
+    }
+    out[k] = out[k] / w;
+    if (secondOut != nullptr) secondOut[k] = secondOut[k] / w;
+  }
 }
 
 }  // namespace
@@ -107,14 +141,14 @@ int32_t GetBandSpectrumReference(SampleStoreHandle store, int32_t channel, int64
   if (outImag == nullptr && outCount == n / 2) {
     for (int32_t k = 0; k < n / 2; k++) out[k] = magnitude[k];
   } else if (outImag == nullptr) {
-    AverageBands(magnitude.data(), nullptr, 1, n / 2, out, nullptr, outCount);
+    BandReference(magnitude, nullptr, out, nullptr, outCount);
   } else if (outCount == n / 2) {
     for (int32_t k = 0; k < n / 2; k++) {
       out[k] = re[k];
       outImag[k] = im[k];
     }
   } else {
-    AverageBands(re.data(), im.data(), 1, n / 2, out, outImag, outCount);
+    BandReference(re, &im, out, outImag, outCount);
   }
   return 0;
 }
