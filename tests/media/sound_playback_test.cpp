@@ -132,6 +132,9 @@ TEST_F(SoundTest, PlayStopAndSeekContinueWhereTheyShould) {
   SetSoundCurrentTimeMs(sound, 700);
   PlaySound(sound, MEDIA_PLAY_LOOPED);
   EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), CountFrames(700, 705)) << "play continues from the seek";
+  EXPECT_EQ(SetSoundLoopStartMs(sound, 100), 0);
+  EXPECT_EQ(PlayedFrames(PullMixer(5), 0, 5), CountFrames(705, 710))
+      << "a new loop start leaves the position";
   EXPECT_EQ(PlaySound(sound, 1), -1) << "only the looped play type is offered";
   EXPECT_EQ(StopSound(sound, 2), -1);
 }
