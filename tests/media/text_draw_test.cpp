@@ -85,9 +85,32 @@ TEST_F(KitRun, ClipsTextAtEveryEdge) {
   EXPECT_GE(box.Top, 1075);
 }
 
-TEST_F(KitRun, SurvivesMalformedUtf8AndOverlongText) {
-  const char* broken[] = {"\xE3\x83", "\xFF\xFE", "\xC0\xAF", "\xED\xA0\x80", "a\xE3(b", "\xF4\x90\x80\x80"};
-  for (const char* text : broken) EXPECT_EQ(DrawFormattedText(10, 10, White, "%s", text), 0);
+// Each byte of a malformed sequence draws as U+FFFD, so what follows it still reads.
+TEST_F(KitRun, DrawsMalformedUtf8AsReplacementsAndSurvivesOverlongText) {
+  const std::string r = "\uFFFD";
+  const struct {
+    const char* name;
+    const char* text;
+    std::string drawnAs;
+  } broken[] = {
+      {"cut short", "\xE3\x83", r + r},
+      {"no lead byte", "\xFF\xFE", r + r},
+      {"overlong slash", "\xC0\xAF", r + r},
+      {"overlong in three bytes", "\xE0\x80\xAF", r + r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+      {"ASCII inside a sequence", "a\xE3(b", "a" + r + "(b"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+  };
+  const size_t rows = MEDIA_SCREEN_WIDTH * 40;
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.name);
+    ClearDrawTarget();
+    EXPECT_EQ(DrawFormattedText(10, 10, White, "%s", c.drawnAs.c_str()), 0);
+    std::vector<uint32_t> expected(GetBackBufferPixels(), GetBackBufferPixels() + rows);
+    ClearDrawTarget();
+    EXPECT_EQ(DrawFormattedText(10, 10, White, "%s", c.text), 0);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), GetBackBufferPixels()));
+  }
   std::string longText(5000, 'W');
   EXPECT_EQ(DrawFormattedText(0, 100, White, "%s", longText.c_str()), 0);
   ScriptBox box = PresentAndFindText(0, 100, MEDIA_SCREEN_WIDTH, 120);
