@@ -82,7 +82,8 @@ TEST_F(PlayerTest, RestartsAtTheLoopEnd) {
 }
 
 // Virtual time is exact, so an end written as exactly the time that a pass's check will read
-// restarts in that very pass.
+// restarts in that very pass. The time there is not a whole millisecond: the end's own frame
+// lies behind the position, where the sound could not meet it by itself.
 TEST_F(PlayerTest, RestartsInThePassWhoseTimeEqualsTheLoopEnd) {
   const int ending = 20;
   ScheduleDropAndStart(sound);
@@ -91,6 +92,7 @@ TEST_F(PlayerTest, RestartsInThePassWhoseTimeEqualsTheLoopEnd) {
   actions.insert({ending, [] {
     // The check that follows this present reads the time one refresh of playing later.
     int64_t frames = GetSoundPlayPositionFrames(CurrentSound) + TEST_FRAMES_PER_PASS;
+    EXPECT_NE(frames * 1000 % TEST_SOUND_RATE, 0);
     WriteLoopSectionFile("0 1 0 0 0 " + std::to_string(frames * 1000 / TEST_SOUND_RATE));
   }});
   ScenarioResult result = RunScenario(actions);
