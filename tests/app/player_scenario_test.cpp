@@ -90,11 +90,11 @@ TEST_F(PlayerTest, RestartsInThePassWhoseTimeEqualsTheLoopEnd) {
   ScheduleWindowClose(30);
   ScenarioActions actions;
   actions.insert({ending, [] {
-    // The check that follows this present reads the time one refresh of playing later.
-    int64_t frames = GetSoundPlayPositionFrames(CurrentSound) + TEST_FRAMES_PER_PASS;
-    EXPECT_NE(frames * 1000 % TEST_SOUND_RATE, 0);
-    WriteLoopSectionFile("0 1 0 0 0 " + std::to_string(frames * 1000 / TEST_SOUND_RATE));
-  }});
+                    // The check that follows this present reads the time one refresh of playing later.
+                    int64_t frames = GetSoundPlayPositionFrames(CurrentSound) + TEST_FRAMES_PER_PASS;
+                    EXPECT_NE(frames * 1000 % TEST_SOUND_RATE, 0);
+                    WriteLoopSectionFile("0 1 0 0 0 " + std::to_string(frames * 1000 / TEST_SOUND_RATE));
+                  }});
   ScenarioResult result = RunScenario(actions);
   ExpectCleanEnd(result);
   std::vector<HeardRun> runs = GetSoundingRuns(result.Heard);
@@ -177,7 +177,8 @@ TEST_F(PlayerTest, ShiftOnThePausedScreenRestartsFromTheLoopStart) {
     ScenarioResult result = RunScenario(actions);
     ExpectCleanEnd(result);
     // Shift counts as input: the paused screen ends in the pass that restarts.
-    EXPECT_EQ(GetScreens(result).substr(paused - 1, pausedPasses + 2), "L" + std::string(pausedPasses, 'P') + "E");
+    EXPECT_EQ(GetScreens(result).substr(paused - 1, pausedPasses + 2),
+              "L" + std::string(pausedPasses, 'P') + "E");
     HeardRun pause = FindSilence(result, result.Passes[FIRST_PLAYING_PASS].CapturedFrames);
     ASSERT_EQ(pause.Length, pausedPasses * TEST_FRAMES_PER_PASS);
     // The restart plays at once and the resume then sets the volume on the playing sound,
@@ -204,7 +205,8 @@ TEST_F(PlayerTest, ShiftRestartReadsTheFileWrittenWhilePaused) {
   ExpectCleanEnd(result);
   HeardRun pause = FindSilence(result, result.Passes[FIRST_PLAYING_PASS].CapturedFrames);
   ASSERT_EQ(pause.CaptureStart, result.Passes[paused].CapturedFrames);
-  EXPECT_NEAR(HeardSourceAt(result, pause.CaptureStart + pause.Length, KitVolumeFactor(200)), 2 * TEST_SOUND_RATE, 2);
+  int64_t resumedAt = pause.CaptureStart + pause.Length;
+  EXPECT_NEAR(HeardSourceAt(result, resumedAt, KitVolumeFactor(200)), 2 * TEST_SOUND_RATE, 2);
 }
 
 TEST_F(PlayerTest, KeyHeldWhilePlayingAlternatesPauseAndPlay) {
@@ -305,20 +307,24 @@ TEST_F(PlayerTest, PathWaitingAsACycleBeginsSkipsTheDropPrompt) {
     const char* screens;
     int64_t storeFrames;
   } cases[] = {
-      {"dropped before the first pass", [&] {
+      {"dropped before the first pass",
+       [&] {
          ScheduleDroppedPath(0, sound.c_str());
          ScheduleTap(4);
          ScheduleWindowClose(8);
-       }, 0, "SSSSSLLL", kSoundFrames},
+       },
+       0, "SSSSSLLL", kSoundFrames},
       // Escape let go between the two tests of the cycle's end, as two more files arrive.
-      {"several queued as Escape leads back", [&] {
+      {"several queued as Escape leads back",
+       [&] {
          ScheduleDropAndStart(sound);
          ScheduleKeyAtPump(escaped, 0, MEDIA_KEY_ESCAPE, 1);
          ScheduleKeyAtPump(escaped, 1, MEDIA_KEY_ESCAPE, 0);
          const char* paths[] = {second.c_str(), sound.c_str()};
          ScheduleDroppedPathsAtPump(escaped, 1, paths, 2);
          ScheduleWindowClose(escaped + 3);
-       }, escaped, "SSS", 6 * TEST_SOUND_RATE},
+       },
+       escaped, "SSS", 6 * TEST_SOUND_RATE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -389,9 +395,11 @@ TEST_F(PlayerTest, DropKeepsTheVolumeTheOverlayAndTheLoopValues) {
   ScenarioResult result = RunScenario(actions);
   ExpectCleanEnd(result);
   const int overlaidBefore = dropped - wheel + 1;
-  EXPECT_EQ(GetScreens(result).substr(wheel), std::string(overlaidBefore, 'O') + std::string(tapped - dropped, 'S') +
-                                                  std::string(closed - tapped - 1, 'O'));
-  EXPECT_EQ(result.Passes[dropped + 1].Bands[BAND_532], ReferenceBandHash(BAND_532, 866, 532, StartLineText(90)));
+  std::string overlaidAfter(closed - tapped - 1, 'O');
+  EXPECT_EQ(GetScreens(result).substr(wheel),
+            std::string(overlaidBefore, 'O') + std::string(tapped - dropped, 'S') + overlaidAfter);
+  EXPECT_EQ(result.Passes[dropped + 1].Bands[BAND_532],
+            ReferenceBandHash(BAND_532, 866, 532, StartLineText(90)));
   HeardRun silence = FindSilence(result, result.Passes[dropped].CapturedFrames);
   ASSERT_GT(silence.Length, 0);
   EXPECT_NEAR(HeardSourceAt(result, silence.CaptureStart + silence.Length, KitVolumeFactor(180)),
@@ -487,7 +495,8 @@ TEST_F(PlayerTest, FileThatCannotBeDecodedPlaysNothing) {
   for (int64_t heard : result.Heard) ASSERT_EQ(heard, -1);
   // With no sound both times are -1: the clock prints its milliseconds as -01.
   PlayClock none = {0, 0, -1, 0, 0, -1};
-  EXPECT_EQ(result.Passes[paused + 2].Bands[BAND_532], ReferenceBandHash(BAND_532, 872, 533, ClockText(none)));
+  EXPECT_EQ(result.Passes[paused + 2].Bands[BAND_532],
+            ReferenceBandHash(BAND_532, 872, 533, ClockText(none)));
 }
 
 TEST_F(PlayerTest, InitialisationFailureReturnsMinusOneAndTheNextRunStartsAfresh) {

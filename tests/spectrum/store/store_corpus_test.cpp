@@ -18,7 +18,9 @@ double FirstChannelSample(const SampleStore* store, int64_t frame) {
     case 8: return (p[0] - 128) / 128.0;
     case 16: return int16_t(uint16_t(p[0] | p[1] << 8)) / 32768.0;
     case 24: return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) / 2147483648.0;
-    case 32: return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) / 2147483648.0;
+    case 32:
+      return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) /
+             2147483648.0;
   }
   return 0.0;
 }
