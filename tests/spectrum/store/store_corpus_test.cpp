@@ -11,18 +11,15 @@ namespace {
 const std::filesystem::path kCorpus =
     std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus";
 
-// The first channel's sample of a frame, full scale 1.
+// The first channel's sample of a frame, full scale 1: unsigned bytes, or signed little-endian
+// integers of any width.
 double FirstChannelSample(const SampleStore* store, int64_t frame) {
   const uint8_t* p = store->Samples + frame * store->BlockSize;
-  switch (store->BitsPerSample) {
-    case 8: return (p[0] - 128) / 128.0;
-    case 16: return int16_t(uint16_t(p[0] | p[1] << 8)) / 32768.0;
-    case 24: return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) / 2147483648.0;
-    case 32:
-      return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) /
-             2147483648.0;
-  }
-  return 0.0;
+  int bytes = store->BitsPerSample / 8;
+  if (bytes == 1) return (p[0] - 128) / 128.0;
+  uint32_t top = 0;
+  for (int b = 0; b < bytes; b++) top |= uint32_t(p[b]) << (32 - 8 * (bytes - b));
+  return int32_t(top) / 2147483648.0;
 }
 
 // The amplitude of the first channel's component at `hz`, over all its frames.
