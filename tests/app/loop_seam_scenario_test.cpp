@@ -17,11 +17,9 @@
 
 namespace {
 
-const int kDropPass = 2;
-const int kTapPass = 6;
 // Pass records hold the capture as it stood when the present began, so what a pass does after
 // its present is heard from the next record's capture frame on.
-const int kPlayPass = 7;  // heard from here on; the check of this pass restarts once more
+const int kPlayPass = FIRST_PLAYING_PASS;  // heard from here on; the check of this pass restarts once more
 const int kClosePass = 120;
 
 // From the capture frame of a pass record on, the section is [Start, End) in source frames;
@@ -173,11 +171,10 @@ TEST_P(LoopSeamTest, SectionWrapsToTheFrame) {
   SetScriptSoundDeviceRate(c.DeviceRate);
   if (c.Section != nullptr) WriteLoopSectionFile(c.Section);
   std::string sound = WriteIndexCodedWave("seam.wav", c.Frames, 0, c.FileRate);
-  ScheduleDroppedPath(kDropPass, sound.c_str());
-  ScheduleTap(kTapPass);
+  ScheduleDropAndStart(sound);
   ScenarioActions actions;
   if (c.Passes == SLOW) {
-    ScheduleWheelNotches(kTapPass - 2, 1);  // the start screen sets the kit volume 200
+    ScheduleWheelNotches(START_TAP_PASS - 2, 1);  // the start screen sets the kit volume 200
     for (int pass = kPlayPass + 3; pass < kClosePass; pass += 20) ScheduleWheelNotches(pass, 1);
   }
   if (c.Edit.Pass != 0) actions.insert({c.Edit.Pass, [&c] { WriteLoopSectionFile(c.Edit.Text); }});
