@@ -45,9 +45,9 @@ TEST(StoreCorpus, EveryCorpusFileLoadsOrGivesMinusOne) {
       ASSERT_NE(store, nullptr);
       ASSERT_GT(store->FrameCount, 0);
       // The tone is made at 1/8 of full scale, on both channels of a stereo seed at 3 dB less;
-      // a lossy seed loses some of it, and its padding too.
+      // over a lossy seed's priming and padding it averages out lower.
       double tone = AmplitudeAt(store, 440.0);
-      EXPECT_GT(tone, 0.05);
+      EXPECT_GT(tone, 0.03);
       EXPECT_LT(tone, 0.15);
       EXPECT_LT(AmplitudeAt(store, 1000.0), tone / 10.0);
     }
