@@ -44,17 +44,18 @@ using SpectrumBarsPlayerTest = PlayerScenarioTest;
 TEST_F(SpectrumBarsPlayerTest, BarsMoveWhilePlayingAndStandStillWhilePaused) {
   WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0\n0 5 0\n");
   std::string sound = WriteRisingTone("rising.wav");
+  const int paused = 40, resumed = 60, closed = 90;
   ScheduleDropAndStart(sound);
   ScenarioActions actions;
-  SchedulePause(&actions, 40);
-  ScheduleTap(60);
-  ScheduleWindowClose(90);
-  std::vector<uint64_t> hashes(100, 0);
-  for (int pass = 0; pass < 100; pass++)
+  SchedulePause(&actions, paused);
+  ScheduleTap(resumed);
+  ScheduleWindowClose(closed);
+  std::vector<uint64_t> hashes(closed + 10, 0);
+  for (int pass = 0; pass < closed + 10; pass++)
     actions.insert({pass, [&hashes, pass] { hashes[pass] = HashBarRegion(); }});
   ScenarioResult result = RunScenario(actions);
   ASSERT_EQ(result.ExitCode, 0);
-  ASSERT_GE(result.Passes.size(), size_t(85));
+  ASSERT_GE(result.Passes.size(), size_t(resumed + 25));
   std::string screens = GetScreens(result);
 
   // Playing passes: bars in every picture, and nearly every picture differs from the last.
@@ -67,17 +68,17 @@ TEST_F(SpectrumBarsPlayerTest, BarsMoveWhilePlayingAndStandStillWhilePaused) {
     }
     return count;
   };
-  EXPECT_GE(changes(10, 38), 20);
-  EXPECT_GE(changes(65, 85), 15);
+  EXPECT_GE(changes(FIRST_PLAYING_PASS + 3, paused - 2), 20);
+  EXPECT_GE(changes(resumed + 5, resumed + 25), 15);
 
   // Paused passes: the same bars in every picture.
-  std::set<uint64_t> paused;
-  for (int pass = 45; pass < 58; pass++) {
+  std::set<uint64_t> pausedBars;
+  for (int pass = paused + 5; pass < resumed - 2; pass++) {
     EXPECT_EQ(screens[pass], 'P') << pass;
     EXPECT_GT(result.Passes[pass].BarPixels, 0) << pass;
-    paused.insert(hashes[pass]);
+    pausedBars.insert(hashes[pass]);
   }
-  EXPECT_EQ(paused.size(), size_t(1));
+  EXPECT_EQ(pausedBars.size(), size_t(1));
 }
 
 }  // namespace
