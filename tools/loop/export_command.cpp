@@ -1,0 +1,74 @@
+// `export`: a copy of the file with the loop the player plays for the loop file in its tags,
+// written under a temporary name beside OUT and renamed; the file itself is never changed.
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/loop/atomic_file.h"
+#include "tools/loop/loop_commands.h"
+#include "tools/loop/loop_export.h"
+#include "tools/loop/wave_chunks.h"
+
+namespace {
+
+// Writes the copy into the temporary file: 0, or -1 with the reason in `problem`.
+int WriteLoopCopy(const char* path, int fd, const std::string& temporary, const PlayedSection* played, char* problem) {
+  FILE* in = fopen(path, "rb");
+  if (in == nullptr) {
+    close(fd);
+    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "cannot be opened");
+    return -1;
+  }
+  struct stat info;
+  WaveChunkList chunks;
+  bool wave = fstat(fileno(in), &info) == 0 && ListWaveChunks(in, info.st_size, &chunks) == 0;
+  int result;
+  if (wave) {
+    FILE* out = fdopen(fd, "wb");
+    result = out != nullptr ? ExportWaveLoop(in, info.st_size, out, played->StartFrame, played->EndFrame,
+                                             played->SampleRate, problem)
+                            : -1;
+    if (out == nullptr) close(fd);
+    if (out != nullptr && (fflush(out) != 0 || fsync(fileno(out)) != 0) && result == 0) result = -1;
+    if (out != nullptr && fclose(out) != 0) result = -1;
+    if (result != 0 && problem[0] == '\0') snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
+  } else {
+    close(fd);
+    result = ExportMediaLoop(path, temporary, played->StartFrame, played->EndFrame, problem);
+  }
+  fclose(in);
+  return result;
+}
+
+}  // namespace
+
+int RunExportCommand(const char* path, const char* outPath, bool force) {
+  struct stat in, out;
+  if (stat(outPath, &out) == 0) {
+    if (stat(path, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+      return ReportLoopFailure(LOOP_EXIT_USAGE, "%s: the copy cannot replace the file itself", outPath);
+    if (!force) return ReportLoopFailure(LOOP_EXIT_USAGE, "%s exists; --force replaces it", outPath);
+  }
+  LoopSound sound;
+  if (LoadLoopSound(path, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  PlayedSection played = sound.Played;
+  ReleaseLoopSound(&sound);
+  if (!IsSectionLooped(&played))
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)", path);
+  std::string temporary;
+  int fd = CreateTemporaryBeside(outPath, &temporary);
+  if (fd < 0) return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be written: %s", outPath, strerror(errno));
+  char problem[LOOP_EXPORT_PROBLEM_BYTES] = "";
+  if (WriteLoopCopy(path, fd, temporary, &played, problem) != 0) {
+    unlink(temporary.c_str());
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s", path, problem);
+  }
+  if (PlaceTemporary(temporary, outPath, force) != 0)
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be put in place: %s", outPath, strerror(errno));
+  char frames[128];
+  FormatLoopFrames(played.StartFrame, played.EndFrame, played.SampleRate, frames, sizeof frames);
+  printf("%s: LOOPSTART %lld LOOPLENGTH %lld, %s\n", outPath, (long long)played.StartFrame,
+         (long long)(played.EndFrame - played.StartFrame), frames);
+  return LOOP_EXIT_SUCCESS;
+}

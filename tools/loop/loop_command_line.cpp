@@ -1,0 +1,45 @@
+// The command line of tamsurel-loop: a subcommand, the sound file, and for export its copy.
+#include <cstring>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "tools/loop/loop_commands.h"
+
+namespace {
+
+int ReportUsage(const char* problem) {
+  return ReportLoopFailure(LOOP_EXIT_USAGE, "%s; usage: tamsurel-loop show|import|seam FILE, "
+                           "tamsurel-loop export FILE -o OUT [--force]", problem);
+}
+
+}  // namespace
+
+int RunLoopTool(int argc, char** argv) {
+  // FFmpeg's own warnings about a file would break the one-line messages.
+  av_log_set_level(AV_LOG_QUIET);
+  if (argc < 2) return ReportUsage("no subcommand");
+  const char* command = argv[1];
+  const char* path = nullptr;
+  const char* outPath = nullptr;
+  bool force = false;
+  bool exporting = strcmp(command, "export") == 0;
+  for (int i = 2; i < argc; i++) {
+    if (exporting && strcmp(argv[i], "-o") == 0 && i + 1 < argc && outPath == nullptr)
+      outPath = argv[++i];
+    else if (exporting && strcmp(argv[i], "--force") == 0)
+      force = true;
+    else if (path == nullptr && argv[i][0] != '\0' && (argv[i][0] != '-' || argv[i][1] == '\0'))
+      path = argv[i];
+    else
+      return ReportUsage("unexpected argument");
+  }
+  if (path == nullptr) return ReportUsage("no FILE");
+  if (strcmp(command, "show") == 0) return RunShowCommand(path);
+  if (strcmp(command, "import") == 0) return RunImportCommand(path);
+  if (strcmp(command, "seam") == 0) return RunSeamCommand(path);
+  if (!exporting) return ReportUsage("unknown subcommand");
+  if (outPath == nullptr || outPath[0] == '\0') return ReportUsage("export needs -o OUT");
+  return RunExportCommand(path, outPath, force);
+}

@@ -1,0 +1,39 @@
+// The subcommands of tamsurel-loop and what they share: the sound loaded through the store,
+// and one-line messages on stderr. Each returns the program's exit status.
+#pragma once
+
+#include <cstdint>
+
+#include "spectrum/store/sample_store.h"
+#include "tools/loop/loop_tags.h"
+#include "tools/loop/played_section.h"
+
+enum {
+  LOOP_EXIT_SUCCESS = 0,
+  LOOP_EXIT_NOT_READ = 1,  // no tags, or a file that cannot be read or written
+  LOOP_EXIT_USAGE = 2,
+};
+
+int RunLoopTool(int argc, char** argv);
+int RunShowCommand(const char* path);
+int RunImportCommand(const char* path);
+int RunExportCommand(const char* path, const char* outPath, bool force);
+int RunSeamCommand(const char* path);
+
+// A sound decoded by the store, with its tags and the section the loop file gives for it.
+struct LoopSound {
+  SampleStoreHandle Handle;
+  const SampleStore* Store;
+  LoopTags Tags;
+  PlayedSection Played;
+};
+
+// Loads the sound at `path`: 0, or -1 after saying why on stderr.
+int LoadLoopSound(const char* path, LoopSound* sound);
+void ReleaseLoopSound(LoopSound* sound);
+// Prints "tamsurel-loop: " and the message as one line on stderr; returns `status`.
+int ReportLoopFailure(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The first usable tagged loop, or null.
+const LoopTagSource* FindUsableLoop(const LoopTags* tags);
+// "frames S to E (m:ss.mmm to m:ss.mmm)" of a loop at `sampleRate`.
+void FormatLoopFrames(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text, int textBytes);

@@ -1,0 +1,56 @@
+// What every subcommand starts from: the sound decoded, its loop tags read and the loop file
+// of the working directory applied to it; and the tool's messages.
+#include <cstdarg>
+#include <cstdio>
+
+#include "tools/loop/loop_commands.h"
+
+int ReportLoopFailure(int status, const char* format, ...) {
+  char message[512];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  // One line, whatever a file name or a tag holds.
+  for (char* c = message; *c != '\0'; c++)
+    if (*c == '\n' || *c == '\r') *c = ' ';
+  fprintf(stderr, "tamsurel-loop: %s\n", message);
+  return status;
+}
+
+int LoadLoopSound(const char* path, LoopSound* sound) {
+  sound->Handle = LoadSampleStore(path);
+  sound->Store = GetSampleStore(sound->Handle);
+  if (sound->Store == nullptr || sound->Store->SampleRate == 0) {
+    ReleaseLoopSound(sound);
+    ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be read as a sound file", path);
+    return -1;
+  }
+  if (ReadLoopTags(path, sound->Store->SampleRate, sound->Store->FrameCount, &sound->Tags) != 0) {
+    ReleaseLoopSound(sound);
+    ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be opened", path);
+    return -1;
+  }
+  ReadPlayedSection(sound->Store->SampleRate, sound->Store->FrameCount, &sound->Played);
+  return 0;
+}
+
+void ReleaseLoopSound(LoopSound* sound) {
+  ReleaseSampleStore(sound->Handle);
+  sound->Handle = -1;
+  sound->Store = nullptr;
+}
+
+const LoopTagSource* FindUsableLoop(const LoopTags* tags) {
+  for (int i = 0; i < tags->Count; i++)
+    if (tags->Sources[i].Problem[0] == '\0') return &tags->Sources[i];
+  return nullptr;
+}
+
+void FormatLoopFrames(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text, int textBytes) {
+  char start[32], end[32];
+  FormatLoopTime(ConvertLoopFramesToMs(startFrame, sampleRate), start, sizeof start);
+  FormatLoopTime(ConvertLoopFramesToMs(endFrame, sampleRate), end, sizeof end);
+  snprintf(text, size_t(textBytes), "frames %lld to %lld (%s to %s)", (long long)startFrame, (long long)endFrame,
+           start, end);
+}

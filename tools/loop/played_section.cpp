@@ -1,0 +1,78 @@
+// The player's loop section for a given sound, and the millisecond that lands on a frame.
+#include "tools/loop/played_section.h"
+
+#include <climits>
+#include <cstdio>
+
+namespace {
+
+int64_t DivideFloor(__int128 numerator, __int128 denominator) {
+  __int128 quotient = numerator / denominator;
+  if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0)) quotient -= 1;
+  if (quotient > INT64_MAX) return INT64_MAX;
+  if (quotient < INT64_MIN) return INT64_MIN;
+  return int64_t(quotient);
+}
+
+}  // namespace
+
+int64_t ConvertLoopMsToFrames(int64_t ms, uint32_t sampleRate) {
+  return sampleRate == 0 ? 0 : DivideFloor(__int128(ms) * sampleRate, 1000);
+}
+
+int64_t ConvertLoopFramesToMs(int64_t frames, uint32_t sampleRate) {
+  return sampleRate == 0 ? 0 : DivideFloor(__int128(frames) * 1000, sampleRate);
+}
+
+void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* played) {
+  played->SampleRate = sampleRate;
+  played->FrameCount = frameCount;
+  played->TotalMs = ConvertLoopFramesToMs(frameCount, sampleRate);
+  played->Section = LoopSection{};
+  int opening = ReadLoopSectionFile(&played->Section);
+  played->LoopFileRead = opening >= 0;
+  CloseLoopSectionFile(opening);
+  ComputeLoopSectionBounds(&played->Section, played->TotalMs);
+  // The sound starts from frame 0 for a loop start outside its data, and wraps at the end of
+  // its data for a loop end that is not inside the data after the start.
+  int64_t start = ConvertLoopMsToFrames(played->Section.LoopStartMs, sampleRate);
+  if (start < 0 || start >= frameCount) start = 0;
+  int64_t end = ConvertLoopMsToFrames(played->Section.LoopEndMs, sampleRate);
+  if (end <= start || end >= frameCount) end = frameCount;
+  played->StartFrame = start;
+  played->EndFrame = end;
+}
+
+bool IsSectionLooped(const PlayedSection* played) {
+  return played->Section.LoopEndMs > played->Section.LoopStartMs && played->Section.LoopEndMs > 0;
+}
+
+int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t mostMs) {
+  int64_t lower = ConvertLoopFramesToMs(frame, sampleRate);
+  int64_t best = -1;
+  int64_t bestDistance = INT64_MAX;
+  for (int64_t ms = lower - 1; ms <= lower + 2; ms++) {
+    int64_t candidate = ms < 0 ? 0 : ms > mostMs ? mostMs : ms;
+    int64_t distance = ConvertLoopMsToFrames(candidate, sampleRate) - frame;
+    if (distance < 0) distance = -distance;
+    // An exact landing wins over any other; among the rest the nearest, the earlier on a tie.
+    if (distance < bestDistance || (distance == bestDistance && candidate < best)) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void FormatLoopTime(int64_t ms, char* text, int textBytes) {
+  const char* sign = ms < 0 ? "-" : "";
+  long long magnitude = ms < 0 ? -(long long)ms : (long long)ms;
+  snprintf(text, size_t(textBytes), "%s%lld:%02lld.%03lld", sign, magnitude / 60000, magnitude / 1000 % 60,
+           magnitude % 1000);
+}
+
+int FormatLoopSectionText(int64_t startMs, int64_t endMs, char* text, int textBytes) {
+  return snprintf(text, size_t(textBytes), "%lld %lld %lld\n%lld %lld %lld\n", (long long)(startMs / 60000),
+                  (long long)(startMs / 1000 % 60), (long long)(startMs % 1000), (long long)(endMs / 60000),
+                  (long long)(endMs / 1000 % 60), (long long)(endMs % 1000));
+}

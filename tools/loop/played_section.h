@@ -1,0 +1,37 @@
+// What the player plays of a sound for the current directory's loop file, worked out as the
+// player works it out: its bounds from the six values and the total time, and the frames the
+// sound wraps between.
+#pragma once
+
+#include <cstdint>
+
+#include "app/loop/loop_file.h"
+
+struct PlayedSection {
+  uint32_t SampleRate;
+  int64_t FrameCount;
+  int64_t TotalMs;
+  bool LoopFileRead;  // false when the loop file could not be opened
+  LoopSection Section;
+  int64_t StartFrame;  // the sound plays [StartFrame, EndFrame) over and over
+  int64_t EndFrame;
+};
+
+// floor(ms x rate / 1000) and floor(frames x 1000 / rate), safe for every 64-bit input.
+int64_t ConvertLoopMsToFrames(int64_t ms, uint32_t sampleRate);
+int64_t ConvertLoopFramesToMs(int64_t frames, uint32_t sampleRate);
+
+// Reads the loop file of the working directory as the player's first read of a run does.
+void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* played);
+
+// Whether the player loops the section; when not, it restarts from the start at every pass.
+bool IsSectionLooped(const PlayedSection* played);
+
+// The millisecond from 0 to `mostMs` whose floor frame is `frame` where one exists, else the
+// one whose frame is nearest (the earlier on a tie).
+int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t mostMs);
+
+// Writes the six values of a loop file for the two times into `text`: its length.
+int FormatLoopSectionText(int64_t startMs, int64_t endMs, char* text, int textBytes);
+// Writes m:ss.mmm of `ms` into `text` (at least 32 bytes).
+void FormatLoopTime(int64_t ms, char* text, int textBytes);

@@ -1,0 +1,45 @@
+// `seam`: how clean the current loop's seam is, and the loop file that would make it cleaner.
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "tools/loop/loop_commands.h"
+#include "tools/loop/seam_match.h"
+
+int RunSeamCommand(const char* path) {
+  LoopSound sound;
+  if (LoadLoopSound(path, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  const PlayedSection& played = sound.Played;
+  SeamReport report;
+  int status = LOOP_EXIT_SUCCESS;
+  if (!IsSectionLooped(&played)) {
+    status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)", path);
+  } else if (MeasureSeam(sound.Store, played.StartFrame, played.EndFrame, &report) != 0) {
+    status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: the loop lies outside the sound", path);
+  } else {
+    char frames[128];
+    FormatLoopFrames(played.StartFrame, played.EndFrame, played.SampleRate, frames, sizeof frames);
+    printf("loop: %s\n", frames);
+    printf("jump at the wrap: %.5f of full scale; typical step around it: %.5f", report.JumpAtWrap,
+           report.TypicalStep);
+    if (report.TypicalStep > 0) printf(" (%.1f times)", report.JumpAtWrap / report.TypicalStep);
+    printf("\n");
+    int64_t endMs = ChooseLoopMs(report.BestEndFrame, played.SampleRate, played.TotalMs);
+    int64_t landed = ConvertLoopMsToFrames(endMs, played.SampleRate);
+    printf("best loop end within %d ms: frame %lld (%+lld frames)", SEAM_SEARCH_MS, (long long)report.BestEndFrame,
+           (long long)(report.BestEndFrame - played.EndFrame));
+    if (report.BestEndFrame == played.EndFrame)
+      printf(", the current end\n");
+    else if (report.BestEndMismatch > 0)
+      printf(", waveform match better by %.1f dB\n", 10 * std::log10(report.EndMismatch / report.BestEndMismatch));
+    else
+      printf(", waveform match exact\n");
+    if (landed != report.BestEndFrame)
+      printf("no millisecond lands on it: %lld ms lands on frame %lld\n", (long long)endMs, (long long)landed);
+    char text[128];
+    FormatLoopSectionText(played.Section.LoopStartMs, endMs, text, sizeof text);
+    printf("loop file:\n%s", text);
+  }
+  ReleaseLoopSound(&sound);
+  return status;
+}

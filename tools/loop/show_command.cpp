@@ -1,0 +1,61 @@
+// `show`: the loops a file's tags name, the section the loop file gives, and whether they agree.
+#include <cstdio>
+
+#include "tools/loop/loop_commands.h"
+
+namespace {
+
+void ShowPlayedSection(const PlayedSection* played) {
+  const LoopSection& s = played->Section;
+  char start[32], end[32], frames[128];
+  FormatLoopTime(s.LoopStartMs, start, sizeof start);
+  FormatLoopTime(s.LoopEndMs, end, sizeof end);
+  FormatLoopFrames(played->StartFrame, played->EndFrame, played->SampleRate, frames, sizeof frames);
+  if (!played->LoopFileRead) printf("loop file: none here, so the player keeps 0 0 0 / 0 0 0\n");
+  else
+    printf("loop file: %d %d %d / %d %d %d\n", s.StartMinutes, s.StartSeconds, s.StartMilliseconds, s.EndMinutes,
+           s.EndSeconds, s.EndMilliseconds);
+  if (IsSectionLooped(played))
+    printf("player: %s to %s, %s\n", start, end, frames);
+  else
+    printf("player: %s to %s, no loop: it restarts from frame %lld at every displayed frame\n", start, end,
+           (long long)played->StartFrame);
+}
+
+void ShowAgreement(const LoopTagSource& source, const PlayedSection* played) {
+  if (source.Problem[0] != '\0') return;
+  long long startDifference = source.StartFrame - played->StartFrame;
+  long long endDifference = source.EndFrame - played->EndFrame;
+  if (!IsSectionLooped(played))
+    printf("%s: differs, the loop file gives no loop\n", source.Name);
+  else if (startDifference == 0 && endDifference == 0)
+    printf("%s: agrees with the loop file\n", source.Name);
+  else
+    printf("%s: differs from the loop file by %+lld frames at the start, %+lld at the end\n", source.Name,
+           startDifference, endDifference);
+}
+
+}  // namespace
+
+int RunShowCommand(const char* path) {
+  LoopSound sound;
+  if (LoadLoopSound(path, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  char total[32];
+  FormatLoopTime(sound.Played.TotalMs, total, sizeof total);
+  printf("%s: %u Hz, %lld frames (%s)\n", path, sound.Store->SampleRate, (long long)sound.Store->FrameCount, total);
+  for (int i = 0; i < sound.Tags.Count; i++) {
+    const LoopTagSource& source = sound.Tags.Sources[i];
+    char frames[128];
+    FormatLoopFrames(source.StartFrame, source.EndFrame, sound.Store->SampleRate, frames, sizeof frames);
+    if (source.Problem[0] != '\0')
+      printf("%s: unusable: %s\n", source.Name, source.Problem);
+    else
+      printf("%s: %s, length %lld\n", source.Name, frames, (long long)(source.EndFrame - source.StartFrame));
+  }
+  ShowPlayedSection(&sound.Played);
+  for (int i = 0; i < sound.Tags.Count; i++) ShowAgreement(sound.Tags.Sources[i], &sound.Played);
+  int count = sound.Tags.Count;
+  ReleaseLoopSound(&sound);
+  if (count == 0) return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: no loop tags", path);
+  return LOOP_EXIT_SUCCESS;
+}

@@ -1,0 +1,182 @@
+// A WAVE file copied chunk by chunk with its smpl chunk added or replaced, and, where it has
+// none, an id3 chunk of LOOPSTART and LOOPLENGTH frames; the RIFF size is made to fit.
+#include <cstring>
+#include <vector>
+
+#include "tools/loop/loop_export.h"
+#include "tools/loop/wave_chunks.h"
+
+namespace {
+
+enum {
+  SMPL_HEADER_BYTES = 36,
+  SMPL_KEPT_HEADER_BYTES = 28,  // maker, product, period, unity note, pitch, SMPTE format and offset
+  SMPL_LOOP_BYTES = 24,
+  MIDI_MIDDLE_C = 60,
+};
+
+constexpr int64_t kMostRiffBytes = 0xffffffffll;
+
+void AppendBytes(std::vector<uint8_t>* bytes, const void* more, size_t count) {
+  const uint8_t* at = static_cast<const uint8_t*>(more);
+  bytes->insert(bytes->end(), at, at + count);
+}
+
+void AppendLittle32(std::vector<uint8_t>* bytes, uint32_t value) {
+  uint8_t word[4];
+  PutLittle32(word, value);
+  AppendBytes(bytes, word, 4);
+}
+
+// A smpl body of one forward loop, keeping the sampler fields and sampler data of `old`.
+std::vector<uint8_t> MakeSmplBody(const std::vector<uint8_t>& old, int64_t startFrame, int64_t endFrame,
+                                  uint32_t sampleRate) {
+  std::vector<uint8_t> body;
+  std::vector<uint8_t> samplerData;
+  if (old.size() >= SMPL_HEADER_BYTES) {
+    AppendBytes(&body, old.data(), SMPL_KEPT_HEADER_BYTES);
+    uint64_t dataAt = SMPL_HEADER_BYTES + uint64_t(GetLittle32(old.data() + 28)) * SMPL_LOOP_BYTES;
+    uint64_t dataBytes = GetLittle32(old.data() + 32);
+    if (dataAt <= old.size() && dataBytes <= old.size() - dataAt)
+      samplerData.assign(old.begin() + int64_t(dataAt), old.begin() + int64_t(dataAt + dataBytes));
+  } else {
+    AppendLittle32(&body, 0);
+    AppendLittle32(&body, 0);
+    AppendLittle32(&body, sampleRate == 0 ? 0 : uint32_t(1000000000u / sampleRate));
+    AppendLittle32(&body, MIDI_MIDDLE_C);
+    AppendLittle32(&body, 0);
+    AppendLittle32(&body, 0);
+    AppendLittle32(&body, 0);
+  }
+  AppendLittle32(&body, 1);
+  AppendLittle32(&body, uint32_t(samplerData.size()));
+  const uint32_t loop[6] = {0, 0, uint32_t(startFrame), uint32_t(endFrame - 1), 0, 0};  // end: its last frame
+  for (uint32_t word : loop) AppendLittle32(&body, word);
+  AppendBytes(&body, samplerData.data(), samplerData.size());
+  return body;
+}
+
+void AppendSyncsafe(std::vector<uint8_t>* bytes, uint32_t value) {
+  for (int shift = 21; shift >= 0; shift -= 7) bytes->push_back(uint8_t((value >> shift) & 0x7f));
+}
+
+void AppendTextFrame(std::vector<uint8_t>* frames, const char* name, long long value) {
+  char text[64];
+  int length = snprintf(text, sizeof text, "%s%c%lld", name, 0, value);
+  frames->insert(frames->end(), {'T', 'X', 'X', 'X'});
+  AppendSyncsafe(frames, uint32_t(length + 1));
+  frames->insert(frames->end(), {0, 0, 3});  // no flags; UTF-8 text
+  AppendBytes(frames, text, size_t(length));
+}
+
+// An ID3v2.4 tag of two TXXX frames, the form an MP3 file's loop tags take.
+std::vector<uint8_t> MakeId3Body(int64_t startFrame, int64_t endFrame) {
+  std::vector<uint8_t> frames;
+  AppendTextFrame(&frames, "LOOPSTART", startFrame);
+  AppendTextFrame(&frames, "LOOPLENGTH", endFrame - startFrame);
+  std::vector<uint8_t> body = {'I', 'D', '3', 4, 0, 0};
+  AppendSyncsafe(&body, uint32_t(frames.size()));
+  AppendBytes(&body, frames.data(), frames.size());
+  return body;
+}
+
+void AppendChunk(std::vector<uint8_t>* header, const char* tag, const std::vector<uint8_t>& body) {
+  AppendBytes(header, tag, 4);
+  AppendLittle32(header, uint32_t(body.size()));
+  AppendBytes(header, body.data(), body.size());
+  if (body.size() & 1) header->push_back(0);
+}
+
+bool CopyBytes(FILE* in, int64_t offset, int64_t count, FILE* out) {
+  if (fseeko(in, offset, SEEK_SET) != 0) return false;
+  uint8_t block[65536];
+  while (count > 0) {
+    size_t want = count < int64_t(sizeof block) ? size_t(count) : sizeof block;
+    if (fread(block, 1, want, in) != want || fwrite(block, 1, want, out) != want) return false;
+    count -= int64_t(want);
+  }
+  return true;
+}
+
+// One piece of the new file: a chunk copied from the old one, or bytes made here.
+struct WavePiece {
+  const WaveChunk* Copied;
+  std::vector<uint8_t> Made;
+};
+
+}  // namespace
+
+int ExportWaveLoop(FILE* in, int64_t inBytes, FILE* out, int64_t startFrame, int64_t endFrame, uint32_t sampleRate,
+                   char* problem) {
+  WaveChunkList list;
+  if (ListWaveChunks(in, inBytes, &list) != 0) {
+    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "not a WAVE file");
+    return -1;
+  }
+  if (list.Rf64) {
+    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "an RF64 file: its chunks cannot take a 32-bit RIFF size");
+    return -1;
+  }
+  if (list.Truncated) {
+    const WaveChunk& last = list.Chunks.back();
+    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "damaged: chunk \"%.4s\" runs past the end of the file",
+             last.Tag);
+    return -1;
+  }
+  if (endFrame - 1 > 0xffffffffll) {
+    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the loop lies past what a smpl chunk can name");
+    return -1;
+  }
+  std::vector<WavePiece> pieces;
+  bool placedSmpl = false, hasId3 = false;
+  for (const WaveChunk& chunk : list.Chunks) {
+    if (IsWaveChunk(chunk, "smpl")) {
+      if (placedSmpl) continue;  // one smpl chunk, in the place of the first
+      std::vector<uint8_t> old(size_t(chunk.Size < SMPL_HEADER_BYTES + 65536 ? chunk.Size : 0));
+      if (!old.empty() && !ReadWaveBytes(in, chunk.Offset + 8, old.data(), old.size())) old.clear();
+      WavePiece piece = {nullptr, {}};
+      AppendChunk(&piece.Made, "smpl", MakeSmplBody(old, startFrame, endFrame, sampleRate));
+      pieces.push_back(piece);
+      placedSmpl = true;
+      continue;
+    }
+    hasId3 = hasId3 || IsWaveChunk(chunk, "id3 ") || IsWaveChunk(chunk, "ID3 ");
+    pieces.push_back(WavePiece{&chunk, {}});
+  }
+  if (!placedSmpl) {
+    pieces.push_back(WavePiece{nullptr, {}});
+    AppendChunk(&pieces.back().Made, "smpl", MakeSmplBody({}, startFrame, endFrame, sampleRate));
+  }
+  if (!hasId3) {
+    pieces.push_back(WavePiece{nullptr, {}});
+    AppendChunk(&pieces.back().Made, "id3 ", MakeId3Body(startFrame, endFrame));
+  }
+  int64_t formBytes = 4;
+  for (const WavePiece& piece : pieces)
+    formBytes += piece.Copied != nullptr ? 8 + piece.Copied->Size + (piece.Copied->Size & 1) : int64_t(piece.Made.size());
+  if (formBytes > kMostRiffBytes) {
+    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy would pass the 4 GiB a RIFF file can hold");
+    return -1;
+  }
+  uint8_t header[12] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  PutLittle32(header + 4, uint32_t(formBytes));
+  bool written = fwrite(header, 1, sizeof header, out) == sizeof header;
+  for (const WavePiece& piece : pieces) {
+    if (!written) break;
+    if (piece.Copied == nullptr) {
+      written = fwrite(piece.Made.data(), 1, piece.Made.size(), out) == piece.Made.size();
+      continue;
+    }
+    const WaveChunk& chunk = *piece.Copied;
+    // A final odd-sized chunk may lack its pad byte in the file; the copy has one.
+    int64_t present = chunk.Offset + 8 + chunk.Size + (chunk.Size & 1) <= inBytes ? chunk.Size + (chunk.Size & 1)
+                                                                                  : chunk.Size;
+    written = CopyBytes(in, chunk.Offset, 8 + present, out) && (present > chunk.Size || !(chunk.Size & 1) ||
+                                                                fputc(0, out) == 0);
+  }
+  if (!written) {
+    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "reading the file or writing its copy failed");
+    return -1;
+  }
+  return 0;
+}
