@@ -9,8 +9,7 @@
 namespace {
 
 // Says which millisecond stands for a tagged frame and where the player lands with it.
-void ReportChoice(const char* point, int64_t frame, int64_t ms, uint32_t sampleRate) {
-  int64_t landed = ConvertLoopMsToFrames(ms, sampleRate);
+void ReportChoice(const char* point, int64_t frame, int64_t ms, int64_t landed) {
   char time[32];
   FormatLoopTime(ms, time, sizeof time);
   if (landed == frame)
@@ -37,12 +36,12 @@ int RunImportCommand(const char* path) {
   } else if (totalMs > INT32_MAX) {
     status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: longer than the loop file's milliseconds can reach", path);
   } else {
-    // A start at the total time would count as 0, and an end past it as the total time.
-    int64_t startMs = ChooseLoopMs(loop->StartFrame, rate, totalMs - 1);
-    int64_t endMs = ChooseLoopMs(loop->EndFrame, rate, totalMs);
+    int64_t frames = sound.Store->FrameCount;
+    int64_t startMs = ChooseLoopStartMs(loop->StartFrame, rate, frames);
+    int64_t endMs = ChooseLoopEndMs(loop->EndFrame, rate, frames);
     printf("from %s\n", loop->Name);
-    ReportChoice("start", loop->StartFrame, startMs, rate);
-    ReportChoice("end", loop->EndFrame, endMs, rate);
+    ReportChoice("start", loop->StartFrame, startMs, LandLoopStartMs(startMs, rate, frames));
+    ReportChoice("end", loop->EndFrame, endMs, LandLoopEndMs(endMs, rate, frames));
     char text[128];
     int length = FormatLoopSectionText(startMs, endMs, text, sizeof text);
     if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, size_t(length), LOOP_SECTION_FILE_NAME ".bak") != 0)

@@ -33,35 +33,57 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
   played->LoopFileRead = opening >= 0;
   CloseLoopSectionFile(opening);
   ComputeLoopSectionBounds(&played->Section, played->TotalMs);
-  // The sound starts from frame 0 for a loop start outside its data, and wraps at the end of
-  // its data for a loop end that is not inside the data after the start.
-  int64_t start = ConvertLoopMsToFrames(played->Section.LoopStartMs, sampleRate);
-  if (start < 0 || start >= frameCount) start = 0;
-  int64_t end = ConvertLoopMsToFrames(played->Section.LoopEndMs, sampleRate);
-  if (end <= start || end >= frameCount) end = frameCount;
-  played->StartFrame = start;
-  played->EndFrame = end;
+  played->StartFrame = LandLoopStartMs(played->Section.LoopStartMs, sampleRate, frameCount);
+  played->EndFrame = LandLoopEndMs(played->Section.LoopEndMs, sampleRate, frameCount);
+  // An end the sound cannot wrap at inside its data leaves it wrapping at the data's end.
+  if (played->EndFrame <= played->StartFrame) played->EndFrame = frameCount;
+}
+
+// The sound starts from frame 0 for a loop start outside its data.
+int64_t LandLoopStartMs(int64_t ms, uint32_t sampleRate, int64_t frameCount) {
+  int64_t frame = ConvertLoopMsToFrames(ms, sampleRate);
+  return frame < 0 || frame >= frameCount ? 0 : frame;
+}
+
+int64_t LandLoopEndMs(int64_t ms, uint32_t sampleRate, int64_t frameCount) {
+  int64_t frame = ConvertLoopMsToFrames(ms, sampleRate);
+  return ms >= ConvertLoopFramesToMs(frameCount, sampleRate) || frame >= frameCount ? frameCount : frame;
 }
 
 bool IsSectionLooped(const PlayedSection* played) {
   return played->Section.LoopEndMs > played->Section.LoopStartMs && played->Section.LoopEndMs > 0;
 }
 
-int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t mostMs) {
+namespace {
+
+// The millisecond from 0 to `mostMs` that `land` takes nearest to `frame`; an exact landing
+// wins, and of equals the earlier.
+int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t frameCount, int64_t mostMs,
+                     int64_t (*land)(int64_t, uint32_t, int64_t)) {
   int64_t lower = ConvertLoopFramesToMs(frame, sampleRate);
   int64_t best = -1;
   int64_t bestDistance = INT64_MAX;
   for (int64_t ms = lower - 1; ms <= lower + 2; ms++) {
     int64_t candidate = ms < 0 ? 0 : ms > mostMs ? mostMs : ms;
-    int64_t distance = ConvertLoopMsToFrames(candidate, sampleRate) - frame;
+    int64_t distance = land(candidate, sampleRate, frameCount) - frame;
     if (distance < 0) distance = -distance;
-    // An exact landing wins over any other; among the rest the nearest, the earlier on a tie.
     if (distance < bestDistance || (distance == bestDistance && candidate < best)) {
       best = candidate;
       bestDistance = distance;
     }
   }
   return best;
+}
+
+}  // namespace
+
+int64_t ChooseLoopStartMs(int64_t frame, uint32_t sampleRate, int64_t frameCount) {
+  int64_t totalMs = ConvertLoopFramesToMs(frameCount, sampleRate);
+  return ChooseLoopMs(frame, sampleRate, frameCount, totalMs > 0 ? totalMs - 1 : 0, LandLoopStartMs);
+}
+
+int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount) {
+  return ChooseLoopMs(frame, sampleRate, frameCount, ConvertLoopFramesToMs(frameCount, sampleRate), LandLoopEndMs);
 }
 
 void FormatLoopTime(int64_t ms, char* text, int textBytes) {

@@ -27,9 +27,16 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
 // Whether the player loops the section; when not, it restarts from the start at every pass.
 bool IsSectionLooped(const PlayedSection* played);
 
-// The millisecond from 0 to `mostMs` whose floor frame is `frame` where one exists, else the
-// one whose frame is nearest (the earlier on a tie).
-int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t mostMs);
+// The frame the player starts from, or wraps at, for a loop start or end of `ms` (the clamps
+// of the bounds already applied): an end at the total time is the end of the data.
+int64_t LandLoopStartMs(int64_t ms, uint32_t sampleRate, int64_t frameCount);
+int64_t LandLoopEndMs(int64_t ms, uint32_t sampleRate, int64_t frameCount);
+
+// The millisecond that the player lands on `frame` with, as a loop start (0 up to the total
+// time, exclusive) or a loop end (0 up to the total time): one that lands on it where one
+// exists, else the one that lands nearest (the earlier on a tie).
+int64_t ChooseLoopStartMs(int64_t frame, uint32_t sampleRate, int64_t frameCount);
+int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount);
 
 // Writes the six values of a loop file for the two times into `text`: its length.
 int FormatLoopSectionText(int64_t startMs, int64_t endMs, char* text, int textBytes);

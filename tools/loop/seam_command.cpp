@@ -24,8 +24,8 @@ int RunSeamCommand(const char* path) {
            report.TypicalStep);
     if (report.TypicalStep > 0) printf(" (%.1f times)", report.JumpAtWrap / report.TypicalStep);
     printf("\n");
-    int64_t endMs = ChooseLoopMs(report.BestEndFrame, played.SampleRate, played.TotalMs);
-    int64_t landed = ConvertLoopMsToFrames(endMs, played.SampleRate);
+    int64_t endMs = ChooseLoopEndMs(report.BestEndFrame, played.SampleRate, played.FrameCount);
+    int64_t landed = LandLoopEndMs(endMs, played.SampleRate, played.FrameCount);
     printf("best loop end within %d ms: frame %lld (%+lld frames)", SEAM_SEARCH_MS, (long long)report.BestEndFrame,
            (long long)(report.BestEndFrame - played.EndFrame));
     if (report.BestEndFrame == played.EndFrame)

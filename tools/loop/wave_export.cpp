@@ -1,10 +1,11 @@
-// A WAVE file copied chunk by chunk with its smpl chunk added or replaced, and, where it has
-// none, an id3 chunk of LOOPSTART and LOOPLENGTH frames; the RIFF size is made to fit.
+// A WAVE file copied chunk by chunk with its smpl chunk added or replaced and its id3 chunk
+// (added where there is none) given LOOPSTART and LOOPLENGTH frames; the RIFF size made to fit.
 #include <cstring>
 #include <vector>
 
 #include "tools/loop/loop_export.h"
 #include "tools/loop/wave_chunks.h"
+#include "tools/loop/wave_id3.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ enum {
 };
 
 constexpr int64_t kMostRiffBytes = 0xffffffffll;
+constexpr int64_t kMostEditedChunkBytes = int64_t(64) << 20;
 
 void AppendBytes(std::vector<uint8_t>* bytes, const void* more, size_t count) {
   const uint8_t* at = static_cast<const uint8_t*>(more);
@@ -53,30 +55,6 @@ std::vector<uint8_t> MakeSmplBody(const std::vector<uint8_t>& old, int64_t start
   const uint32_t loop[6] = {0, 0, uint32_t(startFrame), uint32_t(endFrame - 1), 0, 0};  // end: its last frame
   for (uint32_t word : loop) AppendLittle32(&body, word);
   AppendBytes(&body, samplerData.data(), samplerData.size());
-  return body;
-}
-
-void AppendSyncsafe(std::vector<uint8_t>* bytes, uint32_t value) {
-  for (int shift = 21; shift >= 0; shift -= 7) bytes->push_back(uint8_t((value >> shift) & 0x7f));
-}
-
-void AppendTextFrame(std::vector<uint8_t>* frames, const char* name, long long value) {
-  char text[64];
-  int length = snprintf(text, sizeof text, "%s%c%lld", name, 0, value);
-  frames->insert(frames->end(), {'T', 'X', 'X', 'X'});
-  AppendSyncsafe(frames, uint32_t(length + 1));
-  frames->insert(frames->end(), {0, 0, 3});  // no flags; UTF-8 text
-  AppendBytes(frames, text, size_t(length));
-}
-
-// An ID3v2.4 tag of two TXXX frames, the form an MP3 file's loop tags take.
-std::vector<uint8_t> MakeId3Body(int64_t startFrame, int64_t endFrame) {
-  std::vector<uint8_t> frames;
-  AppendTextFrame(&frames, "LOOPSTART", startFrame);
-  AppendTextFrame(&frames, "LOOPLENGTH", endFrame - startFrame);
-  std::vector<uint8_t> body = {'I', 'D', '3', 4, 0, 0};
-  AppendSyncsafe(&body, uint32_t(frames.size()));
-  AppendBytes(&body, frames.data(), frames.size());
   return body;
 }
 
@@ -128,28 +106,52 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, FILE* out, int64_t startFrame, int
     return -1;
   }
   std::vector<WavePiece> pieces;
-  bool placedSmpl = false, hasId3 = false;
+  bool placedSmpl = false, placedId3 = false;
   for (const WaveChunk& chunk : list.Chunks) {
-    if (IsWaveChunk(chunk, "smpl")) {
-      if (placedSmpl) continue;  // one smpl chunk, in the place of the first
-      std::vector<uint8_t> old(size_t(chunk.Size < SMPL_HEADER_BYTES + 65536 ? chunk.Size : 0));
-      if (!old.empty() && !ReadWaveBytes(in, chunk.Offset + 8, old.data(), old.size())) old.clear();
-      WavePiece piece = {nullptr, {}};
-      AppendChunk(&piece.Made, "smpl", MakeSmplBody(old, startFrame, endFrame, sampleRate));
-      pieces.push_back(piece);
-      placedSmpl = true;
+    bool smpl = IsWaveChunk(chunk, "smpl");
+    bool id3 = IsWaveChunk(chunk, "id3 ") || IsWaveChunk(chunk, "ID3 ");
+    if (!smpl && !id3) {
+      pieces.push_back(WavePiece{&chunk, {}});
       continue;
     }
-    hasId3 = hasId3 || IsWaveChunk(chunk, "id3 ") || IsWaveChunk(chunk, "ID3 ");
-    pieces.push_back(WavePiece{&chunk, {}});
+    // One chunk of each, in the place of the first.
+    if ((smpl && placedSmpl) || (id3 && placedId3)) continue;
+    if (chunk.Size > kMostEditedChunkBytes) {
+      snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "its \"%.4s\" chunk is too large to edit", chunk.Tag);
+      return -1;
+    }
+    std::vector<uint8_t> old(size_t(chunk.Size));
+    if (!ReadWaveBytes(in, chunk.Offset + 8, old.data(), old.size())) {
+      snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "reading its \"%.4s\" chunk failed", chunk.Tag);
+      return -1;
+    }
+    WavePiece piece = {nullptr, {}};
+    if (smpl) {
+      AppendChunk(&piece.Made, "smpl", MakeSmplBody(old, startFrame, endFrame, sampleRate));
+      placedSmpl = true;
+    } else {
+      std::vector<uint8_t> tag;
+      if (EditId3LoopTag(old, startFrame, endFrame, &tag) != 0) {
+        snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "its id3 chunk is no ID3v2.3 or 2.4 tag that can be edited");
+        return -1;
+      }
+      char tagName[5];
+      memcpy(tagName, chunk.Tag, 4);
+      tagName[4] = '\0';
+      AppendChunk(&piece.Made, tagName, tag);
+      placedId3 = true;
+    }
+    pieces.push_back(piece);
   }
   if (!placedSmpl) {
     pieces.push_back(WavePiece{nullptr, {}});
     AppendChunk(&pieces.back().Made, "smpl", MakeSmplBody({}, startFrame, endFrame, sampleRate));
   }
-  if (!hasId3) {
+  if (!placedId3) {
+    std::vector<uint8_t> tag;
+    EditId3LoopTag({}, startFrame, endFrame, &tag);
     pieces.push_back(WavePiece{nullptr, {}});
-    AppendChunk(&pieces.back().Made, "id3 ", MakeId3Body(startFrame, endFrame));
+    AppendChunk(&pieces.back().Made, "id3 ", tag);
   }
   int64_t formBytes = 4;
   for (const WavePiece& piece : pieces)

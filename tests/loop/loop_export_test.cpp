@@ -1,0 +1,149 @@
+// export and import through the tool: the tags written into a copy of every container, read
+// back by FFmpeg's reader and by the tool's own, the audio copied untouched, and the loop file
+// given back by import; and the copy's refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/loop/loop_file.h"
+#include "app/working_directory.h"
+#include "loop/loop_tool_fixture.h"
+#include "spectrum/store/sample_store.h"
+#include "support/wave_writer.h"
+#include "tools/loop/loop_tags.h"
+
+namespace {
+
+struct ExportCase {
+  const char* Extension;
+  uint32_t Rate;             // the store's rate: Opus always decodes at 48 kHz
+  std::vector<const char*> Sources;  // what the tool's reader finds in the copy
+};
+
+const ExportCase kExportCases[] = {
+    {"wav", 44100, {"WAVE id3 chunk", "WAVE smpl loop 1"}},
+    {"ogg", 44100, {"Vorbis comments"}},
+    {"opus", 48000, {"Vorbis comments"}},
+    {"flac", 44100, {"Vorbis comments"}},
+    {"mp3", 44100, {"ID3 TXXX"}},
+};
+
+class LoopToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnterTemporaryWorkingDirectory(&directory); }
+  void TearDown() override { LeaveTemporaryWorkingDirectory(&directory); }
+  TemporaryWorkingDirectory directory;
+};
+
+class LoopExportTest : public LoopToolTest, public ::testing::WithParamInterface<ExportCase> {};
+
+std::string ReadText(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_P(LoopExportTest, CopyCarriesTheLoopThatBothReadersSeeAndTheSameAudio) {
+  const ExportCase& c = GetParam();
+  std::string in = std::string("in.") + c.Extension;
+  std::string out = std::string("out.") + c.Extension;
+  ASSERT_TRUE(WriteEncodedNoise(in));
+  std::vector<uint8_t> original = ReadFileBytes(in);
+  // 0.25 s to 1.75 s: frames a whole number of milliseconds apart at both rates.
+  WriteLoopSectionFile("0 0 250\n0 1 750\n");
+  ToolRun run = RunLoopToolBinary("export " + in + " -o " + out);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  const int64_t start = c.Rate / 4, length = c.Rate * 3 / 2;
+
+  std::map<std::string, std::string> probed = ProbeTags(out);
+  EXPECT_EQ(probed["LOOPSTART"], std::to_string(start));
+  EXPECT_EQ(probed["LOOPLENGTH"], std::to_string(length));
+
+  SampleStoreHandle handle = LoadSampleStore(out.c_str());
+  const SampleStore* store = GetSampleStore(handle);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->SampleRate, c.Rate);
+  LoopTags tags;
+  ASSERT_EQ(ReadLoopTags(out.c_str(), store->SampleRate, store->FrameCount, &tags), 0);
+  ReleaseSampleStore(handle);
+  ASSERT_EQ(tags.Count, int(c.Sources.size()));
+  for (int i = 0; i < tags.Count; i++) {
+    SCOPED_TRACE(tags.Sources[i].Name);
+    EXPECT_STREQ(tags.Sources[i].Name, c.Sources[size_t(i)]);
+    EXPECT_STREQ(tags.Sources[i].Problem, "");
+    EXPECT_EQ(tags.Sources[i].StartFrame, start);
+    EXPECT_EQ(tags.Sources[i].EndFrame, start + length);
+  }
+
+  EXPECT_TRUE(HaveSameAudio(in, out));
+  EXPECT_EQ(ReadFileBytes(in), original);
+  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{in, out, LOOP_SECTION_FILE_NAME}));
+
+  // Imported from the copy, the loop file comes back as it was; the one it replaces is kept.
+  WriteLoopSectionFile("0 0 1\n0 0 2\n");
+  run = RunLoopToolBinary("import " + out);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadText(LOOP_SECTION_FILE_NAME), "0 0 250\n0 1 750\n");
+  EXPECT_EQ(ReadText(LOOP_SECTION_FILE_NAME ".bak"), "0 0 1\n0 0 2\n");
+  EXPECT_NE(run.Out.find("loop start: frame " + std::to_string(start) + " -> 250 ms (0:00.250), exact"),
+            std::string::npos)
+      << run.Out;
+
+  // A copy of the copy replaces the old loop tags rather than adding to them.
+  WriteLoopSectionFile("0 0 500\n0 1 0\n");
+  run = RunLoopToolBinary("export " + out + " -o again." + std::string(c.Extension));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  probed = ProbeTags(std::string("again.") + c.Extension);
+  EXPECT_EQ(probed["LOOPSTART"], std::to_string(c.Rate / 2));
+  EXPECT_EQ(probed["LOOPLENGTH"], std::to_string(c.Rate / 2));
+  EXPECT_TRUE(HaveSameAudio(in, std::string("again.") + c.Extension));
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, LoopExportTest, ::testing::ValuesIn(kExportCases),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return info.param.Extension; });
+
+TEST_F(LoopToolTest, ExportReplacesAnExistingCopyOnlyWhenForced) {
+  ASSERT_TRUE(WriteEncodedNoise("in.wav"));
+  ASSERT_TRUE(WriteFileBytes("out.wav", {'o', 'l', 'd'}));
+  WriteLoopSectionFile("0 0 250\n0 1 750\n");
+  ToolRun run = RunLoopToolBinary("export in.wav -o out.wav");
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "tamsurel-loop: out.wav exists; --force replaces it\n");
+  EXPECT_EQ(ReadFileBytes("out.wav"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  run = RunLoopToolBinary("export in.wav --force -o out.wav");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(HaveSameAudio("in.wav", "out.wav"));
+  // Not even --force lets the copy take the place of the file it copies.
+  std::vector<uint8_t> original = ReadFileBytes("in.wav");
+  run = RunLoopToolBinary("export in.wav -o ./in.wav --force");
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(ReadFileBytes("in.wav"), original);
+  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"in.wav", "out.wav", LOOP_SECTION_FILE_NAME}));
+}
+
+TEST_F(LoopToolTest, WaveCopyKeepsEveryOtherChunkAndReplacesTheSampleLoops) {
+  std::vector<uint8_t> format = MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false);
+  std::vector<uint8_t> data = MakeNoisePcm16(44100, 3);
+  std::vector<uint8_t> odd = {'n', 'o', 't', 'e', '!'};
+  std::vector<uint8_t> samplerData = {9, 8, 7};
+  std::vector<uint8_t> oldSmpl = MakeSmplBody({{10, 20}, {30, 40}}, -1, samplerData);
+  ASSERT_TRUE(WriteFileBytes("in.wav", MakeWaveForm("RIFF", {MakeChunk("fmt ", format), MakeChunk("smpl", oldSmpl),
+                                                             MakeChunk("data", data), MakeChunk("zyx1", odd)})));
+  WriteLoopSectionFile("0 0 100\n0 0 600\n");
+  ToolRun run = RunLoopToolBinary("export in.wav -o out.wav");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  // fmt, one new loop where the old smpl stood (its sampler fields and data kept), data and the
+  // odd chunk as they were, then the id3 chunk.
+  std::vector<uint8_t> expected = MakeWaveForm("RIFF", {MakeChunk("fmt ", format),
+                                                        MakeChunk("smpl", MakeSmplBody({{4410, 26459}}, -1, samplerData)),
+                                                        MakeChunk("data", data), MakeChunk("zyx1", odd)});
+  std::vector<uint8_t> bytes = ReadFileBytes("out.wav");
+  ASSERT_GT(bytes.size(), expected.size() + 8);
+  EXPECT_EQ(uint32_t(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24), bytes.size() - 8);
+  EXPECT_TRUE(std::equal(expected.begin() + 8, expected.end(), bytes.begin() + 8));
+  EXPECT_EQ(std::string(bytes.begin() + int64_t(expected.size()), bytes.begin() + int64_t(expected.size() + 4)),
+            "id3 ");
+}
+
+}  // namespace

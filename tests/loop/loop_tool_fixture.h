@@ -1,0 +1,39 @@
+// Fixtures of the loop tool's tests: the tool run as a user runs it, the tags that FFmpeg's
+// own reader sees, sound files of every container made by the `ffmpeg` command, and WAVE
+// files with smpl chunks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct ToolRun {
+  int Status;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs tamsurel-loop in the working directory with `arguments` (quoted by the caller).
+ToolRun RunLoopToolBinary(const std::string& arguments);
+
+// Every format and stream tag that ffprobe shows for the file, by name.
+std::map<std::string, std::string> ProbeTags(const std::string& path);
+
+// A stereo 16-bit noise WAVE (no tags) of `frames` frames, the same for every seed.
+std::vector<uint8_t> MakeNoisePcm16(int64_t frames, uint32_t seed);
+// `name` in the container of its extension (wav, ogg, opus, flac, mp3), encoded from 2 s of
+// stereo noise at 44.1 kHz; true on success.
+bool WriteEncodedNoise(const std::string& name);
+
+// The body of a smpl chunk with the given loops as (start, last frame) pairs, claiming
+// `claimedLoops` loops (the pairs' count when negative), followed by `samplerData`.
+std::vector<uint8_t> MakeSmplBody(const std::vector<std::pair<uint32_t, uint32_t>>& loops, int64_t claimedLoops = -1,
+                                  const std::vector<uint8_t>& samplerData = {});
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// The names in the working directory, sorted.
+std::vector<std::string> ListWorkingDirectory(void);
+
+// Whether the two files decode through the store to the same format and the same samples.
+bool HaveSameAudio(const std::string& a, const std::string& b);
