@@ -1,10 +1,6 @@
 // The command line of tamsurel-loop: a subcommand, the sound file, and for export its copy.
 #include <cstring>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "tools/loop/loop_commands.h"
 
 namespace {
@@ -17,8 +13,6 @@ int ReportUsage(const char* problem) {
 }  // namespace
 
 int RunLoopTool(int argc, char** argv) {
-  // FFmpeg's own warnings about a file would break the one-line messages.
-  av_log_set_level(AV_LOG_QUIET);
   if (argc < 2) return ReportUsage("no subcommand");
   const char* command = argv[1];
   const char* path = nullptr;

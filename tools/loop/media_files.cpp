@@ -1,13 +1,19 @@
 // Opening a sound file for its tags or for a stream copy, confined to the one file.
 #include "tools/loop/media_files.h"
 
+#include <climits>
+
 namespace {
+
+constexpr int64_t kMinBlockLimit = int64_t(64) << 20;
 
 int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
 }  // namespace
 
 AVFormatContext* OpenMediaInput(const char* path) {
+  // What FFmpeg says of a damaged file would break the tool's one-line messages.
+  av_log_set_level(AV_LOG_QUIET);
   // The "file:" prefix keeps a colon in a file name from being read as a protocol.
   char* url = av_asprintf("file:%s", path);
   if (url == nullptr) return nullptr;
@@ -18,6 +24,11 @@ AVFormatContext* OpenMediaInput(const char* path) {
   av_dict_free(&options);
   av_free(url);
   if (opened < 0) return nullptr;
+  // The demuxers allocate some blocks at sizes the file states (a RIFF LIST chunk's text, say):
+  // none may exceed what the file could need.
+  int64_t fileBytes = avio_size(io);
+  int64_t blockLimit = fileBytes > INT_MAX / 4 ? INT_MAX : fileBytes * 4;
+  av_max_alloc(size_t(blockLimit > kMinBlockLimit ? blockLimit : kMinBlockLimit));
   AVFormatContext* format = avformat_alloc_context();
   if (format == nullptr) {
     avio_closep(&io);
