@@ -1,0 +1,101 @@
+// The tool's command line and its answers: the exit status and the one-line message of each
+// way a run can fail, and what show says of tags that agree, differ or cannot be used.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/loop/loop_file.h"
+#include "app/working_directory.h"
+#include "loop/loop_tool_fixture.h"
+#include "spectrum/store/sample_store.h"
+#include "support/ffmpeg_tool.h"
+#include "support/wave_writer.h"
+
+namespace {
+
+class LoopCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnterTemporaryWorkingDirectory(&directory);
+    std::vector<uint8_t> pcm = MakeNoisePcm16(44100, 5);
+    std::vector<uint8_t> smpl = MakeSmplBody({{4410, 22049}});
+    ASSERT_TRUE(WriteFileBytes("tagged.wav", MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM,
+                                                                                                    2, 44100, 4, 16, false)),
+                                                                   MakeChunk("data", pcm), MakeChunk("smpl", smpl)})));
+    ASSERT_TRUE(WriteFileBytes("plain.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, pcm)));
+    ASSERT_TRUE(WriteFileBytes("garbage.wav", {'R', 'I', 'F', 'F', 1, 2, 3}));
+  }
+  void TearDown() override { LeaveTemporaryWorkingDirectory(&directory); }
+  TemporaryWorkingDirectory directory;
+};
+
+struct FailureCase {
+  const char* Arguments;
+  int Status;
+  const char* Message;
+};
+
+TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
+  const std::string usage = "; usage: tamsurel-loop show|import|seam FILE, tamsurel-loop export FILE -o OUT [--force]\n";
+  const FailureCase cases[] = {
+      {"", 2, "no subcommand"},
+      {"play tagged.wav", 2, "unknown subcommand"},
+      {"show", 2, "no FILE"},
+      {"show tagged.wav plain.wav", 2, "unexpected argument"},
+      {"show --force tagged.wav", 2, "unexpected argument"},
+      {"export tagged.wav", 2, "export needs -o OUT"},
+      {"export tagged.wav -o", 2, "unexpected argument"},
+      {"show absent.wav", 1, "absent.wav: cannot be read as a sound file\n"},
+      {"import garbage.wav", 1, "garbage.wav: cannot be read as a sound file\n"},
+      {"show plain.wav", 1, "plain.wav: no loop tags\n"},
+      {"import plain.wav", 1, "plain.wav: no loop tags\n"},
+      {"export tagged.wav -o out.wav", 1, "the loop file gives no loop for tagged.wav (end not after start)\n"},
+      {"seam tagged.wav", 1, "the loop file gives no loop for tagged.wav (end not after start)\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    ToolRun run = RunLoopToolBinary(c.Arguments);
+    EXPECT_EQ(run.Status, c.Status);
+    std::string expected = std::string("tamsurel-loop: ") + c.Message + (c.Status == 2 ? usage : "");
+    EXPECT_EQ(run.Err, expected);
+  }
+  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));
+}
+
+TEST_F(LoopCommandTest, ShowComparesEveryTaggedLoopWithThePlayersSection) {
+  WriteLoopSectionFile("0 0 100\n0 0 500\n");
+  ToolRun run = RunLoopToolBinary("show tagged.wav");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "tagged.wav: 44100 Hz, 44100 frames (0:01.000)\n"
+            "WAVE smpl loop 1: frames 4410 to 22050 (0:00.100 to 0:00.500), length 17640\n"
+            "loop file: 0 0 100 / 0 0 500\n"
+            "player: 0:00.100 to 0:00.500, frames 4410 to 22050 (0:00.100 to 0:00.500)\n"
+            "WAVE smpl loop 1: agrees with the loop file\n");
+  // An end past the sound is its end; the start 1 ms late is 44 frames late (frame 4454 lies
+  // at 100.99 ms).
+  WriteLoopSectionFile("0 0 101\n9 0 0\n");
+  run = RunLoopToolBinary("show tagged.wav");
+  EXPECT_NE(run.Out.find("player: 0:00.101 to 0:01.000, frames 4454 to 44100 (0:00.100 to 0:01.000)\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("WAVE smpl loop 1: differs from the loop file by -44 frames at the start, -22050 at the end"),
+            std::string::npos)
+      << run.Out;
+}
+
+TEST_F(LoopCommandTest, HostileTagsAreShownAndRefusedByImport) {
+  ASSERT_TRUE(RunFfmpeg("-i plain.wav -metadata LOOPSTART=-5 -metadata LOOPLENGTH=99999999999999999999 hostile.flac"));
+  WriteLoopSectionFile("0 0 100\n0 0 500\n");
+  ToolRun run = RunLoopToolBinary("show hostile.flac");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Vorbis comments: unusable: LOOPSTART \"-5\" is negative\n"), std::string::npos) << run.Out;
+  run = RunLoopToolBinary("import hostile.flac");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tamsurel-loop: hostile.flac: Vorbis comments: LOOPSTART \"-5\" is negative\n");
+  EXPECT_EQ(ReadFileBytes(LOOP_SECTION_FILE_NAME), (std::vector<uint8_t>{'0', ' ', '0', ' ', '1', '0', '0', '\n', '0',
+                                                                         ' ', '0', ' ', '5', '0', '0', '\n'}));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// import heard in the player: the loop file that import writes from a WAVE file's sample loop
+// makes the player (on the scripted backend, with an index-coded sound) wrap between the
+// tagged frames, or the nearest ones whole milliseconds reach, as import says it does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/scenario.h"
+#include "loop/loop_tool_fixture.h"
+#include "media/script/script.h"
+#include "support/wave_writer.h"
+
+namespace {
+
+struct ImportCase {
+  const char* Name;
+  int64_t Frames;
+  int64_t TaggedStart;
+  int64_t TaggedEnd;  // the first frame after the loop; the smpl chunk holds the one before
+  int64_t HeardStart;
+  int64_t HeardEnd;
+  const char* Said;  // what import prints of the two points
+};
+
+// At 44.1 kHz, 1003 ms lands on frame 44232 and 1401 ms on 61784.
+const ImportCase kImportCases[] = {
+    {"exact", 3 * 44100, 44232, 61784, 44232, 61784,
+     "loop start: frame 44232 -> 1003 ms (0:01.003), exact\nloop end: frame 61784 -> 1401 ms (0:01.401), exact\n"},
+    {"between_milliseconds", 3 * 44100, 44233, 61800, 44232, 61784,
+     "loop start: frame 44233 -> 1003 ms (0:01.003), lands on frame 44232, -1 frames\n"
+     "loop end: frame 61800 -> 1401 ms (0:01.401), lands on frame 61784, -16 frames\n"},
+    {"end_of_the_data", 61790, 44232, 61790, 44232, 61790,
+     "loop start: frame 44232 -> 1003 ms (0:01.003), exact\nloop end: frame 61790 -> 1401 ms (0:01.401), exact\n"},
+};
+
+class ImportPlayerTest : public PlayerScenarioTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportPlayerTest, PlayerWrapsWhereImportSays) {
+  const ImportCase& c = GetParam();
+  std::vector<uint8_t> smpl =
+      MakeSmplBody({{uint32_t(c.TaggedStart), uint32_t(c.TaggedEnd - 1)}});
+  ASSERT_TRUE(WriteFileBytes("tagged.wav",
+                             MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16,
+                                                                                    false)),
+                                                   MakeChunk("data", MakeIndexCodedPcm16(c.Frames)),
+                                                   MakeChunk("smpl", smpl)})));
+  ToolRun run = RunLoopToolBinary("import tagged.wav");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, std::string("from WAVE smpl loop 1\n") + c.Said);
+
+  ScheduleDroppedPath(2, "tagged.wav");
+  ScheduleTap(6);
+  ScheduleWindowClose(120);
+  ScenarioResult result = RunScenario();
+  EXPECT_EQ(result.ExitCode, 0);
+  std::vector<HeardRun> runs = GetSoundingRuns(result.Heard);
+  ASSERT_GE(runs.size(), 4u);
+  for (size_t i = 0; i < runs.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(runs[i].FirstSource, c.HeardStart);
+    // The first pass restarts once more from the start; the last run is cut by the end of the run.
+    if (i > 0 && i + 1 < runs.size()) {
+      EXPECT_EQ(runs[i].FirstSource + runs[i].Length, c.HeardEnd);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportPlayerTest, ::testing::ValuesIn(kImportCases),
+                         [](const ::testing::TestParamInfo<ImportCase>& info) { return info.param.Name; });
+
+}  // namespace
