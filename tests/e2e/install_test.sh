@@ -8,6 +8,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/tamsurel"
+test -x "$prefix/bin/tamsurel-loop"
 entry="$prefix/share/applications/tamsurel.desktop"
 test -f "$entry"
 grep -qx 'Categories=AudioVideo;Audio;' "$entry"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the fuzz seed corpus: a few very short sounds in each format the loader decodes,
-# kept to a few kilobytes so the fuzzer mutates headers and first packets quickly.
+# Remakes the fuzz seed corpus: a few very short sounds in each format the loader decodes, and
+# some with loop tags for the loop tool's readers, kept to a few kilobytes so the fuzzer mutates
+# headers, tags and first packets quickly.
 set -euo pipefail
 out=$(cd "$(dirname "$0")" && pwd)/corpus
 mkdir -p "$out"
@@ -25,3 +26,17 @@ make seed-aac.m4a 0.05 -c:a aac -b:a 32k
 make seed-adts.aac 0.05 -c:a aac -b:a 32k
 make seed-flac.mka 0.02 -c:a flac
 make seed-wavpack.wv 0.02 -c:a wavpack
+make seed-tags.ogg 0.05 -c:a libvorbis -q:a 0 -metadata:s:a:0 LOOPSTART=100 -metadata:s:a:0 LOOPLENGTH=1000
+make seed-tags.flac 0.02 -c:a flac -metadata LOOP_START=00:00:00.001 -metadata loop_end=800
+make seed-tags.mp3 0.05 -c:a libmp3lame -b:a 32k -metadata LOOPSTART=10 -metadata LOOPEND=2000
+# A WAVE file of 100 frames whose smpl chunk holds two loops (the second past the end).
+python3 - "$out/seed-tags-smpl.wav" <<'PYTHON'
+import struct, sys
+data = bytes(400)
+fmt = struct.pack('<HHIIHH', 1, 2, 44100, 176400, 4, 16)
+smpl = struct.pack('<9I', 0, 0, 22675, 60, 0, 0, 0, 2, 0) + struct.pack('<6I', 0, 0, 10, 59, 0, 0) + \
+    struct.pack('<6I', 1, 0, 20, 4000, 0, 0)
+chunks = b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data + \
+    b'smpl' + struct.pack('<I', len(smpl)) + smpl
+open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', 4 + len(chunks)) + b'WAVE' + chunks)
+PYTHON

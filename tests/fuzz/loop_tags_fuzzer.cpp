@@ -1,0 +1,60 @@
+// libFuzzer target for the loop tool's tag readers: arbitrary bytes as a sound file read for
+// its loop tags (container tags and WAVE sample loops), and as the texts of one source of tags.
+// Any answer is fine; a crash, a hang or a source that claims a usable loop outside the file is not.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/loop/loop_tags.h"
+
+namespace {
+
+const uint32_t kSampleRate = 44100;
+const int64_t kFrameCount = 1 << 20;
+
+int gInputFile = -1;
+char gInputPath[64];
+
+void CheckSources(const LoopTags& tags) {
+  if (tags.Count < 0 || tags.Count > LOOP_TAG_SOURCE_LIMIT) abort();
+  for (int i = 0; i < tags.Count; i++) {
+    const LoopTagSource& source = tags.Sources[i];
+    bool usable = source.Problem[0] == '\0';
+    if (usable && (source.StartFrame < 0 || source.EndFrame <= source.StartFrame || source.EndFrame > kFrameCount))
+      abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  gInputFile = memfd_create("tamsurel-loop-fuzz-input", 0);
+  if (gInputFile < 0) abort();
+  snprintf(gInputPath, sizeof gInputPath, "/proc/self/fd/%d", gInputFile);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  LoopTags tags = {};
+  if (size > 0 && data[0] == 'T') {
+    // Texts: the bytes after the 'T' split at zero bytes into start, length and end.
+    std::string texts[3];
+    int field = 0;
+    for (size_t i = 1; i < size && field < 3; i++) {
+      if (data[i] == 0) field++;
+      else texts[field].push_back(char(data[i]));
+    }
+    LoopTagTexts given = {texts[0].c_str(), field >= 1 ? texts[1].c_str() : nullptr,
+                          field >= 2 ? texts[2].c_str() : nullptr};
+    AddLoopTagTexts(&tags, "fuzz", &given, kSampleRate, kFrameCount);
+  } else {
+    if (ftruncate(gInputFile, 0) != 0 || pwrite(gInputFile, data, size, 0) != ssize_t(size)) abort();
+    if (ReadLoopTags(gInputPath, kSampleRate, kFrameCount, &tags) != 0) abort();
+  }
+  CheckSources(tags);
+  return 0;
+}
