@@ -3,6 +3,7 @@
 // given back by import; and the copy's refusals.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/working_directory.h"
 #include "loop/loop_tool_fixture.h"
 #include "spectrum/store/sample_store.h"
+#include "support/ffmpeg_tool.h"
 #include "support/wave_writer.h"
 #include "tools/loop/loop_tags.h"
 
@@ -144,6 +146,71 @@ TEST_F(LoopToolTest, WaveCopyKeepsEveryOtherChunkAndReplacesTheSampleLoops) {
   EXPECT_TRUE(std::equal(expected.begin() + 8, expected.end(), bytes.begin() + 8));
   EXPECT_EQ(std::string(bytes.begin() + int64_t(expected.size()), bytes.begin() + int64_t(expected.size() + 4)),
             "id3 ");
+}
+
+// An ID3v2.4 frame with a syncsafe size.
+std::vector<uint8_t> MakeId3Frame(const char* id, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> frame(id, id + 4);
+  for (int shift = 21; shift >= 0; shift -= 7) frame.push_back(uint8_t((body.size() >> shift) & 0x7f));
+  frame.insert(frame.end(), {0, 0});
+  frame.insert(frame.end(), body.begin(), body.end());
+  return frame;
+}
+
+std::vector<uint8_t> MakeId3Tag(const std::vector<std::vector<uint8_t>>& frames, uint8_t flags = 0) {
+  std::vector<uint8_t> all;
+  for (const auto& frame : frames) all.insert(all.end(), frame.begin(), frame.end());
+  std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, flags};
+  for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(uint8_t((all.size() >> shift) & 0x7f));
+  tag.insert(tag.end(), all.begin(), all.end());
+  return tag;
+}
+
+TEST_F(LoopToolTest, WaveId3ChunkKeepsItsOtherFramesAndLosesItsOldLoop) {
+  std::vector<uint8_t> format = MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false);
+  std::vector<uint8_t> data = MakeNoisePcm16(44100, 4);
+  // A title, and an old loop start whose name is in UTF-16 with a byte-order mark.
+  std::vector<uint8_t> title = MakeId3Frame("TIT2", {3, 'S', 'o', 'n', 'g'});
+  std::vector<uint8_t> oldLoop = MakeId3Frame("TXXX", {1, 0xff, 0xfe, 'L', 0, 'O', 0, 'O', 0, 'P', 0, 'S', 0, 'T', 0,
+                                                       'A', 0, 'R', 0, 'T', 0, 0, 0, 0xff, 0xfe, '7', 0});
+  ASSERT_TRUE(WriteFileBytes("in.wav", MakeWaveForm("RIFF", {MakeChunk("fmt ", format), MakeChunk("data", data),
+                                                             MakeChunk("id3 ", MakeId3Tag({title, oldLoop}))})));
+  LoopTags tags;
+  ASSERT_EQ(ReadLoopTags("in.wav", 44100, 44100, &tags), 0);
+  ASSERT_EQ(tags.Count, 1);
+  EXPECT_EQ(tags.Sources[0].StartFrame, 7);
+  WriteLoopSectionFile("0 0 100\n0 0 600\n");
+  ToolRun run = RunLoopToolBinary("export in.wav -o out.wav");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::map<std::string, std::string> probed = ProbeTags("out.wav");
+  EXPECT_EQ(probed, (std::map<std::string, std::string>{{"title", "Song"}, {"LOOPSTART", "4410"},
+                                                         {"LOOPLENGTH", "22050"}}));
+
+  // An unsynchronised tag cannot be edited frame by frame: the copy is refused, nothing is left.
+  ASSERT_TRUE(WriteFileBytes("unsynchronised.wav",
+                             MakeWaveForm("RIFF", {MakeChunk("fmt ", format), MakeChunk("data", data),
+                                                   MakeChunk("id3 ", MakeId3Tag({title}, 0x80))})));
+  run = RunLoopToolBinary("export unsynchronised.wav -o refused.wav");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "tamsurel-loop: unsynchronised.wav: its id3 chunk is no ID3v2.3 or 2.4 tag that can be edited\n");
+  EXPECT_EQ(ListWorkingDirectory(),
+            (std::vector<std::string>{"in.wav", "out.wav", LOOP_SECTION_FILE_NAME, "unsynchronised.wav"}));
+}
+
+TEST_F(LoopToolTest, CoverPicturesStayInTheCopy) {
+  ASSERT_TRUE(WriteEncodedNoise("source.wav"));
+  ASSERT_TRUE(RunFfmpeg("-f lavfi -i color=red:size=16x16 -frames:v 1 cover.png"));
+  WriteLoopSectionFile("0 0 250\n0 1 750\n");
+  for (const char* name : {"art.flac", "art.mp3"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(RunFfmpeg(std::string("-i source.wav -i cover.png -map 0 -map 1 -c:v copy -disposition:v attached_pic ") +
+                          name));
+    ToolRun run = RunLoopToolBinary(std::string("export ") + name + " -o copy-" + name);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    ASSERT_TRUE(RunFfmpeg(std::string("-i copy-") + name + " -map 0:v -c copy -f image2 copy-cover.png"));
+    EXPECT_EQ(ReadFileBytes("copy-cover.png"), ReadFileBytes("cover.png"));
+    EXPECT_TRUE(HaveSameAudio(name, std::string("copy-") + name));
+  }
 }
 
 }  // namespace
