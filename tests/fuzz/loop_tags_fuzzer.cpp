@@ -24,7 +24,8 @@ void CheckSources(const LoopTags& tags) {
   for (int i = 0; i < tags.Count; i++) {
     const LoopTagSource& source = tags.Sources[i];
     bool usable = source.Problem[0] == '\0';
-    if (usable && (source.StartFrame < 0 || source.EndFrame <= source.StartFrame || source.EndFrame > kFrameCount))
+    if (usable &&
+        (source.StartFrame < 0 || source.EndFrame <= source.StartFrame || source.EndFrame > kFrameCount))
       abort();
   }
 }
@@ -45,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string texts[3];
     int field = 0;
     for (size_t i = 1; i < size && field < 3; i++) {
-      if (data[i] == 0) field++;
-      else texts[field].push_back(char(data[i]));
+      if (data[i] == 0)
+        field++;
+      else
+        texts[field].push_back(char(data[i]));
     }
     LoopTagTexts given = {texts[0].c_str(), field >= 1 ? texts[1].c_str() : nullptr,
                           field >= 2 ? texts[2].c_str() : nullptr};

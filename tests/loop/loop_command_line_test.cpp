@@ -20,9 +20,10 @@ class LoopCommandTest : public ::testing::Test {
     EnterTemporaryWorkingDirectory(&directory);
     std::vector<uint8_t> pcm = MakeNoisePcm16(44100, 5);
     std::vector<uint8_t> smpl = MakeSmplBody({{4410, 22049}});
-    ASSERT_TRUE(WriteFileBytes("tagged.wav", MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM,
-                                                                                                    2, 44100, 4, 16, false)),
-                                                                   MakeChunk("data", pcm), MakeChunk("smpl", smpl)})));
+    ASSERT_TRUE(WriteFileBytes(
+        "tagged.wav",
+        MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false)),
+                              MakeChunk("data", pcm), MakeChunk("smpl", smpl)})));
     ASSERT_TRUE(WriteFileBytes("plain.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, pcm)));
     ASSERT_TRUE(WriteFileBytes("garbage.wav", {'R', 'I', 'F', 'F', 1, 2, 3}));
   }
@@ -37,7 +38,8 @@ struct FailureCase {
 };
 
 TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
-  const std::string usage = "; usage: tamsurel-loop show|import|seam FILE, tamsurel-loop export FILE -o OUT [--force]\n";
+  const std::string usage =
+      "; usage: tamsurel-loop show|import|seam FILE, tamsurel-loop export FILE -o OUT [--force]\n";
   const FailureCase cases[] = {
       {"", 2, "no subcommand"},
       {"play tagged.wav", 2, "unknown subcommand"},
@@ -50,7 +52,8 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
       {"import garbage.wav", 1, "garbage.wav: cannot be read as a sound file\n"},
       {"show plain.wav", 1, "plain.wav: no loop tags\n"},
       {"import plain.wav", 1, "plain.wav: no loop tags\n"},
-      {"export tagged.wav -o out.wav", 1, "the loop file gives no loop for tagged.wav (end not after start)\n"},
+      {"export tagged.wav -o out.wav", 1,
+       "the loop file gives no loop for tagged.wav (end not after start)\n"},
       {"seam tagged.wav", 1, "the loop file gives no loop for tagged.wav (end not after start)\n"},
   };
   for (const FailureCase& c : cases) {
@@ -80,22 +83,25 @@ TEST_F(LoopCommandTest, ShowComparesEveryTaggedLoopWithThePlayersSection) {
   EXPECT_NE(run.Out.find("player: 0:00.101 to 0:01.000, frames 4454 to 44100 (0:00.100 to 0:01.000)\n"),
             std::string::npos)
       << run.Out;
-  EXPECT_NE(run.Out.find("WAVE smpl loop 1: differs from the loop file by -44 frames at the start, -22050 at the end"),
+  EXPECT_NE(run.Out.find(
+                "WAVE smpl loop 1: differs from the loop file by -44 frames at the start, -22050 at the end"),
             std::string::npos)
       << run.Out;
 }
 
 TEST_F(LoopCommandTest, HostileTagsAreShownAndRefusedByImport) {
-  ASSERT_TRUE(RunFfmpeg("-i plain.wav -metadata LOOPSTART=-5 -metadata LOOPLENGTH=99999999999999999999 hostile.flac"));
+  ASSERT_TRUE(RunFfmpeg(
+      "-i plain.wav -metadata LOOPSTART=-5 -metadata LOOPLENGTH=99999999999999999999 hostile.flac"));
   WriteLoopSectionFile("0 0 100\n0 0 500\n");
   ToolRun run = RunLoopToolBinary("show hostile.flac");
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_NE(run.Out.find("Vorbis comments: unusable: LOOPSTART \"-5\" is negative\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Vorbis comments: unusable: LOOPSTART \"-5\" is negative\n"), std::string::npos)
+      << run.Out;
   run = RunLoopToolBinary("import hostile.flac");
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "tamsurel-loop: hostile.flac: Vorbis comments: LOOPSTART \"-5\" is negative\n");
-  EXPECT_EQ(ReadFileBytes(LOOP_SECTION_FILE_NAME), (std::vector<uint8_t>{'0', ' ', '0', ' ', '1', '0', '0', '\n', '0',
-                                                                         ' ', '0', ' ', '5', '0', '0', '\n'}));
+  std::vector<uint8_t> kept = ReadFileBytes(LOOP_SECTION_FILE_NAME);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "0 0 100\n0 0 500\n");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 struct ExportCase {
   const char* Extension;
-  uint32_t Rate;             // the store's rate: Opus always decodes at 48 kHz
+  uint32_t Rate;                     // the store's rate: Opus always decodes at 48 kHz
   std::vector<const char*> Sources;  // what the tool's reader finds in the copy
 };
 
@@ -103,7 +103,9 @@ TEST_P(LoopExportTest, CopyCarriesTheLoopThatBothReadersSeeAndTheSameAudio) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, LoopExportTest, ::testing::ValuesIn(kExportCases),
-                         [](const ::testing::TestParamInfo<ExportCase>& info) { return info.param.Extension; });
+                         [](const ::testing::TestParamInfo<ExportCase>& info) {
+                           return info.param.Extension;
+                         });
 
 TEST_F(LoopToolTest, ExportReplacesAnExistingCopyOnlyWhenForced) {
   ASSERT_TRUE(WriteEncodedNoise("in.wav"));
@@ -130,22 +132,24 @@ TEST_F(LoopToolTest, WaveCopyKeepsEveryOtherChunkAndReplacesTheSampleLoops) {
   std::vector<uint8_t> odd = {'n', 'o', 't', 'e', '!'};
   std::vector<uint8_t> samplerData = {9, 8, 7};
   std::vector<uint8_t> oldSmpl = MakeSmplBody({{10, 20}, {30, 40}}, -1, samplerData);
-  ASSERT_TRUE(WriteFileBytes("in.wav", MakeWaveForm("RIFF", {MakeChunk("fmt ", format), MakeChunk("smpl", oldSmpl),
-                                                             MakeChunk("data", data), MakeChunk("zyx1", odd)})));
+  ASSERT_TRUE(
+      WriteFileBytes("in.wav", MakeWaveForm("RIFF", {MakeChunk("fmt ", format), MakeChunk("smpl", oldSmpl),
+                                                     MakeChunk("data", data), MakeChunk("zyx1", odd)})));
   WriteLoopSectionFile("0 0 100\n0 0 600\n");
   ToolRun run = RunLoopToolBinary("export in.wav -o out.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
   // fmt, one new loop where the old smpl stood (its sampler fields and data kept), data and the
   // odd chunk as they were, then the id3 chunk.
-  std::vector<uint8_t> expected = MakeWaveForm("RIFF", {MakeChunk("fmt ", format),
-                                                        MakeChunk("smpl", MakeSmplBody({{4410, 26459}}, -1, samplerData)),
-                                                        MakeChunk("data", data), MakeChunk("zyx1", odd)});
+  std::vector<uint8_t> expected = MakeWaveForm(
+      "RIFF", {MakeChunk("fmt ", format), MakeChunk("smpl", MakeSmplBody({{4410, 26459}}, -1, samplerData)),
+               MakeChunk("data", data), MakeChunk("zyx1", odd)});
   std::vector<uint8_t> bytes = ReadFileBytes("out.wav");
   ASSERT_GT(bytes.size(), expected.size() + 8);
   EXPECT_EQ(uint32_t(bytes[4] | bytes[5] << 8 | bytes[6] << 16 | bytes[7] << 24), bytes.size() - 8);
   EXPECT_TRUE(std::equal(expected.begin() + 8, expected.end(), bytes.begin() + 8));
-  EXPECT_EQ(std::string(bytes.begin() + int64_t(expected.size()), bytes.begin() + int64_t(expected.size() + 4)),
-            "id3 ");
+  EXPECT_EQ(
+      std::string(bytes.begin() + int64_t(expected.size()), bytes.begin() + int64_t(expected.size() + 4)),
+      "id3 ");
 }
 
 // An ID3v2.4 frame with a syncsafe size.
@@ -171,10 +175,12 @@ TEST_F(LoopToolTest, WaveId3ChunkKeepsItsOtherFramesAndLosesItsOldLoop) {
   std::vector<uint8_t> data = MakeNoisePcm16(44100, 4);
   // A title, and an old loop start whose name is in UTF-16 with a byte-order mark.
   std::vector<uint8_t> title = MakeId3Frame("TIT2", {3, 'S', 'o', 'n', 'g'});
-  std::vector<uint8_t> oldLoop = MakeId3Frame("TXXX", {1, 0xff, 0xfe, 'L', 0, 'O', 0, 'O', 0, 'P', 0, 'S', 0, 'T', 0,
-                                                       'A', 0, 'R', 0, 'T', 0, 0, 0, 0xff, 0xfe, '7', 0});
-  ASSERT_TRUE(WriteFileBytes("in.wav", MakeWaveForm("RIFF", {MakeChunk("fmt ", format), MakeChunk("data", data),
-                                                             MakeChunk("id3 ", MakeId3Tag({title, oldLoop}))})));
+  std::vector<uint8_t> oldLoop =
+      MakeId3Frame("TXXX", {1, 0xff, 0xfe, 'L', 0, 'O', 0, 'O', 0, 'P',  0,    'S', 0, 'T',
+                            0, 'A',  0,    'R', 0, 'T', 0, 0,   0, 0xff, 0xfe, '7', 0});
+  ASSERT_TRUE(
+      WriteFileBytes("in.wav", MakeWaveForm("RIFF", {MakeChunk("fmt ", format), MakeChunk("data", data),
+                                                     MakeChunk("id3 ", MakeId3Tag({title, oldLoop}))})));
   LoopTags tags;
   ASSERT_EQ(ReadLoopTags("in.wav", 44100, 44100, &tags), 0);
   ASSERT_EQ(tags.Count, 1);
@@ -183,8 +189,8 @@ TEST_F(LoopToolTest, WaveId3ChunkKeepsItsOtherFramesAndLosesItsOldLoop) {
   ToolRun run = RunLoopToolBinary("export in.wav -o out.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
   std::map<std::string, std::string> probed = ProbeTags("out.wav");
-  EXPECT_EQ(probed, (std::map<std::string, std::string>{{"title", "Song"}, {"LOOPSTART", "4410"},
-                                                         {"LOOPLENGTH", "22050"}}));
+  EXPECT_EQ(probed, (std::map<std::string, std::string>{
+                        {"title", "Song"}, {"LOOPSTART", "4410"}, {"LOOPLENGTH", "22050"}}));
 
   // An unsynchronised tag cannot be edited frame by frame: the copy is refused, nothing is left.
   ASSERT_TRUE(WriteFileBytes("unsynchronised.wav",
@@ -192,7 +198,8 @@ TEST_F(LoopToolTest, WaveId3ChunkKeepsItsOtherFramesAndLosesItsOldLoop) {
                                                    MakeChunk("id3 ", MakeId3Tag({title}, 0x80))})));
   run = RunLoopToolBinary("export unsynchronised.wav -o refused.wav");
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err, "tamsurel-loop: unsynchronised.wav: its id3 chunk is no ID3v2.3 or 2.4 tag that can be edited\n");
+  EXPECT_EQ(run.Err,
+            "tamsurel-loop: unsynchronised.wav: its id3 chunk is no ID3v2.3 or 2.4 tag that can be edited\n");
   EXPECT_EQ(ListWorkingDirectory(),
             (std::vector<std::string>{"in.wav", "out.wav", LOOP_SECTION_FILE_NAME, "unsynchronised.wav"}));
 }
@@ -203,8 +210,9 @@ TEST_F(LoopToolTest, CoverPicturesStayInTheCopy) {
   WriteLoopSectionFile("0 0 250\n0 1 750\n");
   for (const char* name : {"art.flac", "art.mp3"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(RunFfmpeg(std::string("-i source.wav -i cover.png -map 0 -map 1 -c:v copy -disposition:v attached_pic ") +
-                          name));
+    ASSERT_TRUE(RunFfmpeg(
+        std::string("-i source.wav -i cover.png -map 0 -map 1 -c:v copy -disposition:v attached_pic ") +
+        name));
     ToolRun run = RunLoopToolBinary(std::string("export ") + name + " -o copy-" + name);
     ASSERT_EQ(run.Status, 0) << run.Err;
     ASSERT_TRUE(RunFfmpeg(std::string("-i copy-") + name + " -map 0:v -c copy -f image2 copy-cover.png"));

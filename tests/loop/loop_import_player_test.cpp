@@ -26,25 +26,25 @@ struct ImportCase {
 // At 44.1 kHz, 1003 ms lands on frame 44232 and 1401 ms on 61784.
 const ImportCase kImportCases[] = {
     {"exact", 3 * 44100, 44232, 61784, 44232, 61784,
-     "loop start: frame 44232 -> 1003 ms (0:01.003), exact\nloop end: frame 61784 -> 1401 ms (0:01.401), exact\n"},
+     "loop start: frame 44232 -> 1003 ms (0:01.003), exact\nloop end: frame 61784 -> 1401 ms (0:01.401), "
+     "exact\n"},
     {"between_milliseconds", 3 * 44100, 44233, 61800, 44232, 61784,
      "loop start: frame 44233 -> 1003 ms (0:01.003), lands on frame 44232, -1 frames\n"
      "loop end: frame 61800 -> 1401 ms (0:01.401), lands on frame 61784, -16 frames\n"},
     {"end_of_the_data", 61790, 44232, 61790, 44232, 61790,
-     "loop start: frame 44232 -> 1003 ms (0:01.003), exact\nloop end: frame 61790 -> 1401 ms (0:01.401), exact\n"},
+     "loop start: frame 44232 -> 1003 ms (0:01.003), exact\nloop end: frame 61790 -> 1401 ms (0:01.401), "
+     "exact\n"},
 };
 
 class ImportPlayerTest : public PlayerScenarioTest, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(ImportPlayerTest, PlayerWrapsWhereImportSays) {
   const ImportCase& c = GetParam();
-  std::vector<uint8_t> smpl =
-      MakeSmplBody({{uint32_t(c.TaggedStart), uint32_t(c.TaggedEnd - 1)}});
-  ASSERT_TRUE(WriteFileBytes("tagged.wav",
-                             MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16,
-                                                                                    false)),
-                                                   MakeChunk("data", MakeIndexCodedPcm16(c.Frames)),
-                                                   MakeChunk("smpl", smpl)})));
+  std::vector<uint8_t> smpl = MakeSmplBody({{uint32_t(c.TaggedStart), uint32_t(c.TaggedEnd - 1)}});
+  ASSERT_TRUE(WriteFileBytes(
+      "tagged.wav",
+      MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false)),
+                            MakeChunk("data", MakeIndexCodedPcm16(c.Frames)), MakeChunk("smpl", smpl)})));
   ToolRun run = RunLoopToolBinary("import tagged.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, std::string("from WAVE smpl loop 1\n") + c.Said);

@@ -29,7 +29,8 @@ const SeamCase kSeamCases[] = {
     {"planted_after", 72000, "0 0 500\n0 1 488\n", "best loop end within 20 ms: frame 72000 (+576 frames)",
      "loop file:\n0 0 500\n0 1 500\n"},
     {"planted_between_milliseconds", 72020, "0 0 500\n0 1 490\n",
-     "best loop end within 20 ms: frame 72020 (+500 frames)", "no millisecond lands on it: 1500 ms lands on frame 72000"},
+     "best loop end within 20 ms: frame 72020 (+500 frames)",
+     "no millisecond lands on it: 1500 ms lands on frame 72000"},
 };
 
 class LoopSeamTest : public ::testing::TestWithParam<SeamCase> {
@@ -60,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoopSeamTest, ::testing::ValuesIn(kSeamCases),
 double ReadJumpRatio(const std::string& out) {
   size_t at = out.find(" times)");
   size_t open = out.rfind('(', at);
-  return at == std::string::npos || open == std::string::npos ? -1 : std::stod(out.substr(open + 1, at - open - 1));
+  return at == std::string::npos || open == std::string::npos
+             ? -1
+             : std::stod(out.substr(open + 1, at - open - 1));
 }
 
 TEST_F(LoopSeamTest, WholePeriodsWrapCleanlyAndAFractionJumps) {

@@ -1,6 +1,8 @@
 // The tool's tag readers: the texts a loop tag may hold, hostile ones included; the tags of
 // every container as FFmpeg's own writer writes them; WAVE sample loops, damaged ones
 // included; and every file of the loader's fuzz corpus read without harm.
+#include "tools/loop/loop_tags.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "spectrum/store/sample_store.h"
 #include "support/ffmpeg_tool.h"
 #include "support/wave_writer.h"
-#include "tools/loop/loop_tags.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ const TextCase kTextCases[] = {
 
 TEST(LoopTagTexts, EachTextGivesItsFramesOrSaysWhyNot) {
   for (const TextCase& c : kTextCases) {
-    SCOPED_TRACE(std::string(c.Start != nullptr ? c.Start : "(none)") + " / " + (c.Length ? c.Length : "(none)"));
+    SCOPED_TRACE(std::string(c.Start != nullptr ? c.Start : "(none)") + " / " +
+                 (c.Length ? c.Length : "(none)"));
     LoopTags tags = {};
     LoopTagTexts texts = {c.Start, c.Length, c.End};
     AddLoopTagTexts(&tags, "test", &texts, kRate, kFrames);
@@ -93,7 +95,8 @@ TEST_F(LoopTagFileTest, ReadsTheTagsOfEveryContainerInAnyCaseAndSpelling) {
     int64_t Start, End;
   };
   const FileCase cases[] = {
-      {"lower.ogg", "-metadata:s:a:0 loopstart=100 -metadata:s:a:0 looplength=900", "Vorbis comments", 100, 1000},
+      {"lower.ogg", "-metadata:s:a:0 loopstart=100 -metadata:s:a:0 looplength=900", "Vorbis comments", 100,
+       1000},
       {"under.flac", "-metadata LOOP_START=200 -metadata Loop_End=700", "Vorbis comments", 200, 700},
       {"time.mp3", "-metadata LOOPSTART=00:00:00.500 -metadata LOOPEND=0:01.000", "ID3 TXXX", 22050, 44100},
       {"opus.opus", "-metadata:s:a:0 LOOPSTART=48000", "Vorbis comments", 48000, 2 * 44100},
@@ -114,16 +117,18 @@ TEST_F(LoopTagFileTest, ReadsTheTagsOfEveryContainerInAnyCaseAndSpelling) {
 }
 
 std::vector<uint8_t> MakeSampleLoopWave(const std::vector<std::vector<uint8_t>>& extraChunks) {
-  std::vector<std::vector<uint8_t>> chunks = {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, kRate, 4, 16, false)),
-                                              MakeChunk("data", MakeNoisePcm16(1000, 2))};
+  std::vector<std::vector<uint8_t>> chunks = {
+      MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, kRate, 4, 16, false)),
+      MakeChunk("data", MakeNoisePcm16(1000, 2))};
   chunks.insert(chunks.end(), extraChunks.begin(), extraChunks.end());
   return MakeWaveForm("RIFF", chunks);
 }
 
 TEST_F(LoopTagFileTest, SampleLoopsAreReadAsFarAsTheChunkAndTheFileHoldThem) {
   // Loops with an inclusive end: the last one lies past the 1000 frames of the sound.
-  ASSERT_TRUE(WriteFileBytes("loops.wav", MakeSampleLoopWave({MakeChunk("smpl", MakeSmplBody({{10, 99}, {0, 999},
-                                                                                             {5, 0xffffffffu}}))})));
+  ASSERT_TRUE(WriteFileBytes(
+      "loops.wav",
+      MakeSampleLoopWave({MakeChunk("smpl", MakeSmplBody({{10, 99}, {0, 999}, {5, 0xffffffffu}}))})));
   LoopTags tags = ReadTags("loops.wav", 1000);
   ASSERT_EQ(tags.Count, 3);
   EXPECT_STREQ(tags.Sources[0].Name, "WAVE smpl loop 1");
@@ -134,7 +139,8 @@ TEST_F(LoopTagFileTest, SampleLoopsAreReadAsFarAsTheChunkAndTheFileHoldThem) {
   EXPECT_STREQ(tags.Sources[2].Problem, "loop end 4294967296 is past the end (1000 frames)");
 
   // A count of a million loops with one present, and a chunk cut short by the end of the file.
-  ASSERT_TRUE(WriteFileBytes("claims.wav", MakeSampleLoopWave({MakeChunk("smpl", MakeSmplBody({{1, 2}}, 1000000))})));
+  ASSERT_TRUE(
+      WriteFileBytes("claims.wav", MakeSampleLoopWave({MakeChunk("smpl", MakeSmplBody({{1, 2}}, 1000000))})));
   EXPECT_EQ(ReadTags("claims.wav", 1000).Count, 1);
   std::vector<uint8_t> cut = MakeSampleLoopWave({MakeChunk("smpl", MakeSmplBody({{1, 2}, {3, 4}}))});
   cut.resize(cut.size() - 10);

@@ -41,7 +41,8 @@ void PutLittle32(std::vector<uint8_t>* bytes, uint32_t value) {
 ToolRun RunLoopToolBinary(const std::string& arguments) {
   const char* errName = "tool-stderr.txt";
   ToolRun run;
-  run.Out = ReadPipe(std::string(TAMSUREL_LOOP_BINARY) + " " + arguments + " 2>" + errName + " </dev/null", &run.Status);
+  run.Out = ReadPipe(std::string(TAMSUREL_LOOP_BINARY) + " " + arguments + " 2>" + errName + " </dev/null",
+                     &run.Status);
   std::vector<uint8_t> err = ReadFileBytes(errName);
   run.Err.assign(err.begin(), err.end());
   std::remove(errName);
@@ -50,9 +51,10 @@ ToolRun RunLoopToolBinary(const std::string& arguments) {
 
 std::map<std::string, std::string> ProbeTags(const std::string& path) {
   int status = 0;
-  std::string text = ReadPipe("ffprobe -v error -show_entries format_tags:stream_tags -of default=noprint_wrappers=1 '" +
-                                  path + "' </dev/null",
-                              &status);
+  std::string text =
+      ReadPipe("ffprobe -v error -show_entries format_tags:stream_tags -of default=noprint_wrappers=1 '" +
+                   path + "' </dev/null",
+               &status);
   std::map<std::string, std::string> tags;
   std::istringstream lines(text);
   std::string line;
@@ -89,8 +91,8 @@ bool WriteEncodedNoise(const std::string& name) {
   return made;
 }
 
-std::vector<uint8_t> MakeSmplBody(const std::vector<std::pair<uint32_t, uint32_t>>& loops, int64_t claimedLoops,
-                                  const std::vector<uint8_t>& samplerData) {
+std::vector<uint8_t> MakeSmplBody(const std::vector<std::pair<uint32_t, uint32_t>>& loops,
+                                  int64_t claimedLoops, const std::vector<uint8_t>& samplerData) {
   std::vector<uint8_t> body;
   const uint32_t header[7] = {0x41, 0x42, 22675, 60, 0, 0, 0};
   for (uint32_t word : header) PutLittle32(&body, word);

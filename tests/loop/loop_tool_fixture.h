@@ -28,8 +28,8 @@ bool WriteEncodedNoise(const std::string& name);
 
 // The body of a smpl chunk with the given loops as (start, last frame) pairs, claiming
 // `claimedLoops` loops (the pairs' count when negative), followed by `samplerData`.
-std::vector<uint8_t> MakeSmplBody(const std::vector<std::pair<uint32_t, uint32_t>>& loops, int64_t claimedLoops = -1,
-                                  const std::vector<uint8_t>& samplerData = {});
+std::vector<uint8_t> MakeSmplBody(const std::vector<std::pair<uint32_t, uint32_t>>& loops,
+                                  int64_t claimedLoops = -1, const std::vector<uint8_t>& samplerData = {});
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // The names in the working directory, sorted.

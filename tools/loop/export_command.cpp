@@ -1,9 +1,10 @@
 // `export`: a copy of the file with the loop the player plays for the loop file in its tags,
 // written under a temporary name beside OUT and renamed; the file itself is never changed.
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "tools/loop/atomic_file.h"
 #include "tools/loop/loop_commands.h"
@@ -13,7 +14,8 @@
 namespace {
 
 // Writes the copy into the temporary file: 0, or -1 with the reason in `problem`.
-int WriteLoopCopy(const char* path, int fd, const std::string& temporary, const PlayedSection* played, char* problem) {
+int WriteLoopCopy(const char* path, int fd, const std::string& temporary, const PlayedSection* played,
+                  char* problem) {
   FILE* in = fopen(path, "rb");
   if (in == nullptr) {
     close(fd);
@@ -23,19 +25,22 @@ int WriteLoopCopy(const char* path, int fd, const std::string& temporary, const 
   struct stat info;
   WaveChunkList chunks;
   bool wave = fstat(fileno(in), &info) == 0 && ListWaveChunks(in, info.st_size, &chunks) == 0;
-  int result;
-  if (wave) {
-    FILE* out = fdopen(fd, "wb");
-    result = out != nullptr ? ExportWaveLoop(in, info.st_size, out, played->StartFrame, played->EndFrame,
-                                             played->SampleRate, problem)
-                            : -1;
-    if (out == nullptr) close(fd);
-    if (out != nullptr && (fflush(out) != 0 || fsync(fileno(out)) != 0) && result == 0) result = -1;
-    if (out != nullptr && fclose(out) != 0) result = -1;
-    if (result != 0 && problem[0] == '\0') snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
-  } else {
+  int result = -1;
+  if (!wave) {
     close(fd);
     result = ExportMediaLoop(path, temporary, played->StartFrame, played->EndFrame, problem);
+  } else if (FILE* out = fdopen(fd, "wb"); out == nullptr) {
+    close(fd);
+    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
+  } else {
+    result = ExportWaveLoop(in, info.st_size, out, played->StartFrame, played->EndFrame, played->SampleRate,
+                            problem);
+    bool stored = fflush(out) == 0 && fsync(fileno(out)) == 0;
+    stored = fclose(out) == 0 && stored;
+    if (result == 0 && !stored) {
+      result = -1;
+      snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
+    }
   }
   fclose(in);
   return result;
@@ -55,10 +60,12 @@ int RunExportCommand(const char* path, const char* outPath, bool force) {
   PlayedSection played = sound.Played;
   ReleaseLoopSound(&sound);
   if (!IsSectionLooped(&played))
-    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)", path);
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)",
+                             path);
   std::string temporary;
   int fd = CreateTemporaryBeside(outPath, &temporary);
-  if (fd < 0) return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be written: %s", outPath, strerror(errno));
+  if (fd < 0)
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be written: %s", outPath, strerror(errno));
   char problem[LOOP_EXPORT_PROBLEM_BYTES] = "";
   if (WriteLoopCopy(path, fd, temporary, &played, problem) != 0) {
     unlink(temporary.c_str());

@@ -15,8 +15,8 @@ void ReportChoice(const char* point, int64_t frame, int64_t ms, int64_t landed) 
   if (landed == frame)
     printf("loop %s: frame %lld -> %lld ms (%s), exact\n", point, (long long)frame, (long long)ms, time);
   else
-    printf("loop %s: frame %lld -> %lld ms (%s), lands on frame %lld, %+lld frames\n", point, (long long)frame,
-           (long long)ms, time, (long long)landed, (long long)(landed - frame));
+    printf("loop %s: frame %lld -> %lld ms (%s), lands on frame %lld, %+lld frames\n", point,
+           (long long)frame, (long long)ms, time, (long long)landed, (long long)(landed - frame));
 }
 
 }  // namespace
@@ -34,7 +34,8 @@ int RunImportCommand(const char* path) {
     status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s: %s", path, sound.Tags.Sources[0].Name,
                                sound.Tags.Sources[0].Problem);
   } else if (totalMs > INT32_MAX) {
-    status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: longer than the loop file's milliseconds can reach", path);
+    status =
+        ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: longer than the loop file's milliseconds can reach", path);
   } else {
     int64_t frames = sound.Store->FrameCount;
     int64_t startMs = ChooseLoopStartMs(loop->StartFrame, rate, frames);

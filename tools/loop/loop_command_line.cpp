@@ -6,8 +6,10 @@
 namespace {
 
 int ReportUsage(const char* problem) {
-  return ReportLoopFailure(LOOP_EXIT_USAGE, "%s; usage: tamsurel-loop show|import|seam FILE, "
-                           "tamsurel-loop export FILE -o OUT [--force]", problem);
+  return ReportLoopFailure(LOOP_EXIT_USAGE,
+                           "%s; usage: tamsurel-loop show|import|seam FILE, "
+                           "tamsurel-loop export FILE -o OUT [--force]",
+                           problem);
 }
 
 }  // namespace

@@ -51,6 +51,6 @@ void FormatLoopFrames(int64_t startFrame, int64_t endFrame, uint32_t sampleRate,
   char start[32], end[32];
   FormatLoopTime(ConvertLoopFramesToMs(startFrame, sampleRate), start, sizeof start);
   FormatLoopTime(ConvertLoopFramesToMs(endFrame, sampleRate), end, sizeof end);
-  snprintf(text, size_t(textBytes), "frames %lld to %lld (%s to %s)", (long long)startFrame, (long long)endFrame,
-           start, end);
+  snprintf(text, size_t(textBytes), "frames %lld to %lld (%s to %s)", (long long)startFrame,
+           (long long)endFrame, start, end);
 }

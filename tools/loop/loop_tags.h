@@ -44,7 +44,8 @@ void ReadMediaLoopTags(const char* path, uint32_t sampleRate, int64_t frameCount
 void AddLoopTagTexts(LoopTags* tags, const char* name, const LoopTagTexts* texts, uint32_t sampleRate,
                      int64_t frameCount);
 // Adds a source of known frames, checked against the file's length like any other.
-void AddLoopTagFrames(LoopTags* tags, const char* name, int64_t startFrame, int64_t endFrame, int64_t frameCount);
+void AddLoopTagFrames(LoopTags* tags, const char* name, int64_t startFrame, int64_t endFrame,
+                      int64_t frameCount);
 
 // Whether a tag name is one of the loop names (any case), which an export replaces.
 bool IsLoopTagName(const char* key);

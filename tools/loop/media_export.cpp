@@ -90,7 +90,8 @@ int WriteMediaCopy(MediaCopy* copy) {
   int result;
   while ((result = av_read_frame(copy->In, copy->Packet)) >= 0) {
     const AVStream* from = copy->In->streams[copy->Packet->stream_index];
-    int written = (from->disposition & AV_DISPOSITION_ATTACHED_PIC) ? 0 : WritePacket(copy, copy->Packet, from);
+    int written =
+        (from->disposition & AV_DISPOSITION_ATTACHED_PIC) ? 0 : WritePacket(copy, copy->Packet, from);
     av_packet_unref(copy->Packet);
     if (written != 0) return -1;
   }

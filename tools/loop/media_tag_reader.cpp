@@ -27,7 +27,8 @@ bool IsSameSource(const LoopTagSource& a, const LoopTagSource& b) {
 }
 
 // Adds the loop of one set of tags, unless an earlier set of the file named the same loop.
-void AddTagSet(LoopTags* tags, const char* name, const AVDictionary* set, uint32_t sampleRate, int64_t frameCount) {
+void AddTagSet(LoopTags* tags, const char* name, const AVDictionary* set, uint32_t sampleRate,
+               int64_t frameCount) {
   LoopTagTexts texts = {FindTag(set, "LOOPSTART", "LOOP_START"), FindTag(set, "LOOPLENGTH", nullptr),
                         FindTag(set, "LOOPEND", "LOOP_END")};
   int before = tags->Count;

@@ -83,7 +83,8 @@ int64_t ChooseLoopStartMs(int64_t frame, uint32_t sampleRate, int64_t frameCount
 }
 
 int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount) {
-  return ChooseLoopMs(frame, sampleRate, frameCount, ConvertLoopFramesToMs(frameCount, sampleRate), LandLoopEndMs);
+  return ChooseLoopMs(frame, sampleRate, frameCount, ConvertLoopFramesToMs(frameCount, sampleRate),
+                      LandLoopEndMs);
 }
 
 void FormatLoopTime(int64_t ms, char* text, int textBytes) {

@@ -13,7 +13,8 @@ int RunSeamCommand(const char* path) {
   SeamReport report;
   int status = LOOP_EXIT_SUCCESS;
   if (!IsSectionLooped(&played)) {
-    status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)", path);
+    status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)",
+                               path);
   } else if (MeasureSeam(sound.Store, played.StartFrame, played.EndFrame, &report) != 0) {
     status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: the loop lies outside the sound", path);
   } else {
@@ -26,16 +27,18 @@ int RunSeamCommand(const char* path) {
     printf("\n");
     int64_t endMs = ChooseLoopEndMs(report.BestEndFrame, played.SampleRate, played.FrameCount);
     int64_t landed = LandLoopEndMs(endMs, played.SampleRate, played.FrameCount);
-    printf("best loop end within %d ms: frame %lld (%+lld frames)", SEAM_SEARCH_MS, (long long)report.BestEndFrame,
-           (long long)(report.BestEndFrame - played.EndFrame));
+    printf("best loop end within %d ms: frame %lld (%+lld frames)", SEAM_SEARCH_MS,
+           (long long)report.BestEndFrame, (long long)(report.BestEndFrame - played.EndFrame));
     if (report.BestEndFrame == played.EndFrame)
       printf(", the current end\n");
     else if (report.BestEndMismatch > 0)
-      printf(", waveform match better by %.1f dB\n", 10 * std::log10(report.EndMismatch / report.BestEndMismatch));
+      printf(", waveform match better by %.1f dB\n",
+             10 * std::log10(report.EndMismatch / report.BestEndMismatch));
     else
       printf(", waveform match exact\n");
     if (landed != report.BestEndFrame)
-      printf("no millisecond lands on it: %lld ms lands on frame %lld\n", (long long)endMs, (long long)landed);
+      printf("no millisecond lands on it: %lld ms lands on frame %lld\n", (long long)endMs,
+             (long long)landed);
     char text[128];
     FormatLoopSectionText(played.Section.LoopStartMs, endMs, text, sizeof text);
     printf("loop file:\n%s", text);

@@ -11,10 +11,11 @@ void ShowPlayedSection(const PlayedSection* played) {
   FormatLoopTime(s.LoopStartMs, start, sizeof start);
   FormatLoopTime(s.LoopEndMs, end, sizeof end);
   FormatLoopFrames(played->StartFrame, played->EndFrame, played->SampleRate, frames, sizeof frames);
-  if (!played->LoopFileRead) printf("loop file: none here, so the player keeps 0 0 0 / 0 0 0\n");
+  if (!played->LoopFileRead)
+    printf("loop file: none here, so the player keeps 0 0 0 / 0 0 0\n");
   else
-    printf("loop file: %d %d %d / %d %d %d\n", s.StartMinutes, s.StartSeconds, s.StartMilliseconds, s.EndMinutes,
-           s.EndSeconds, s.EndMilliseconds);
+    printf("loop file: %d %d %d / %d %d %d\n", s.StartMinutes, s.StartSeconds, s.StartMilliseconds,
+           s.EndMinutes, s.EndSeconds, s.EndMilliseconds);
   if (IsSectionLooped(played))
     printf("player: %s to %s, %s\n", start, end, frames);
   else
@@ -42,7 +43,8 @@ int RunShowCommand(const char* path) {
   if (LoadLoopSound(path, &sound) != 0) return LOOP_EXIT_NOT_READ;
   char total[32];
   FormatLoopTime(sound.Played.TotalMs, total, sizeof total);
-  printf("%s: %u Hz, %lld frames (%s)\n", path, sound.Store->SampleRate, (long long)sound.Store->FrameCount, total);
+  printf("%s: %u Hz, %lld frames (%s)\n", path, sound.Store->SampleRate, (long long)sound.Store->FrameCount,
+         total);
   for (int i = 0; i < sound.Tags.Count; i++) {
     const LoopTagSource& source = sound.Tags.Sources[i];
     char frames[128];

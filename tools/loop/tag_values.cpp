@@ -1,9 +1,10 @@
 // Loop tag texts turned into frames: sample counts or HH:MM:SS.mmm times, each checked, and
 // the loop they make checked against the file's length.
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "tools/loop/loop_tags.h"
 
@@ -67,7 +68,8 @@ bool ParseTagTime(const char* text, uint32_t sampleRate, int64_t* frames) {
 }
 
 // One tag's text in frames: true on success, else false with the reason in `problem`.
-bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, int64_t* frames, char* problem) {
+bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, int64_t* frames,
+                    char* problem) {
   char quoted[QUOTED_TAG_BYTES];
   QuoteTagText(text, quoted);
   while (isspace((unsigned char)*text)) text++;
@@ -120,11 +122,14 @@ void CheckLoopFrames(LoopTagSource* source, int64_t frameCount) {
   if (start < 0 || end < 0)
     snprintf(source->Problem, sizeof source->Problem, "loop point below frame 0");
   else if (start >= frameCount)
-    snprintf(source->Problem, sizeof source->Problem, "loop start %lld is past the end (%lld frames)", start, frames);
+    snprintf(source->Problem, sizeof source->Problem, "loop start %lld is past the end (%lld frames)", start,
+             frames);
   else if (end > frameCount)
-    snprintf(source->Problem, sizeof source->Problem, "loop end %lld is past the end (%lld frames)", end, frames);
+    snprintf(source->Problem, sizeof source->Problem, "loop end %lld is past the end (%lld frames)", end,
+             frames);
   else if (end <= start)
-    snprintf(source->Problem, sizeof source->Problem, "loop end %lld is not after its start %lld", end, start);
+    snprintf(source->Problem, sizeof source->Problem, "loop end %lld is not after its start %lld", end,
+             start);
 }
 
 }  // namespace
@@ -158,7 +163,8 @@ void AddLoopTagTexts(LoopTags* tags, const char* name, const LoopTagTexts* texts
   CheckLoopFrames(source, frameCount);
 }
 
-void AddLoopTagFrames(LoopTags* tags, const char* name, int64_t startFrame, int64_t endFrame, int64_t frameCount) {
+void AddLoopTagFrames(LoopTags* tags, const char* name, int64_t startFrame, int64_t endFrame,
+                      int64_t frameCount) {
   LoopTagSource* source = AddLoopTagSource(tags, name);
   if (source == nullptr) return;
   source->StartFrame = startFrame;

@@ -38,7 +38,8 @@ int ListWaveChunks(FILE* file, int64_t fileBytes, WaveChunkList* list) {
     memcpy(chunk.Tag, bytes, 4);
     chunk.Offset = offset;
     chunk.Size = GetLittle32(bytes + 4);
-    if (list->Rf64 && IsWaveChunk(chunk, "ds64") && chunk.Size >= 16 && ReadWaveBytes(file, offset + 8, bytes, 16)) {
+    if (list->Rf64 && IsWaveChunk(chunk, "ds64") && chunk.Size >= 16 &&
+        ReadWaveBytes(file, offset + 8, bytes, 16)) {
       uint64_t dataBytes = uint64_t(GetLittle32(bytes + 8)) | uint64_t(GetLittle32(bytes + 12)) << 32;
       ds64DataBytes = dataBytes > uint64_t(fileBytes) ? fileBytes : int64_t(dataBytes);
     }

@@ -84,8 +84,8 @@ struct WavePiece {
 
 }  // namespace
 
-int ExportWaveLoop(FILE* in, int64_t inBytes, FILE* out, int64_t startFrame, int64_t endFrame, uint32_t sampleRate,
-                   char* problem) {
+int ExportWaveLoop(FILE* in, int64_t inBytes, FILE* out, int64_t startFrame, int64_t endFrame,
+                   uint32_t sampleRate, char* problem) {
   WaveChunkList list;
   if (ListWaveChunks(in, inBytes, &list) != 0) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "not a WAVE file");
@@ -132,7 +132,8 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, FILE* out, int64_t startFrame, int
     } else {
       std::vector<uint8_t> tag;
       if (EditId3LoopTag(old, startFrame, endFrame, &tag) != 0) {
-        snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "its id3 chunk is no ID3v2.3 or 2.4 tag that can be edited");
+        snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES,
+                 "its id3 chunk is no ID3v2.3 or 2.4 tag that can be edited");
         return -1;
       }
       char tagName[5];
@@ -155,7 +156,8 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, FILE* out, int64_t startFrame, int
   }
   int64_t formBytes = 4;
   for (const WavePiece& piece : pieces)
-    formBytes += piece.Copied != nullptr ? 8 + piece.Copied->Size + (piece.Copied->Size & 1) : int64_t(piece.Made.size());
+    formBytes += piece.Copied != nullptr ? 8 + piece.Copied->Size + (piece.Copied->Size & 1)
+                                         : int64_t(piece.Made.size());
   if (formBytes > kMostRiffBytes) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy would pass the 4 GiB a RIFF file can hold");
     return -1;
@@ -171,10 +173,11 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, FILE* out, int64_t startFrame, int
     }
     const WaveChunk& chunk = *piece.Copied;
     // A final odd-sized chunk may lack its pad byte in the file; the copy has one.
-    int64_t present = chunk.Offset + 8 + chunk.Size + (chunk.Size & 1) <= inBytes ? chunk.Size + (chunk.Size & 1)
-                                                                                  : chunk.Size;
-    written = CopyBytes(in, chunk.Offset, 8 + present, out) && (present > chunk.Size || !(chunk.Size & 1) ||
-                                                                fputc(0, out) == 0);
+    int64_t present = chunk.Offset + 8 + chunk.Size + (chunk.Size & 1) <= inBytes
+                          ? chunk.Size + (chunk.Size & 1)
+                          : chunk.Size;
+    written = CopyBytes(in, chunk.Offset, 8 + present, out) &&
+              (present > chunk.Size || !(chunk.Size & 1) || fputc(0, out) == 0);
   }
   if (!written) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "reading the file or writing its copy failed");

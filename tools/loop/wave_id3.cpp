@@ -40,7 +40,8 @@ std::string GetTextFrameName(const uint8_t* body, size_t size) {
     at = 3;
   }
   while (at + (wide ? 1 : 0) < size && name.size() < 64) {
-    unsigned unit = wide ? (littleEndian ? body[at] | body[at + 1] << 8 : body[at] << 8 | body[at + 1]) : body[at];
+    unsigned unit =
+        wide ? (littleEndian ? body[at] | body[at + 1] << 8 : body[at] << 8 | body[at + 1]) : body[at];
     if (unit == 0) break;
     name.push_back(unit < 0x80 ? char(unit) : '?');
     at += wide ? 2 : 1;
@@ -67,8 +68,8 @@ int KeepOtherFrames(const std::vector<uint8_t>& old, std::vector<uint8_t>* frame
   while (at + ID3_HEADER_BYTES <= end && old[at] != 0) {
     const uint8_t* frame = &old[at];
     uint32_t size = version == 4 ? GetSyncsafe(frame + 4)
-                                 : uint32_t(frame[4]) << 24 | uint32_t(frame[5]) << 16 | uint32_t(frame[6]) << 8 |
-                                       uint32_t(frame[7]);
+                                 : uint32_t(frame[4]) << 24 | uint32_t(frame[5]) << 16 |
+                                       uint32_t(frame[6]) << 8 | uint32_t(frame[7]);
     if (size > end - at - ID3_HEADER_BYTES) return -1;
     bool loopFrame = memcmp(frame, "TXXX", 4) == 0 &&
                      IsLoopTagName(GetTextFrameName(frame + ID3_HEADER_BYTES, size).c_str());
@@ -80,13 +81,15 @@ int KeepOtherFrames(const std::vector<uint8_t>& old, std::vector<uint8_t>* frame
 
 }  // namespace
 
-int EditId3LoopTag(const std::vector<uint8_t>& old, int64_t startFrame, int64_t endFrame, std::vector<uint8_t>* tag) {
+int EditId3LoopTag(const std::vector<uint8_t>& old, int64_t startFrame, int64_t endFrame,
+                   std::vector<uint8_t>* tag) {
   std::vector<uint8_t> frames;
   uint8_t version = 4;
   if (!old.empty()) {
     if (old.size() < ID3_HEADER_BYTES || memcmp(old.data(), "ID3", 3) != 0) return -1;
     version = old[3];
-    if ((version != 3 && version != 4) || (old[5] & (ID3_FLAG_UNSYNCHRONISED | ID3_FLAG_EXTENDED_HEADER)) != 0)
+    if ((version != 3 && version != 4) ||
+        (old[5] & (ID3_FLAG_UNSYNCHRONISED | ID3_FLAG_EXTENDED_HEADER)) != 0)
       return -1;
     if (KeepOtherFrames(old, &frames) != 0) return -1;
   }

@@ -7,4 +7,5 @@
 // Makes in `tag` the tag `old` with its loop TXXX frames replaced by LOOPSTART and LOOPLENGTH
 // of [startFrame, endFrame), every other frame kept as it stands; an empty `old` gives a tag
 // of just those two. 0, or -1 when `old` is no ID3v2.3 or 2.4 tag that can be edited safely.
-int EditId3LoopTag(const std::vector<uint8_t>& old, int64_t startFrame, int64_t endFrame, std::vector<uint8_t>* tag);
+int EditId3LoopTag(const std::vector<uint8_t>& old, int64_t startFrame, int64_t endFrame,
+                   std::vector<uint8_t>* tag);
