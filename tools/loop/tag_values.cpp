@@ -26,24 +26,23 @@ void QuoteTagText(const char* text, char* quoted) {
 }
 
 // Reads up to `most` digits into `value`; false when there are none or too many.
-bool ReadDigits(const char** text, int most, int64_t* value, int* count) {
+bool ReadDigits(const char** text, int most, int64_t* value) {
   *value = 0;
-  *count = 0;
+  int count = 0;
   while (isdigit((unsigned char)**text)) {
-    if (++*count > most) return false;
+    if (++count > most) return false;
     *value = *value * 10 + (**text - '0');
     (*text)++;
   }
-  return *count > 0;
+  return count > 0;
 }
 
 // A [[H:]M:]S[.fraction] time in frames at `sampleRate`, floored as the player floors: true on success.
 bool ParseTagTime(const char* text, uint32_t sampleRate, int64_t* frames) {
   int64_t parts[3];
   int partCount = 0;
-  int digits = 0;
   for (;;) {
-    if (partCount == 3 || !ReadDigits(&text, 9, &parts[partCount], &digits)) return false;
+    if (partCount == 3 || !ReadDigits(&text, 9, &parts[partCount])) return false;
     partCount++;
     if (*text != ':') break;
     text++;
