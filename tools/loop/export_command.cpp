@@ -9,6 +9,7 @@
 #include "tools/loop/atomic_file.h"
 #include "tools/loop/loop_commands.h"
 #include "tools/loop/loop_export.h"
+#include "tools/loop/regular_file.h"
 #include "tools/loop/wave_chunks.h"
 
 namespace {
@@ -16,15 +17,15 @@ namespace {
 // Writes the copy into the temporary file: 0, or -1 with the reason in `problem`.
 int WriteLoopCopy(const char* path, int fd, const std::string& temporary, const PlayedSection* played,
                   char* problem) {
-  FILE* in = fopen(path, "rb");
+  int64_t inBytes = 0;
+  FILE* in = OpenRegularFile(path, &inBytes);
   if (in == nullptr) {
     close(fd);
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "cannot be opened");
     return -1;
   }
-  struct stat info;
   WaveChunkList chunks;
-  bool wave = fstat(fileno(in), &info) == 0 && ListWaveChunks(in, info.st_size, &chunks) == 0;
+  bool wave = ListWaveChunks(in, inBytes, &chunks) == 0;
   int result = -1;
   if (!wave) {
     close(fd);
@@ -33,7 +34,7 @@ int WriteLoopCopy(const char* path, int fd, const std::string& temporary, const 
     close(fd);
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
   } else {
-    result = ExportWaveLoop(in, info.st_size, out, played->StartFrame, played->EndFrame, played->SampleRate,
+    result = ExportWaveLoop(in, inBytes, out, played->StartFrame, played->EndFrame, played->SampleRate,
                             problem);
     bool stored = fflush(out) == 0 && fsync(fileno(out)) == 0;
     stored = fclose(out) == 0 && stored;

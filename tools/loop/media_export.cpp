@@ -10,7 +10,7 @@
 namespace {
 
 struct MediaCopy {
-  AVFormatContext* In;
+  MediaInput Input;
   AVFormatContext* Out;
   AVPacket* Packet;
   std::vector<int> OutIndex;  // per input stream; -1 for a stream left out
@@ -21,7 +21,7 @@ void FreeMediaCopy(MediaCopy* copy) {
   if (copy->Out != nullptr) avio_closep(&copy->Out->pb);
   avformat_free_context(copy->Out);
   copy->Out = nullptr;
-  CloseMediaInput(&copy->In);
+  CloseMediaInput(&copy->Input);
 }
 
 // The tags of `from` without any loop tag, so that only the new loop remains in the copy.
@@ -48,8 +48,8 @@ const char* FindMuxer(const AVFormatContext* in, bool* streamTags) {
 // Sets up the copy's streams (the audio, and the cover pictures the container can hold): 0 or -1.
 int AddCopyStreams(MediaCopy* copy, bool streamTags, int64_t startFrame, int64_t endFrame) {
   bool pictures = !streamTags;
-  for (unsigned i = 0; i < copy->In->nb_streams; i++) {
-    const AVStream* from = copy->In->streams[i];
+  for (unsigned i = 0; i < copy->Input.Format->nb_streams; i++) {
+    const AVStream* from = copy->Input.Format->streams[i];
     bool audio = from->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     bool picture = pictures && (from->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
     copy->OutIndex.push_back(-1);
@@ -78,8 +78,8 @@ int WritePacket(MediaCopy* copy, AVPacket* packet, const AVStream* from) {
 // Writes the copy, pictures first, as the muxers want them: 0 or -1.
 int WriteMediaCopy(MediaCopy* copy) {
   if (avformat_write_header(copy->Out, nullptr) < 0) return -1;
-  for (unsigned i = 0; i < copy->In->nb_streams; i++) {
-    const AVStream* from = copy->In->streams[i];
+  for (unsigned i = 0; i < copy->Input.Format->nb_streams; i++) {
+    const AVStream* from = copy->Input.Format->streams[i];
     if (copy->OutIndex[i] < 0 || !(from->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
     if (av_packet_ref(copy->Packet, &from->attached_pic) < 0) return -1;
     copy->Packet->stream_index = int(i);
@@ -88,8 +88,8 @@ int WriteMediaCopy(MediaCopy* copy) {
     if (written != 0) return -1;
   }
   int result;
-  while ((result = av_read_frame(copy->In, copy->Packet)) >= 0) {
-    const AVStream* from = copy->In->streams[copy->Packet->stream_index];
+  while ((result = av_read_frame(copy->Input.Format, copy->Packet)) >= 0) {
+    const AVStream* from = copy->Input.Format->streams[copy->Packet->stream_index];
     int written =
         (from->disposition & AV_DISPOSITION_ATTACHED_PIC) ? 0 : WritePacket(copy, copy->Packet, from);
     av_packet_unref(copy->Packet);
@@ -105,11 +105,11 @@ int WriteMediaCopy(MediaCopy* copy) {
 int ExportMediaLoop(const char* inPath, const std::string& outPath, int64_t startFrame, int64_t endFrame,
                     char* problem) {
   MediaCopy copy = {};
-  copy.In = OpenMediaInput(inPath);
+  bool opened = OpenMediaInput(inPath, &copy.Input) == 0;
   const char* reason = nullptr;
   bool streamTags = false;
-  const char* muxer = copy.In != nullptr ? FindMuxer(copy.In, &streamTags) : nullptr;
-  if (copy.In == nullptr || avformat_find_stream_info(copy.In, nullptr) < 0) {
+  const char* muxer = opened ? FindMuxer(copy.Input.Format, &streamTags) : nullptr;
+  if (!opened || avformat_find_stream_info(copy.Input.Format, nullptr) < 0) {
     reason = "cannot be read as Ogg, FLAC or MP3";
   } else if (muxer == nullptr) {
     reason = "is no Ogg, FLAC, MP3 or WAVE file";
@@ -120,7 +120,7 @@ int ExportMediaLoop(const char* inPath, const std::string& outPath, int64_t star
     // Bit-exact: no encoder tag, no time-dependent serial numbers, the same copy every time.
     copy.Out->flags |= AVFMT_FLAG_BITEXACT;
     std::string url = "file:" + outPath;
-    if (CopyTagsWithoutLoop(&copy.Out->metadata, copy.In->metadata) != 0 ||
+    if (CopyTagsWithoutLoop(&copy.Out->metadata, copy.Input.Format->metadata) != 0 ||
         (!streamTags && SetLoopTags(&copy.Out->metadata, startFrame, endFrame) != 0) ||
         AddCopyStreams(&copy, streamTags, startFrame, endFrame) != 0)
       reason = "cannot be copied: out of memory";

@@ -1,13 +1,19 @@
-// Sound files opened through libavformat for the loop tool: the file named on the command line
-// alone (no other file, socket or device that its content names), by one of the demuxers of the
-// containers whose loop tags the tool knows.
+// Sound files opened through libavformat for the loop tool, as the loader opens them: through
+// its own cursor over the file named on the command line and only by single-file audio
+// demuxers, so that no content makes FFmpeg open another file, a socket or a device.
 #pragma once
+
+#include <cstdio>
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/avstring.h>
 }
 
-// The opened container with its headers and tags read, or null.
-AVFormatContext* OpenMediaInput(const char* path);
-void CloseMediaInput(AVFormatContext** format);
+struct MediaInput {
+  FILE* File;
+  AVFormatContext* Format;  // with its headers and tags read
+};
+
+// Opens the regular file at `path`: 0, or -1 when it cannot be opened or no demuxer takes it.
+int OpenMediaInput(const char* path, MediaInput* input);
+void CloseMediaInput(MediaInput* input);

@@ -1,6 +1,6 @@
-// Loop tags that libavformat reads: Vorbis comments of Ogg and FLAC files and ID3 TXXX frames
-// of MP3 files (and of a WAVE file's id3 chunk), whether the container keeps them for the
-// whole file or for its audio stream.
+// Loop tags that libavformat reads: Vorbis comments of Ogg and FLAC files, ID3 TXXX frames of
+// MP3 files and of a WAVE file's id3 chunk, and the tags of the other containers it reads,
+// whether the container keeps them for the whole file or for its audio stream.
 #include <cstring>
 
 #include "tools/loop/loop_tags.h"
@@ -18,7 +18,8 @@ const char* NameTagSource(const AVFormatContext* format) {
   const char* demuxer = format->iformat->name;
   if (strcmp(demuxer, "mp3") == 0) return "ID3 TXXX";
   if (strcmp(demuxer, "wav") == 0) return "WAVE id3 chunk";
-  return "Vorbis comments";
+  if (strcmp(demuxer, "ogg") == 0 || strcmp(demuxer, "flac") == 0) return "Vorbis comments";
+  return "container tags";
 }
 
 bool IsSameSource(const LoopTagSource& a, const LoopTagSource& b) {
@@ -40,12 +41,13 @@ void AddTagSet(LoopTags* tags, const char* name, const AVDictionary* set, uint32
 }  // namespace
 
 void ReadMediaLoopTags(const char* path, uint32_t sampleRate, int64_t frameCount, LoopTags* tags) {
-  AVFormatContext* format = OpenMediaInput(path);
-  if (format == nullptr) return;
+  MediaInput input;
+  if (OpenMediaInput(path, &input) != 0) return;
+  const AVFormatContext* format = input.Format;
   const char* name = NameTagSource(format);
   AddTagSet(tags, name, format->metadata, sampleRate, frameCount);
   for (unsigned i = 0; i < format->nb_streams; i++)
     if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
       AddTagSet(tags, name, format->streams[i]->metadata, sampleRate, frameCount);
-  CloseMediaInput(&format);
+  CloseMediaInput(&input);
 }
