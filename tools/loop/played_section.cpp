@@ -30,7 +30,7 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
   played->TotalMs = ConvertLoopFramesToMs(frameCount, sampleRate);
   played->Section = LoopSection{};
   int opening = ReadLoopSectionFile(&played->Section);
-  played->LoopFileRead = opening >= 0;
+  played->LoopFile = GetLoopSectionFileStatus();
   CloseLoopSectionFile(opening);
   ComputeLoopSectionBounds(&played->Section, played->TotalMs);
   played->StartFrame = LandLoopStartMs(played->Section.LoopStartMs, sampleRate, frameCount);

@@ -11,7 +11,7 @@ struct PlayedSection {
   uint32_t SampleRate;
   int64_t FrameCount;
   int64_t TotalMs;
-  bool LoopFileRead;  // false when the loop file could not be opened
+  LoopFileStatus LoopFile;  // how the read found the loop file
   LoopSection Section;
   int64_t StartFrame;  // the sound plays [StartFrame, EndFrame) over and over
   int64_t EndFrame;

@@ -1,5 +1,6 @@
 // `show`: the loops a file's tags name, the section the loop file gives, and whether they agree.
 #include <cstdio>
+#include <cstring>
 
 #include "tools/loop/loop_commands.h"
 
@@ -11,8 +12,13 @@ void ShowPlayedSection(const PlayedSection* played) {
   FormatLoopTime(s.LoopStartMs, start, sizeof start);
   FormatLoopTime(s.LoopEndMs, end, sizeof end);
   FormatLoopFrames(played->StartFrame, played->EndFrame, played->SampleRate, frames, sizeof frames);
-  if (!played->LoopFileRead)
+  // A loop file that cannot be read leaves the section of the first read of a run: 0 to 0.
+  if (played->LoopFile.State == LOOP_FILE_MISSING)
     printf("loop file: none here, so the player keeps 0 0 0 / 0 0 0\n");
+  else if (played->LoopFile.State == LOOP_FILE_NOT_REGULAR)
+    printf("loop file: not a regular file, so the player keeps 0 0 0 / 0 0 0\n");
+  else if (played->LoopFile.State == LOOP_FILE_UNREADABLE)
+    printf("loop file: unreadable (%s), so the player keeps 0 0 0 / 0 0 0\n", strerror(played->LoopFile.Error));
   else
     printf("loop file: %d %d %d / %d %d %d\n", s.StartMinutes, s.StartSeconds, s.StartMilliseconds,
            s.EndMinutes, s.EndSeconds, s.EndMilliseconds);
