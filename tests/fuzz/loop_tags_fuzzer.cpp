@@ -46,10 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string texts[3];
     int field = 0;
     for (size_t i = 1; i < size && field < 3; i++) {
-      if (data[i] == 0)
-        field++;
-      else
-        texts[field].push_back(char(data[i]));
+      if (data[i] == 0) field++;
+      else texts[field].push_back(char(data[i]));
     }
     LoopTagTexts given = {texts[0].c_str(), field >= 1 ? texts[1].c_str() : nullptr,
                           field >= 2 ? texts[2].c_str() : nullptr};

@@ -22,14 +22,11 @@ int RunLoopTool(int argc, char** argv) {
   bool force = false;
   bool exporting = strcmp(command, "export") == 0;
   for (int i = 2; i < argc; i++) {
-    if (exporting && strcmp(argv[i], "-o") == 0 && i + 1 < argc && outPath == nullptr)
-      outPath = argv[++i];
-    else if (exporting && strcmp(argv[i], "--force") == 0)
-      force = true;
+    if (exporting && strcmp(argv[i], "-o") == 0 && i + 1 < argc && outPath == nullptr) outPath = argv[++i];
+    else if (exporting && strcmp(argv[i], "--force") == 0) force = true;
     else if (path == nullptr && argv[i][0] != '\0' && (argv[i][0] != '-' || argv[i][1] == '\0'))
       path = argv[i];
-    else
-      return ReportUsage("unexpected argument");
+    else return ReportUsage("unexpected argument");
   }
   if (path == nullptr) return ReportUsage("no FILE");
   if (strcmp(command, "show") == 0) return RunShowCommand(path);

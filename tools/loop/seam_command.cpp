@@ -29,13 +29,11 @@ int RunSeamCommand(const char* path) {
     int64_t landed = LandLoopEndMs(endMs, played.SampleRate, played.FrameCount);
     printf("best loop end within %d ms: frame %lld (%+lld frames)", SEAM_SEARCH_MS,
            (long long)report.BestEndFrame, (long long)(report.BestEndFrame - played.EndFrame));
-    if (report.BestEndFrame == played.EndFrame)
-      printf(", the current end\n");
+    if (report.BestEndFrame == played.EndFrame) printf(", the current end\n");
     else if (report.BestEndMismatch > 0)
       printf(", waveform match better by %.1f dB\n",
              10 * std::log10(report.EndMismatch / report.BestEndMismatch));
-    else
-      printf(", waveform match exact\n");
+    else printf(", waveform match exact\n");
     if (landed != report.BestEndFrame)
       printf("no millisecond lands on it: %lld ms lands on frame %lld\n", (long long)endMs,
              (long long)landed);

@@ -46,10 +46,8 @@ double GetStoreSample(const SampleStore* store, int64_t frame, int channel) {
     return std::isfinite(value) ? double(value) : 0.0;
   }
   switch (store->BitsPerSample) {
-    case 8:
-      return (int(at[0]) - 128) / 128.0;
-    case 16:
-      return int16_t(uint16_t(at[0] | at[1] << 8)) / 32768.0;
+    case 8: return (int(at[0]) - 128) / 128.0;
+    case 16: return int16_t(uint16_t(at[0] | at[1] << 8)) / 32768.0;
     case 24:
       return int32_t(uint32_t(at[0]) << 8 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 24) / 2147483648.0;
     default:

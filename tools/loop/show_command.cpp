@@ -18,12 +18,12 @@ void ShowPlayedSection(const PlayedSection* played) {
   else if (played->LoopFile.State == LOOP_FILE_NOT_REGULAR)
     printf("loop file: not a regular file, so the player keeps 0 0 0 / 0 0 0\n");
   else if (played->LoopFile.State == LOOP_FILE_UNREADABLE)
-    printf("loop file: unreadable (%s), so the player keeps 0 0 0 / 0 0 0\n", strerror(played->LoopFile.Error));
+    printf("loop file: unreadable (%s), so the player keeps 0 0 0 / 0 0 0\n",
+           strerror(played->LoopFile.Error));
   else
     printf("loop file: %d %d %d / %d %d %d\n", s.StartMinutes, s.StartSeconds, s.StartMilliseconds,
            s.EndMinutes, s.EndSeconds, s.EndMilliseconds);
-  if (IsSectionLooped(played))
-    printf("player: %s to %s, %s\n", start, end, frames);
+  if (IsSectionLooped(played)) printf("player: %s to %s, %s\n", start, end, frames);
   else
     printf("player: %s to %s, no loop: it restarts from frame %lld at every displayed frame\n", start, end,
            (long long)played->StartFrame);
@@ -33,10 +33,8 @@ void ShowAgreement(const LoopTagSource& source, const PlayedSection* played) {
   if (source.Problem[0] != '\0') return;
   long long startDifference = source.StartFrame - played->StartFrame;
   long long endDifference = source.EndFrame - played->EndFrame;
-  if (!IsSectionLooped(played))
-    printf("%s: differs, the loop file gives no loop\n", source.Name);
-  else if (startDifference == 0 && endDifference == 0)
-    printf("%s: agrees with the loop file\n", source.Name);
+  if (!IsSectionLooped(played)) printf("%s: differs, the loop file gives no loop\n", source.Name);
+  else if (startDifference == 0 && endDifference == 0) printf("%s: agrees with the loop file\n", source.Name);
   else
     printf("%s: differs from the loop file by %+lld frames at the start, %+lld at the end\n", source.Name,
            startDifference, endDifference);
@@ -55,8 +53,7 @@ int RunShowCommand(const char* path) {
     const LoopTagSource& source = sound.Tags.Sources[i];
     char frames[128];
     FormatLoopFrames(source.StartFrame, source.EndFrame, sound.Store->SampleRate, frames, sizeof frames);
-    if (source.Problem[0] != '\0')
-      printf("%s: unusable: %s\n", source.Name, source.Problem);
+    if (source.Problem[0] != '\0') printf("%s: unusable: %s\n", source.Name, source.Problem);
     else
       printf("%s: %s, length %lld\n", source.Name, frames, (long long)(source.EndFrame - source.StartFrame));
   }

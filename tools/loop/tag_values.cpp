@@ -93,12 +93,9 @@ bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, in
     while (digits + digitCount < text + length && isdigit((unsigned char)digits[digitCount])) digitCount++;
     int64_t value = 0;
     for (size_t i = 0; i < digitCount && i < 16; i++) value = value * 10 + (digits[i] - '0');
-    if (digitCount == 0 || digits + digitCount != text + length)
-      reason = "is not a number";
-    else if (digitCount > 16 || value > kMostTagFrames)
-      reason = "is too large";
-    else
-      *frames = value;
+    if (digitCount == 0 || digits + digitCount != text + length) reason = "is not a number";
+    else if (digitCount > 16 || value > kMostTagFrames) reason = "is too large";
+    else *frames = value;
   }
   if (reason == nullptr) return true;
   snprintf(problem, LOOP_TAG_PROBLEM_BYTES, "%s \"%s\" %s", label, quoted, reason);
@@ -118,8 +115,7 @@ LoopTagSource* AddLoopTagSource(LoopTags* tags, const char* name) {
 
 void CheckLoopFrames(LoopTagSource* source, int64_t frameCount) {
   long long start = source->StartFrame, end = source->EndFrame, frames = frameCount;
-  if (start < 0 || end < 0)
-    snprintf(source->Problem, sizeof source->Problem, "loop point below frame 0");
+  if (start < 0 || end < 0) snprintf(source->Problem, sizeof source->Problem, "loop point below frame 0");
   else if (start >= frameCount)
     snprintf(source->Problem, sizeof source->Problem, "loop start %lld is past the end (%lld frames)", start,
              frames);
