@@ -66,17 +66,22 @@ double ReadJumpRatio(const std::string& out) {
              : std::stod(out.substr(open + 1, at - open - 1));
 }
 
-TEST_F(LoopSeamTest, WholePeriodsWrapCleanlyAndAFractionJumps) {
-  // 100 Hz at 48 kHz: 480 frames a period, and 1 s to 1.5 s is whole periods.
+// Two seconds of a stereo sine at 48 kHz, `period` frames long.
+bool WriteSineWave(const char* name, double period) {
   std::vector<uint8_t> pcm;
   for (int64_t i = 0; i < 2 * 48000; i++) {
-    int16_t sample = int16_t(lrint(16000 * sin(2 * M_PI * double(i % 480) / 480)));
+    int16_t sample = int16_t(lrint(16000 * sin(2 * M_PI * fmod(double(i), period) / period)));
     for (int channel = 0; channel < 2; channel++) {
       pcm.push_back(uint8_t(sample));
       pcm.push_back(uint8_t(uint16_t(sample) >> 8));
     }
   }
-  ASSERT_TRUE(WriteFileBytes("sine.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 48000, 16, pcm)));
+  return WriteFileBytes(name, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 48000, 16, pcm));
+}
+
+TEST_F(LoopSeamTest, WholePeriodsWrapCleanlyAndAFractionJumps) {
+  // 100 Hz at 48 kHz: 480 frames a period, and 1 s to 1.5 s is whole periods.
+  ASSERT_TRUE(WriteSineWave("sine.wav", 480));
   WriteLoopSectionFile("0 1 0\n0 1 500\n");
   ToolRun run = RunLoopToolBinary("seam sine.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
@@ -90,6 +95,31 @@ TEST_F(LoopSeamTest, WholePeriodsWrapCleanlyAndAFractionJumps) {
   EXPECT_GT(ReadJumpRatio(run.Out), 50) << run.Out;
   EXPECT_NE(run.Out.find("frame 72000 (-96 frames), waveform match exact"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("loop file:\n0 1 0\n0 1 500\n"), std::string::npos) << run.Out;
+}
+
+TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheTwoEnds) {
+  // 500.3 Hz: no end within reach lies a whole number of periods from the start. For a sine,
+  // the mean squared difference of two stretches d frames apart is A^2 (1 - cos(w d)).
+  const double period = 48000 / 500.3, w = 2 * M_PI / period;
+  const int64_t start = 24000, end = 62400;  // 0.5 s and 1.3 s
+  ASSERT_TRUE(WriteSineWave("sine.wav", period));
+  WriteLoopSectionFile("0 0 500\n0 1 300\n");
+  auto mismatch = [&](int64_t e) { return 1 - cos(w * double(e - start)); };
+  int64_t best = end;
+  for (int64_t e = end - 960; e <= end + 960; e++)
+    if (mismatch(e) < mismatch(best)) best = e;
+  ASSERT_NE(best, end);
+  ToolRun run = RunLoopToolBinary("seam sine.wav");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  char said[96];
+  snprintf(said, sizeof said,
+           "best loop end within 20 ms: frame %lld (%+lld frames), waveform match better by ",
+           (long long)best, (long long)(best - end));
+  size_t at = run.Out.find(said);
+  ASSERT_NE(at, std::string::npos) << run.Out;
+  double gain = std::stod(run.Out.substr(at + strlen(said)));
+  EXPECT_NEAR(gain, 10 * log10(mismatch(end) / mismatch(best)), 0.3) << run.Out;
+  EXPECT_NE(run.Out.find(" dB\n"), std::string::npos) << run.Out;
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ std::vector<uint8_t> MakeNoisePcm16(int64_t frames, uint32_t seed) {
   uint32_t state = seed * 2654435761u + 1;
   for (int64_t i = 0; i < frames * 2; i++) {
     state = state * 1664525u + 1013904223u;
-    int16_t sample = int16_t(int32_t(state >> 16) - 32768) / 4;
+    int16_t sample = int16_t((int32_t(state >> 16) - 32768) / 4);
     pcm.push_back(uint8_t(sample));
     pcm.push_back(uint8_t(uint16_t(sample) >> 8));
   }
