@@ -30,7 +30,7 @@ const SeamCase kSeamCases[] = {
      "loop file:\n0 0 500\n0 1 500\n"},
     {"planted_between_milliseconds", 72020, "0 0 500\n0 1 490\n",
      "best loop end within 20 ms: frame 72020 (+500 frames)",
-     "no millisecond lands on it: 1500 ms lands on frame 72000"},
+     "no millisecond lands on it; best of the ends they reach: "},
 };
 
 class LoopSeamTest : public ::testing::TestWithParam<SeamCase> {
@@ -97,7 +97,13 @@ TEST_F(LoopSeamTest, WholePeriodsWrapCleanlyAndAFractionJumps) {
   EXPECT_NE(run.Out.find("loop file:\n0 1 0\n0 1 500\n"), std::string::npos) << run.Out;
 }
 
-TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheTwoEnds) {
+// The gain printed after `said` in `out`, or NaN when `said` is not there.
+double ReadGainAfter(const std::string& out, const std::string& said) {
+  size_t at = out.find(said);
+  return at == std::string::npos ? NAN : std::stod(out.substr(at + said.size()));
+}
+
+TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheEnds) {
   // 500.3 Hz: no end within reach lies a whole number of periods from the start. For a sine,
   // the mean squared difference of two stretches d frames apart is A^2 (1 - cos(w d)).
   const double period = 48000 / 500.3, w = 2 * M_PI / period;
@@ -105,21 +111,30 @@ TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheTwoEnds) {
   ASSERT_TRUE(WriteSineWave("sine.wav", period));
   WriteLoopSectionFile("0 0 500\n0 1 300\n");
   auto mismatch = [&](int64_t e) { return 1 - cos(w * double(e - start)); };
-  int64_t best = end;
+  // The best frame, and the best of those whole milliseconds reach: 48 frames apart.
+  int64_t best = end, bestMs = 1300;
   for (int64_t e = end - 960; e <= end + 960; e++)
     if (mismatch(e) < mismatch(best)) best = e;
-  ASSERT_NE(best, end);
+  for (int64_t ms = 1280; ms <= 1320; ms++)
+    if (mismatch(ms * 48) < mismatch(bestMs * 48)) bestMs = ms;
+  ASSERT_NE(best % 48, 0);
+  ASSERT_NE(bestMs, 1300);
   ToolRun run = RunLoopToolBinary("seam sine.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
-  char said[96];
+  char said[160];
   snprintf(said, sizeof said,
            "best loop end within 20 ms: frame %lld (%+lld frames), waveform match better by ",
            (long long)best, (long long)(best - end));
-  size_t at = run.Out.find(said);
-  ASSERT_NE(at, std::string::npos) << run.Out;
-  double gain = std::stod(run.Out.substr(at + strlen(said)));
-  EXPECT_NEAR(gain, 10 * log10(mismatch(end) / mismatch(best)), 0.3) << run.Out;
-  EXPECT_NE(run.Out.find(" dB\n"), std::string::npos) << run.Out;
+  EXPECT_NEAR(ReadGainAfter(run.Out, said), 10 * log10(mismatch(end) / mismatch(best)), 0.3) << run.Out;
+  snprintf(said, sizeof said,
+           "no millisecond lands on it; best of the ends they reach: %lld ms, frame %lld (%+lld frames), "
+           "waveform match better by ",
+           (long long)bestMs, (long long)(bestMs * 48), (long long)(bestMs * 48 - end));
+  EXPECT_NEAR(ReadGainAfter(run.Out, said), 10 * log10(mismatch(end) / mismatch(bestMs * 48)), 0.3)
+      << run.Out;
+  snprintf(said, sizeof said, "loop file:\n0 0 500\n0 %lld %lld\n", (long long)(bestMs / 1000),
+           (long long)(bestMs % 1000));
+  EXPECT_NE(run.Out.find(said), std::string::npos) << run.Out;
 }
 
 }  // namespace

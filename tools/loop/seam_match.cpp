@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "tools/loop/played_section.h"
+
 namespace {
 
 // Mean squared difference of the frames around `end` and those around `start`, over the
@@ -56,7 +58,8 @@ double GetStoreSample(const SampleStore* store, int64_t frame, int channel) {
   }
 }
 
-int MeasureSeam(const SampleStore* store, int64_t startFrame, int64_t endFrame, SeamReport* report) {
+int MeasureSeam(const SampleStore* store, int64_t startFrame, int64_t endFrame, int64_t endMs,
+                SeamReport* report) {
   if (store == nullptr || store->Channels == 0 || startFrame < 0 || endFrame <= startFrame ||
       endFrame > store->FrameCount)
     return -1;
@@ -84,6 +87,23 @@ int MeasureSeam(const SampleStore* store, int64_t startFrame, int64_t endFrame, 
       if (mismatch < report->BestEndMismatch) {
         report->BestEndMismatch = mismatch;
         report->BestEndFrame = end;
+      }
+    }
+  }
+  // The frames that whole milliseconds land on, nearer ones first as above.
+  report->BestLoopEndMs = endMs;
+  report->BestLoopEndFrame = endFrame;
+  report->BestLoopEndMismatch = report->EndMismatch;
+  int64_t totalMs = ConvertLoopFramesToMs(store->FrameCount, store->SampleRate);
+  for (int64_t distance = 1; distance <= SEAM_SEARCH_MS; distance++) {
+    for (int64_t ms : {endMs - distance, endMs + distance}) {
+      int64_t end = LandLoopEndMs(ms, store->SampleRate, store->FrameCount);
+      if (ms < 0 || ms > totalMs || end <= startFrame) continue;
+      double mismatch = MeasureMismatch(store, startFrame, end, halfWindow);
+      if (mismatch < report->BestLoopEndMismatch) {
+        report->BestLoopEndMismatch = mismatch;
+        report->BestLoopEndFrame = end;
+        report->BestLoopEndMs = ms;
       }
     }
   }

@@ -17,10 +17,15 @@ struct SeamReport {
   int64_t BestEndFrame;
   double EndMismatch;      // mean squared difference around the current end against the start
   double BestEndMismatch;  // the same around the best end
+  // The best of the ends that a loop file can give, one a millisecond within the search.
+  int64_t BestLoopEndMs;
+  int64_t BestLoopEndFrame;
+  double BestLoopEndMismatch;
 };
 
-// Measures the seam of the loop [startFrame, endFrame) of `store`: 0, or -1 when the loop
-// does not lie inside the store.
-int MeasureSeam(const SampleStore* store, int64_t startFrame, int64_t endFrame, SeamReport* report);
+// Measures the seam of the loop [startFrame, endFrame) of `store`, whose end the loop file
+// gives as `endMs`: 0, or -1 when the loop does not lie inside the store.
+int MeasureSeam(const SampleStore* store, int64_t startFrame, int64_t endFrame, int64_t endMs,
+                SeamReport* report);
 // One sample of `store` as a fraction of full scale.
 double GetStoreSample(const SampleStore* store, int64_t frame, int channel);
