@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct ExportCase {
   uint32_t Rate;                     // the store's rate: Opus always decodes at 48 kHz
   std::vector<const char*> Sources;  // what the tool's reader finds in the copy
 };
+
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.Extension; }
 
 const ExportCase kExportCases[] = {
     {"wav", 44100, {"WAVE id3 chunk", "WAVE smpl loop 1"}},

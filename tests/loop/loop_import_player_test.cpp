@@ -3,6 +3,7 @@
 // tagged frames, or the nearest ones whole milliseconds reach, as import says it does.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct ImportCase {
   int64_t HeardEnd;
   const char* Said;  // what import prints of the two points
 };
+
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.Name; }
 
 // At 44.1 kHz, 1003 ms lands on frame 44232 and 1401 ms on 61784.
 const ImportCase kImportCases[] = {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct SeamCase {
   const char* BestEndLine;  // what seam says of it
   const char* Pasted;       // the loop file it prints
 };
+
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.Name; }
 
 // At 48 kHz, frames 24000 (0.5 s) and 72000 (1.5 s) stand 48 frames to a millisecond apart.
 const SeamCase kSeamCases[] = {
