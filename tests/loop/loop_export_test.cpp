@@ -208,6 +208,32 @@ TEST_F(LoopToolTest, WaveId3ChunkKeepsItsOtherFramesAndLosesItsOldLoop) {
             (std::vector<std::string>{"in.wav", "out.wav", LOOP_SECTION_FILE_NAME, "unsynchronised.wav"}));
 }
 
+TEST_F(LoopToolTest, ExportRefusesWhatItCannotCopyWhole) {
+  ASSERT_TRUE(WriteEncodedNoise("in.wav"));
+  std::vector<uint8_t> cut = ReadFileBytes("in.wav");
+  cut.resize(cut.size() - 1001);
+  ASSERT_TRUE(WriteFileBytes("cut.wav", cut));
+  ASSERT_TRUE(RunFfmpeg("-i in.wav -c:a pcm_s16le -rf64 always big.wav"));
+  ASSERT_TRUE(RunFfmpeg("-i in.wav in.aiff"));
+  WriteLoopSectionFile("0 0 250\n0 1 750\n");
+  const struct {
+    const char* Name;
+    const char* Message;
+  } cases[] = {
+      {"cut.wav", "cut.wav: damaged: chunk \"data\" runs past the end of the file"},
+      {"big.wav", "big.wav: an RF64 file: its chunks cannot take a 32-bit RIFF size"},
+      {"in.aiff", "in.aiff: is no Ogg, FLAC, MP3 or WAVE file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ToolRun run = RunLoopToolBinary(std::string("export ") + c.Name + " -o out.wav");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, std::string("tamsurel-loop: ") + c.Message + "\n");
+  }
+  EXPECT_EQ(ListWorkingDirectory(),
+            (std::vector<std::string>{"big.wav", "cut.wav", "in.aiff", "in.wav", LOOP_SECTION_FILE_NAME}));
+}
+
 TEST_F(LoopToolTest, CoverPicturesStayInTheCopy) {
   ASSERT_TRUE(WriteEncodedNoise("source.wav"));
   ASSERT_TRUE(RunFfmpeg("-f lavfi -i color=red:size=16x16 -frames:v 1 cover.png"));
