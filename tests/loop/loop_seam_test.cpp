@@ -123,6 +123,7 @@ TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheEnds) {
     if (mismatch(ms * 48) < mismatch(bestMs * 48)) bestMs = ms;
   ASSERT_NE(best % 48, 0);
   ASSERT_NE(bestMs, 1300);
+  const int64_t bestMsEnd = bestMs * 48;
   ToolRun run = RunLoopToolBinary("seam sine.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
   char said[160];
@@ -133,9 +134,8 @@ TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheEnds) {
   snprintf(said, sizeof said,
            "no millisecond lands on it; best of the ends they reach: %lld ms, frame %lld (%+lld frames), "
            "waveform match better by ",
-           (long long)bestMs, (long long)(bestMs * 48), (long long)(bestMs * 48 - end));
-  EXPECT_NEAR(ReadGainAfter(run.Out, said), 10 * log10(mismatch(end) / mismatch(bestMs * 48)), 0.3)
-      << run.Out;
+           (long long)bestMs, (long long)bestMsEnd, (long long)(bestMsEnd - end));
+  EXPECT_NEAR(ReadGainAfter(run.Out, said), 10 * log10(mismatch(end) / mismatch(bestMsEnd)), 0.3) << run.Out;
   snprintf(said, sizeof said, "loop file:\n0 0 500\n0 %lld %lld\n", (long long)(bestMs / 1000),
            (long long)(bestMs % 1000));
   EXPECT_NE(run.Out.find(said), std::string::npos) << run.Out;
