@@ -29,14 +29,13 @@ make seed-wavpack.wv 0.02 -c:a wavpack
 make seed-tags.ogg 0.05 -c:a libvorbis -q:a 0 -metadata:s:a:0 LOOPSTART=100 -metadata:s:a:0 LOOPLENGTH=1000
 make seed-tags.flac 0.02 -c:a flac -metadata LOOP_START=00:00:00.001 -metadata loop_end=800
 make seed-tags.mp3 0.05 -c:a libmp3lame -b:a 32k -metadata LOOPSTART=10 -metadata LOOPEND=2000
-# A WAVE file of 100 frames whose smpl chunk holds two loops (the second past the end).
+# A WAVE seed of the same tone with a smpl chunk of two loops (the second past the end).
+make seed-tags-smpl.wav 0.02 -c:a pcm_s16le -fflags +bitexact
 python3 - "$out/seed-tags-smpl.wav" <<'PYTHON'
 import struct, sys
-data = bytes(400)
-fmt = struct.pack('<HHIIHH', 1, 2, 44100, 176400, 4, 16)
+riff = open(sys.argv[1], 'rb').read()
 smpl = struct.pack('<9I', 0, 0, 22675, 60, 0, 0, 0, 2, 0) + struct.pack('<6I', 0, 0, 10, 59, 0, 0) + \
     struct.pack('<6I', 1, 0, 20, 4000, 0, 0)
-chunks = b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data + \
-    b'smpl' + struct.pack('<I', len(smpl)) + smpl
+chunks = riff[12:] + b'smpl' + struct.pack('<I', len(smpl)) + smpl
 open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', 4 + len(chunks)) + b'WAVE' + chunks)
 PYTHON
