@@ -5,14 +5,15 @@
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
 
-// Makes a playable sound holding its own copy of the store's frames: its handle, or -1.
+// Makes a playable sound that shares the store's frames: its handle, or -1. The sound holds
+// the sample block, so releasing the store first leaves it playing.
 SoundHandle MakeSoundFromStore(SampleStoreHandle store, int bufferCount) {
   const SampleStore* samples = GetSampleStore(store);
   if (samples == nullptr) return -1;
   uint8_t formatBlock[WAVE_FORMAT_BLOCK_BYTES];
   GetSampleStoreFormatBlock(samples, formatBlock);
-  return MakeSoundFromSamples(formatBlock, samples->Samples, samples->FrameCount * samples->BlockSize,
-                              bufferCount);
+  return MakeSoundFromSharedSamples(formatBlock, samples->Samples, samples->FrameCount * samples->BlockSize,
+                                    bufferCount, ReleaseSampleBlock, HoldSampleBlock(samples));
 }
 
 // Loads the oldest dropped file; during playback the old store and sound go first, right after

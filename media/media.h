@@ -81,8 +81,14 @@ int WaitMilliseconds(int ms);
 
 // Sound made from decoded samples. `formatBlock` is the 18-byte WAVE format block
 // (tag, channels, rate, bytes per second, block size, bits, extra size; little-endian).
+// The sound keeps its own copy of the samples.
 SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples, int64_t byteCount,
                                  int bufferCount);
+// The same, playing the samples where they lie: the sound takes over one hold on `owner`,
+// which it lets go of with `release(owner)` when it is released, or at once when the making
+// fails. The samples must stay unchanged while the hold lasts.
+SoundHandle MakeSoundFromSharedSamples(const uint8_t* formatBlock, const void* samples, int64_t byteCount,
+                                       int bufferCount, void (*release)(void* owner), void* owner);
 int ReleaseSound(SoundHandle sound);
 int SetSoundLoopStartMs(SoundHandle sound, int64_t ms);
 // Playback that reaches the loop end goes on at the loop start in the same mix, both taken as

@@ -62,7 +62,7 @@ static void MixDirectSound(MixerSound& sound, float* out, int frameCount) {
   while (done < frameCount) {
     int64_t run = GetLoopPassEnd(sound) - sound.Position;
     if (run > frameCount - done) run = frameCount - done;
-    const uint8_t* source = sound.Samples.data() + sound.Position * sound.BlockSize;
+    const uint8_t* source = sound.Samples + sound.Position * sound.BlockSize;
     if (sound.RampFramesLeft > 0) {
       if (run > sound.RampFramesLeft) run = sound.RampFramesLeft;
       for (int64_t i = 0; i < run; ++i) {

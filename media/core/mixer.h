@@ -27,8 +27,10 @@ typedef void (*FilterFramesFunction)(const MixerSound& sound, const uint8_t* fir
 // One playable sound. Everything below the samples changes only under MixerLock.
 struct MixerSound {
   int InUse = 0;
-  uint32_t Generation = 0;       // bumped at each release so an old handle never names a new sound
-  std::vector<uint8_t> Samples;  // the sound's own copy of its frames
+  uint32_t Generation = 0;           // bumped at each release so an old handle never names a new sound
+  const uint8_t* Samples = nullptr;  // its frames, held through SamplesOwner
+  void (*ReleaseSamples)(void* owner) = nullptr;
+  void* SamplesOwner = nullptr;
   int64_t FrameCount = 0;
   int Channels = 0;
   int SampleRate = 0;

@@ -83,12 +83,11 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
     const int64_t first = sound.Position + 1 - reach;
     const int64_t lowestPlain = sound.WrappedFrom > loopStart ? loopStart : 0;
     if (first >= lowestPlain && first + taps <= passEnd) {
-      sound.FilterFrames(sound, sound.Samples.data() + first * sound.BlockSize, weights, taps, frame);
+      sound.FilterFrames(sound, sound.Samples + first * sound.BlockSize, weights, taps, frame);
     } else {
       for (int t = 0; t < taps; ++t) {
         int64_t index = MapPlayedFrame(sound, first + t, loopStart, passEnd);
-        if (index >= 0)
-          sound.MixFrames(sound, sound.Samples.data() + index * sound.BlockSize, 1, weights[t], frame);
+        if (index >= 0) sound.MixFrames(sound, sound.Samples + index * sound.BlockSize, 1, weights[t], frame);
       }
     }
     out[2 * i] += frame[0];

@@ -1,8 +1,8 @@
-// The kit's sound operations: sounds made from a format block and samples, named by handles
-// that carry a generation so a released handle never names a later sound, and played,
-// stopped, sought, looped and turned up or down through the mixer's table.
-#include <new>
-#include <stdexcept>
+// The kit's sound operations: sounds made from a format block and samples (copied, or shared
+// with their owner), named by handles that carry a generation so a released handle never
+// names a later sound, and played, stopped, sought, looped and turned up or down.
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "media/core/backend_contract.h"
@@ -37,40 +37,61 @@ static int FindFreeSlot(void) {
   return -1;
 }
 
-SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples, int64_t byteCount,
-                                 int bufferCount) {
+SoundHandle MakeSoundFromSharedSamples(const uint8_t* formatBlock, const void* samples, int64_t byteCount,
+                                       int bufferCount, void (*release)(void* owner), void* owner) {
   MixerSound made;
-  if (bufferCount < 1 || byteCount < 0 || (byteCount > 0 && samples == nullptr)) return -1;
-  if (DescribeSoundFormat(formatBlock, &made) != 0) return -1;
-  made.FrameCount = byteCount / made.BlockSize;
-  try {
-    const uint8_t* bytes = static_cast<const uint8_t*>(samples);
-    made.Samples.assign(bytes, bytes + made.FrameCount * made.BlockSize);
-  } catch (const std::bad_alloc&) {
-    return -1;
-  } catch (const std::length_error&) {
+  if (release == nullptr) return -1;
+  if (bufferCount < 1 || byteCount < 0 || (byteCount > 0 && samples == nullptr) ||
+      DescribeSoundFormat(formatBlock, &made) != 0) {
+    release(owner);
     return -1;
   }
+  made.FrameCount = byteCount / made.BlockSize;
+  made.Samples = static_cast<const uint8_t*>(samples);
+  made.ReleaseSamples = release;
+  made.SamplesOwner = owner;
   PrepareResampleKernel();
-  std::lock_guard<std::mutex> hold(MixerLock);
-  int slot = FindFreeSlot();
-  if (slot < 0) return -1;
-  made.Generation = MixerSounds[slot].Generation + 1;
-  made.InUse = 1;
-  MixerSounds[slot] = std::move(made);
-  return MakeSoundHandle(slot);
+  {
+    std::lock_guard<std::mutex> hold(MixerLock);
+    int slot = FindFreeSlot();
+    if (slot >= 0) {
+      made.Generation = MixerSounds[slot].Generation + 1;
+      made.InUse = 1;
+      MixerSounds[slot] = std::move(made);
+      return MakeSoundHandle(slot);
+    }
+  }
+  release(owner);
+  return -1;
+}
+
+static void FreeSampleCopy(void* copy) { std::free(copy); }
+
+SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples, int64_t byteCount,
+                                 int bufferCount) {
+  if (byteCount < 0 || (byteCount > 0 && samples == nullptr)) return -1;
+  // One byte at least, so even a sound of no frames owns a block to let go of.
+  void* copy = std::malloc(byteCount > 0 ? (size_t)byteCount : 1);
+  if (copy == nullptr) return -1;
+  if (byteCount > 0) std::memcpy(copy, samples, (size_t)byteCount);
+  return MakeSoundFromSharedSamples(formatBlock, copy, byteCount, bufferCount, FreeSampleCopy, copy);
 }
 
 int ReleaseSound(SoundHandle handle) {
-  std::vector<uint8_t> freed;
-  std::lock_guard<std::mutex> hold(MixerLock);
-  MixerSound* sound = FindSound(handle);
-  if (sound == nullptr) return -1;
-  // The samples are freed after the lock is dropped, keeping the audio thread's wait short.
-  freed.swap(sound->Samples);
-  uint32_t generation = sound->Generation;
-  *sound = MixerSound();
-  sound->Generation = generation;
+  void (*release)(void*) = nullptr;
+  void* owner = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(MixerLock);
+    MixerSound* sound = FindSound(handle);
+    if (sound == nullptr) return -1;
+    release = sound->ReleaseSamples;
+    owner = sound->SamplesOwner;
+    uint32_t generation = sound->Generation;
+    *sound = MixerSound();
+    sound->Generation = generation;
+  }
+  // The samples are let go of after the lock is dropped, keeping the audio thread's wait short.
+  release(owner);
   return 0;
 }
 

@@ -1,10 +1,18 @@
 // The table of live sample stores and the one way a store comes into being.
 #include "spectrum/store/sample_store.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "spectrum/store/store_decoder.h"
+
+// The store and a playing sound may let go from different threads, hence the atomic count.
+struct SampleBlock {
+  std::atomic<int32_t> Holders;
+  uint8_t* Bytes;
+};
 
 namespace {
 
@@ -42,10 +50,22 @@ const SampleStore* GetSampleStore(SampleStoreHandle handle) {
 int ReleaseSampleStore(SampleStoreHandle handle) {
   int slot = SlotOf(handle);
   if (slot < 0) return -1;
-  free(gStores[slot]->Samples);
+  ReleaseSampleBlock(gStores[slot]->Block);
   free(gStores[slot]);
   gStores[slot] = nullptr;
   return 0;
+}
+
+SampleBlock* HoldSampleBlock(const SampleStore* store) {
+  store->Block->Holders.fetch_add(1, std::memory_order_relaxed);
+  return store->Block;
+}
+
+void ReleaseSampleBlock(void* block) {
+  SampleBlock* held = static_cast<SampleBlock*>(block);
+  if (held->Holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  free(held->Bytes);
+  delete held;
 }
 
 void GetSampleStoreFormatBlock(const SampleStore* store, uint8_t* formatBlock) {
@@ -65,8 +85,11 @@ SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t
   int slot = 0;
   while (slot < STORE_SLOT_COUNT && gStores[slot] != nullptr) slot++;
   SampleStore* store = nullptr;
+  SampleBlock* block = nullptr;
   bool fits = slot < STORE_SLOT_COUNT && blockSize > 0 && blockSize <= 0xFFFF && byteCount >= 0;
-  if (!fits || (store = static_cast<SampleStore*>(calloc(1, sizeof(SampleStore)))) == nullptr) {
+  if (!fits || (block = new (std::nothrow) SampleBlock{{1}, data}) == nullptr ||
+      (store = static_cast<SampleStore*>(calloc(1, sizeof(SampleStore)))) == nullptr) {
+    delete block;
     free(data);
     return NoteStoreLoadFailure(slot == STORE_SLOT_COUNT ? STORE_LOAD_NO_FREE_STORE
                                 : fits                   ? STORE_LOAD_OUT_OF_MEMORY
@@ -81,6 +104,7 @@ SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t
   store->ExtraSize = 0;
   store->FrameCount = byteCount / blockSize;
   store->Samples = data;
+  store->Block = block;
   gStores[slot] = store;
   gGenerations[slot] = (gGenerations[slot] + 1) % (INT32_MAX / STORE_SLOT_COUNT);
   return SampleStoreHandle(slot + STORE_SLOT_COUNT * gGenerations[slot]);

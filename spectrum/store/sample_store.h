@@ -1,5 +1,7 @@
 // A sound file decoded completely into memory: its WAVE format fields and interleaved frames,
 // named by a handle. Loading tries each decoder in turn; nothing changes a store after loading.
+// The frames sit in a block of their own that others (a playable sound) may share: it lives
+// until the store and every other holder have let go of it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,8 @@ enum {
   WAVE_FORMAT_BLOCK_BYTES = 18,
 };
 
+struct SampleBlock;
+
 struct SampleStore {
   uint16_t FormatTag;
   uint16_t Channels;
@@ -21,7 +25,8 @@ struct SampleStore {
   uint16_t BitsPerSample;
   uint16_t ExtraSize;
   int64_t FrameCount;
-  uint8_t* Samples;  // FrameCount x BlockSize bytes
+  const uint8_t* Samples;  // FrameCount x BlockSize bytes, the bytes of Block
+  SampleBlock* Block;
 };
 
 // Why the last LoadSampleStore gave -1; STORE_LOAD_OK after one that made a store.
@@ -51,6 +56,11 @@ int ReleaseSampleStore(SampleStoreHandle handle);
 const SampleStore* GetSampleStore(SampleStoreHandle handle);
 // Writes the 18-byte little-endian WAVE format block of a store.
 void GetSampleStoreFormatBlock(const SampleStore* store, uint8_t* formatBlock);
+// Takes one more hold on the store's sample block for a sharer, which lets go of it with
+// ReleaseSampleBlock; the block's bytes are the store's Samples and never change.
+SampleBlock* HoldSampleBlock(const SampleStore* store);
+// Lets go of one hold (any thread); the last one frees the block. Shaped as a release callback.
+void ReleaseSampleBlock(void* block);
 
 // Builds a store from decoded PCM (tag 1 integer, 3 float); a trailing partial frame is
 // dropped. Takes `data` (allocated with malloc) in every case, freeing it on failure.

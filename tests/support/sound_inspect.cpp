@@ -15,3 +15,9 @@ int GetSoundKitVolume(SoundHandle handle) {
   MixerSound* sound = FindSound(handle);
   return sound == nullptr ? -1 : sound->Volume;
 }
+
+const void* GetSoundSamples(SoundHandle handle) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  return sound == nullptr ? nullptr : sound->Samples;
+}
