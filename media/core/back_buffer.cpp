@@ -1,5 +1,6 @@
 // The back buffer in memory, the draw-target, clear and colour calls, and the record of
-// which rows changed since the last present (so a backend uploads only those).
+// which rows changed since the last present (so a backend uploads only those), checked
+// against the picture last shown.
 #include "media/core/back_buffer.h"
 
 #include <algorithm>
@@ -9,6 +10,11 @@ alignas(64) static uint32_t BackBuffer[MEDIA_SCREEN_WIDTH * MEDIA_SCREEN_HEIGHT]
 static uint8_t RowChanged[MEDIA_SCREEN_HEIGHT];
 // A row that nothing drew on since the last clear is still black, so clearing skips it.
 static uint8_t RowMayBeLit[MEDIA_SCREEN_HEIGHT];
+// The picture as last settled, so that a screen drawn again alike on every pass (the prompts,
+// the paused screen) is not sent to the display again; its pages are touched only by a
+// backend that settles.
+alignas(64) static uint32_t ShownPicture[MEDIA_SCREEN_WIDTH * MEDIA_SCREEN_HEIGHT];
+static int ShownPictureValid = 0;
 
 uint32_t* GetBackBufferPixels(void) { return BackBuffer; }
 
@@ -30,10 +36,29 @@ void MarkRowsDrawn(int top, int bottom) {
 
 void ForgetChangedRows(void) { std::memset(RowChanged, 0, sizeof RowChanged); }
 
+int SettleChangedRows(void) {
+  const size_t rowBytes = MEDIA_SCREEN_WIDTH * sizeof(uint32_t);
+  int changed = 0;
+  for (int row = 0; row < MEDIA_SCREEN_HEIGHT; ++row) {
+    if (!RowChanged[row]) continue;
+    const uint32_t* pixels = BackBuffer + static_cast<size_t>(row) * MEDIA_SCREEN_WIDTH;
+    uint32_t* shown = ShownPicture + static_cast<size_t>(row) * MEDIA_SCREEN_WIDTH;
+    if (ShownPictureValid && std::memcmp(pixels, shown, rowBytes) == 0) {
+      RowChanged[row] = 0;
+      continue;
+    }
+    std::memcpy(shown, pixels, rowBytes);
+    ++changed;
+  }
+  ShownPictureValid = 1;
+  return changed;
+}
+
 void ResetBackBuffer(void) {
   std::memset(BackBuffer, 0, sizeof BackBuffer);
   std::memset(RowChanged, 1, sizeof RowChanged);
   std::memset(RowMayBeLit, 0, sizeof RowMayBeLit);
+  ShownPictureValid = 0;
 }
 
 // Only the back buffer exists to draw on.

@@ -14,5 +14,9 @@ int FindChangedRowRun(int from, int* top, int* end);
 void MarkRowsDrawn(int top, int bottom);
 // Forgets the changed rows once a backend has shown them.
 void ForgetChangedRows(void);
-// Makes the whole buffer black and every row changed, as at start-up.
+// Clears the mark of each changed row whose pixels equal those it had when last settled, and
+// keeps the others' pixels as the ones shown: a row drawn again alike is no change. Returns
+// how many rows stay changed. A backend calls it at present, before it looks at the rows.
+int SettleChangedRows(void);
+// Makes the whole buffer black and every row changed, as at start-up, with nothing shown yet.
 void ResetBackBuffer(void);

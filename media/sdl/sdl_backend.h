@@ -19,6 +19,9 @@ struct SdlBackendState {
   double WheelUnitFraction = 0.0;
   std::chrono::steady_clock::time_point LastPresentEnd;
   std::chrono::steady_clock::duration PresentPeriod = std::chrono::microseconds(16667);
+  int RedrawPending = 0;          // the window lost what it showed
+  int64_t UploadedRowCount = 0;   // rows copied to the texture since the process started
+  int64_t ShownPictureCount = 0;  // pictures sent to the window since the process started
   SDL_AudioDeviceID AudioDevice = 0;
   int AudioSubsystemStarted = 0;
   int SilentOutputRunning = 0;
@@ -37,6 +40,8 @@ void ReadJoypads(void);
 
 // Starts the present pacing from now, at the refresh rate of the window's display.
 void StartPresentPacing(void);
+// Makes the next present show the picture again, changed or not: the window lost its content.
+void RedrawAtNextPresent(void);
 
 // Once the window exists on X11: an X error caused by a request to another client's window is
 // reported once and ignored, every other one goes to the handler that was there before.

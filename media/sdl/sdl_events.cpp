@@ -10,11 +10,14 @@
 #include "media/sdl/sdl_keymap.h"
 #include "media/sdl/sdl_letterbox.h"
 
-// Closing the window is the one window event the kit keeps.
+// Closing the window is the one window event the kit keeps; a window that was uncovered or
+// resized needs its picture drawn again, even when nothing in it changed.
 static void HandleWindowEvent(const SDL_WindowEvent& event) {
   SDL_Window* window = GetSdlBackend()->Window;
   if (window == nullptr || event.windowID != SDL_GetWindowID(window)) return;
   if (event.event == SDL_WINDOWEVENT_CLOSE) MarkWindowClosed();
+  if (event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+    RedrawAtNextPresent();
 }
 
 // Positive away from the user, whatever the system's natural-scrolling setting.

@@ -1,6 +1,6 @@
 // Present on the SDL backend: the changed rows of the back buffer go to the texture, the
-// texture to the letterboxed window with vsync, and where vsync returns early present
-// sleeps out the rest of one refresh, so no loop can run faster than the display.
+// texture to the letterboxed window with vsync, and where vsync returns early (or nothing
+// changed) present sleeps out the rest of one refresh, so no loop runs faster than the display.
 #include <chrono>
 #include <thread>
 
@@ -13,6 +13,23 @@ typedef std::chrono::steady_clock PaceClock;
 
 static void SleepUntil(PaceClock::time_point deadline) {
   while (PaceClock::now() < deadline) std::this_thread::sleep_until(deadline);
+}
+
+// The texture, letterboxed, to the window; with vsync this waits for the refresh.
+static void ShowTexture(SdlBackendState* backend) {
+  SDL_Renderer* renderer = backend->Renderer;
+  int outputWidth = 0, outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+  LetterboxRect box = ComputeLetterbox(outputWidth, outputHeight);
+  SDL_Rect target{box.X, box.Y, box.Width, box.Height};
+  // Only a letterboxed window has bars to blacken; otherwise the picture covers everything.
+  if (box.Width != outputWidth || box.Height != outputHeight) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+  }
+  SDL_RenderCopy(renderer, backend->Texture, nullptr, &target);
+  SDL_RenderPresent(renderer);
+  backend->ShownPictureCount += 1;
 }
 
 void StartPresentPacing(void) {
@@ -34,28 +51,25 @@ static void UploadChangedRows(SDL_Texture* texture) {
     SDL_Rect rows{0, top, MEDIA_SCREEN_WIDTH, end - top};
     SDL_UpdateTexture(texture, &rows, pixels + static_cast<size_t>(top) * MEDIA_SCREEN_WIDTH,
                       MEDIA_SCREEN_WIDTH * static_cast<int>(sizeof(uint32_t)));
+    GetSdlBackend()->UploadedRowCount += end - top;
   }
 }
 
+// An unchanged picture moves no pixels: the window keeps what it shows until it reports
+// having lost it, and only the pacing runs.
 int PresentBackendFrame(void) {
   SdlBackendState* backend = GetSdlBackend();
-  SDL_Renderer* renderer = backend->Renderer;
-  if (renderer == nullptr) return -1;
-  UploadChangedRows(backend->Texture);
-  int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-  LetterboxRect box = ComputeLetterbox(outputWidth, outputHeight);
-  SDL_Rect target{box.X, box.Y, box.Width, box.Height};
-  // Only a letterboxed window has bars to blacken; otherwise the picture covers everything.
-  if (box.Width != outputWidth || box.Height != outputHeight) {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+  if (backend->Renderer == nullptr) return -1;
+  if (SettleChangedRows() > 0 || backend->RedrawPending) {
+    UploadChangedRows(backend->Texture);
+    ShowTexture(backend);
+    backend->RedrawPending = 0;
   }
-  SDL_RenderCopy(renderer, backend->Texture, nullptr, &target);
-  SDL_RenderPresent(renderer);
   SleepUntil(backend->LastPresentEnd + backend->PresentPeriod);
   backend->LastPresentEnd = PaceClock::now();
   return 0;
 }
+
+void RedrawAtNextPresent(void) { GetSdlBackend()->RedrawPending = 1; }
 
 void WaitBackendMilliseconds(int ms) { SleepUntil(PaceClock::now() + std::chrono::milliseconds(ms)); }

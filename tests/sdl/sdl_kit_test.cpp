@@ -76,6 +76,54 @@ TEST_F(SdlKit, PresentTakesAtLeastOneRefreshEach) {
   EXPECT_GE(elapsed, presents * period - 0.0005);
 }
 
+// What each present moves: every row at first, then only rows whose pixels differ from the
+// picture shown; a picture drawn again alike (as the paused screen is on every pass) moves
+// nothing, yet the present still takes its refresh; an uncovered window is shown again.
+TEST_F(SdlKit, PresentMovesOnlyRowsThatReallyChanged) {
+  struct Step {
+    const char* What;
+    bool Clear;
+    float Top;  // a white bar from x 0 to 300 over rows Top..Bottom, when Bottom > Top
+    float Bottom;
+    bool Exposed;
+    int64_t Uploaded;
+    int64_t Shown;
+  };
+  const Step steps[] = {
+      {"first present", false, 0, 0, false, MEDIA_SCREEN_HEIGHT, 1},
+      {"nothing drawn", false, 0, 0, false, 0, 0},
+      {"a new bar", false, 100, 150, false, 50, 1},
+      {"cleared and drawn again alike", true, 100, 150, false, 0, 0},
+      {"the bar grown by two rows", true, 100, 152, false, 2, 1},
+      {"cleared to black", true, 0, 0, false, 52, 1},
+      {"window uncovered", false, 0, 0, true, 0, 1},
+  };
+  double period = std::chrono::duration<double>(GetSdlBackend()->PresentPeriod).count();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.What);
+    if (step.Clear) ClearDrawTarget();
+    if (step.Bottom > step.Top) DrawFilledRectAA(0, step.Top, 300, step.Bottom, 0xFFFFFF, 1, 0.0f);
+    if (step.Exposed) {
+      SDL_Event event{};
+      event.type = SDL_WINDOWEVENT;
+      event.window.event = SDL_WINDOWEVENT_EXPOSED;
+      event.window.windowID = SDL_GetWindowID(GetSdlBackend()->Window);
+      SDL_PushEvent(&event);
+      PumpMessages();
+    }
+    int64_t uploaded = GetSdlBackend()->UploadedRowCount;
+    int64_t shown = GetSdlBackend()->ShownPictureCount;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(PresentBackBuffer(), 0);
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(GetSdlBackend()->UploadedRowCount - uploaded, step.Uploaded);
+    EXPECT_EQ(GetSdlBackend()->ShownPictureCount - shown, step.Shown);
+    if (step.Uploaded == 0 && step.Shown == 0) {
+      EXPECT_GE(elapsed, period * 0.5) << "the pacing stays";
+    }
+  }
+}
+
 TEST_F(SdlKit, MillisecondWaitNeverReturnsEarly) {
   for (int ms : {0, 1, 7, 41}) {
     auto start = std::chrono::steady_clock::now();
