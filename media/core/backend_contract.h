@@ -24,13 +24,16 @@ int PresentBackendFrame(void);
 void WaitBackendMilliseconds(int ms);
 
 // Backend supplies, core calls: the audio output. InitMediaKit opens it, EndMediaKit closes
-// it, and PlaySound retunes it when a sound starts while no other plays.
+// it, PlaySound retunes it when a sound starts while no other plays, and the last stop rests it.
 // Starts the audio output (a device, or the silent real-time fallback): 0, or -1.
 int OpenSoundService(void);
 // Stops the output and frees every sound still alive (through ReleaseAllSounds).
 void CloseSoundService(void);
-// Makes the output run at `rate` frames per second from now on (the mixer's output rate too).
+// A sound of `rate` frames per second starts while no other plays: the output runs from now
+// on, for that rate (the mixer's output rate too) unless it already runs for it.
 void RetuneSoundOutput(int rate);
+// The last playing sound has stopped: the output may stop until the next RetuneSoundOutput.
+void RestSoundOutput(void);
 
 // Core service, backend calls: the mixer pull, from the backend's audio thread.
 // Fills `frameCount` interleaved stereo float frames with the mix of every playing sound.

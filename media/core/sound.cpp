@@ -37,6 +37,14 @@ static int FindFreeSlot(void) {
   return -1;
 }
 
+// Whether any sound plays; the caller holds MixerLock.
+static bool IsAnySoundPlaying(void) {
+  for (const MixerSound& sound : MixerSounds) {
+    if (sound.InUse && sound.Playing) return true;
+  }
+  return false;
+}
+
 SoundHandle MakeSoundFromSharedSamples(const uint8_t* formatBlock, const void* samples, int64_t byteCount,
                                        int bufferCount, void (*release)(void* owner), void* owner) {
   MixerSound made;
@@ -80,18 +88,22 @@ SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples
 int ReleaseSound(SoundHandle handle) {
   void (*release)(void*) = nullptr;
   void* owner = nullptr;
+  bool lastStopped = false;
   {
     std::lock_guard<std::mutex> hold(MixerLock);
     MixerSound* sound = FindSound(handle);
     if (sound == nullptr) return -1;
     release = sound->ReleaseSamples;
     owner = sound->SamplesOwner;
+    bool wasPlaying = sound->Playing != 0;
     uint32_t generation = sound->Generation;
     *sound = MixerSound();
     sound->Generation = generation;
+    lastStopped = wasPlaying && !IsAnySoundPlaying();
   }
   // The samples are let go of after the lock is dropped, keeping the audio thread's wait short.
   release(owner);
+  if (lastStopped) RestSoundOutput();
   return 0;
 }
 
@@ -125,8 +137,9 @@ int SetSoundCurrentTimeMs(SoundHandle handle, int64_t ms) {
   return 0;
 }
 
-// The output follows the rate of a sound that starts while no other plays, so the one sound
-// the player has is never resampled; the lock is not held while the backend retunes.
+// The output runs only while a sound plays, and follows the rate of a sound that starts while
+// no other plays, so the one sound the player has is never resampled. MixerLock is not held
+// while the backend starts or rests its output.
 int PlaySound(SoundHandle handle, int playType) {
   if (playType != MEDIA_PLAY_LOOPED) return -1;
   int rate = 0;
@@ -135,12 +148,9 @@ int PlaySound(SoundHandle handle, int playType) {
     MixerSound* sound = FindSound(handle);
     if (sound == nullptr) return -1;
     if (sound->Playing) return 0;
-    rate = sound->SampleRate;
-    for (const MixerSound& other : MixerSounds) {
-      if (other.InUse && other.Playing) rate = 0;
-    }
+    rate = IsAnySoundPlaying() ? 0 : sound->SampleRate;
   }
-  if (rate != 0 && rate != GetMixerOutputRate()) RetuneSoundOutput(rate);
+  if (rate != 0) RetuneSoundOutput(rate);
   std::lock_guard<std::mutex> hold(MixerLock);
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
@@ -152,10 +162,16 @@ int PlaySound(SoundHandle handle, int playType) {
 
 int StopSound(SoundHandle handle, int how) {
   if (how != MEDIA_STOP_AT_ONCE) return -1;
-  std::lock_guard<std::mutex> hold(MixerLock);
-  MixerSound* sound = FindSound(handle);
-  if (sound == nullptr) return -1;
-  sound->Playing = 0;
+  bool lastStopped = false;
+  {
+    std::lock_guard<std::mutex> hold(MixerLock);
+    MixerSound* sound = FindSound(handle);
+    if (sound == nullptr) return -1;
+    bool wasPlaying = sound->Playing != 0;
+    sound->Playing = 0;
+    lastStopped = wasPlaying && !IsAnySoundPlaying();
+  }
+  if (lastStopped) RestSoundOutput();
   return 0;
 }
 

@@ -68,11 +68,14 @@ void CloseSoundService(void) {
 // Frames up to now are rendered at the old rate; from here on they count at the new one.
 void RetuneSoundOutput(int rate) {
   std::lock_guard<std::mutex> hold(CaptureLock);
-  if (DeviceRate != 0) return;
+  if (DeviceRate != 0 || rate == CaptureRate) return;
   CatchUpCapture();
   SetMixerOutputRate(rate);
   RebaseCapture(rate);
 }
+
+// The capture runs on through silence, as virtual time does.
+void RestSoundOutput(void) {}
 
 void AdvanceScriptAudio(void) {
   std::lock_guard<std::mutex> hold(CaptureLock);

@@ -1,9 +1,16 @@
 // Audio output of the SDL backend: a 16-bit stereo device opened at the rate of the sound
 // being played, SDL converting to whatever the hardware runs at, whose callback pulls the
 // mixer. When no device opens (or the program asked for none) the silent output stands in.
+// The output runs only while a sound plays: a short rest after the last one stops closes it,
+// so an idle program writes nothing and lets the sound server suspend its output.
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "media/core/backend_contract.h"
 #include "media/core/kit_settings.h"
@@ -16,6 +23,10 @@ enum {
   DEVICE_LOWEST_OWN_RATE = 8000,
   DEVICE_HIGHEST_OWN_RATE = 192000,
   DEVICE_COMMON_RATE = 48000,
+  // Silence the output plays before it closes: long enough for the last mixed frames to be
+  // heard and for a key held down (a pause and a resume every two refreshes) to reopen
+  // nothing, short enough that an idle program stops within a second.
+  OUTPUT_REST_MS = 400,
 };
 
 // Fills the device's buffer from the mixer in blocks: a fixed scratch buffer, no allocation.
@@ -66,7 +77,7 @@ static int OpenDevice(int rate) {
 }
 
 // Opens the device for a sound of `rate`, then at the common rate, else starts the silent
-// output at the sound's own rate.
+// output at the sound's own rate; the caller holds OutputLock.
 static void StartOutput(int rate) {
   SdlBackendState* backend = GetSdlBackend();
   backend->RequestedRate = rate;
@@ -76,6 +87,7 @@ static void StartOutput(int rate) {
   backend->SilentOutputRunning = StartSilentSoundOutput(rate) == 0;
 }
 
+// The caller holds OutputLock.
 static void StopOutput(void) {
   SdlBackendState* backend = GetSdlBackend();
   if (backend->AudioDevice != 0) SDL_CloseAudioDevice(backend->AudioDevice);
@@ -84,31 +96,84 @@ static void StopOutput(void) {
   backend->SilentOutputRunning = 0;
 }
 
+static bool IsOutputRunning(void) {
+  const SdlBackendState* backend = GetSdlBackend();
+  return backend->AudioDevice != 0 || backend->SilentOutputRunning;
+}
+
+// Waits for rests and stops the output at the end of one that nothing has broken.
+static void RunOutputCloser(void) {
+  SdlBackendState* backend = GetSdlBackend();
+  std::unique_lock<std::mutex> hold(backend->OutputLock);
+  while (!backend->CloserStopAsked) {
+    if (!backend->OutputResting || !IsOutputRunning()) {
+      backend->OutputRestChanged.wait(hold);
+    } else if (backend->OutputRestChanged.wait_until(hold, backend->OutputRestEnd) ==
+                   std::cv_status::timeout &&
+               backend->OutputResting && std::chrono::steady_clock::now() >= backend->OutputRestEnd) {
+      StopOutput();
+    }
+  }
+}
+
 int OpenSoundService(void) {
   SdlBackendState* backend = GetSdlBackend();
   if (GetKitSettings()->UseSoundDevice)
     backend->AudioSubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  StartOutput(MIXER_DEFAULT_OUTPUT_RATE);
+  SetMixerOutputRate(MIXER_DEFAULT_OUTPUT_RATE);
+  std::lock_guard<std::mutex> hold(backend->OutputLock);
+  backend->CloserStopAsked = 0;
+  backend->OutputResting = 0;
+  try {
+    backend->OutputCloser = std::thread(RunOutputCloser);
+  } catch (const std::system_error&) {
+    // Without the closer the output simply runs on from its first sound.
+  }
   return 0;
 }
 
 void CloseSoundService(void) {
   SdlBackendState* backend = GetSdlBackend();
-  StopOutput();
+  {
+    std::lock_guard<std::mutex> hold(backend->OutputLock);
+    backend->CloserStopAsked = 1;
+  }
+  backend->OutputRestChanged.notify_all();
+  if (backend->OutputCloser.joinable()) backend->OutputCloser.join();
+  {
+    std::lock_guard<std::mutex> hold(backend->OutputLock);
+    StopOutput();
+    backend->RequestedRate = 0;
+  }
   ReleaseAllSounds();
   if (backend->AudioSubsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   backend->AudioSubsystemStarted = 0;
 }
 
-// Reopens the output for the new rate; nothing plays at this moment, so nothing is cut off.
-// An output already started for that rate (at it, or resampled to another) is left running.
+// A sound starts while no other plays. An output started for its rate (at it, or resampled to
+// another) runs on; else the output opens for it, closing one for another rate first.
 void RetuneSoundOutput(int rate) {
   SdlBackendState* backend = GetSdlBackend();
-  if (backend->AudioDevice == 0 && !backend->SilentOutputRunning) {
-    SetMixerOutputRate(rate);
-    return;
-  }
-  if (rate == backend->RequestedRate) return;
+  std::lock_guard<std::mutex> hold(backend->OutputLock);
+  backend->OutputResting = 0;
+  if (IsOutputRunning() && rate == backend->RequestedRate) return;
   StopOutput();
   StartOutput(rate);
+}
+
+// The rest runs from the first call; later ones while it lasts do not lengthen it.
+void RestSoundOutput(void) {
+  SdlBackendState* backend = GetSdlBackend();
+  {
+    std::lock_guard<std::mutex> hold(backend->OutputLock);
+    if (backend->OutputResting) return;
+    backend->OutputResting = 1;
+    backend->OutputRestEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(OUTPUT_REST_MS);
+  }
+  backend->OutputRestChanged.notify_all();
+}
+
+int IsSoundOutputRunning(void) {
+  std::lock_guard<std::mutex> hold(GetSdlBackend()->OutputLock);
+  return IsOutputRunning();
 }

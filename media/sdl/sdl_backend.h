@@ -6,6 +6,9 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "media/core/input_state.h"
 
@@ -22,10 +25,19 @@ struct SdlBackendState {
   int RedrawPending = 0;          // the window lost what it showed
   int64_t UploadedRowCount = 0;   // rows copied to the texture since the process started
   int64_t ShownPictureCount = 0;  // pictures sent to the window since the process started
+  // OutputLock guards the output below: the device, the silent stand-in, and the closer, a
+  // thread that stops the output once it has rested long enough. No caller holds MixerLock
+  // while it takes OutputLock, since closing the device waits for a callback that takes it.
+  std::mutex OutputLock;
   SDL_AudioDeviceID AudioDevice = 0;
   int AudioSubsystemStarted = 0;
   int SilentOutputRunning = 0;
   int RequestedRate = 0;  // the sound rate the running output was started for
+  std::condition_variable OutputRestChanged;
+  std::thread OutputCloser;
+  int OutputResting = 0;
+  std::chrono::steady_clock::time_point OutputRestEnd;
+  int CloserStopAsked = 0;
 };
 
 // The one instance of the backend's state.
@@ -37,6 +49,9 @@ void CloseJoypad(SDL_JoystickID instance);
 void CloseAllJoypads(void);
 // Copies every open joypad's buttons, hats and axes into the core's state.
 void ReadJoypads(void);
+
+// Whether the audio output (device or silent stand-in) runs at this moment.
+int IsSoundOutputRunning(void);
 
 // Starts the present pacing from now, at the refresh rate of the window's display.
 void StartPresentPacing(void);

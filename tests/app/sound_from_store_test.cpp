@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/player.h"
-#include "media/core/sound_inspect.h"
 #include "media/sound_fixture.h"
+#include "support/sound_inspect.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e/x11_peer.h"
+#include "support/disk_audio_pipe.h"
 #include "support/wave_writer.h"
 
 namespace {
@@ -153,13 +154,12 @@ int64_t DecodeAtFactor(int16_t left, int16_t right, double factor) {
 // Captured frames of the disk driver's 16-bit stereo output as source frames, silence dropped;
 // -1 for a frame that fits none of the kit volumes the run sets (255, 200, 198), as in a ramp.
 // Where a frame fits several, the one that follows the frame before, or else the loop start, wins.
-std::vector<int64_t> CapturedFrameIndices(const fs::path& raw, int64_t loopStart) {
+std::vector<int64_t> CapturedFrameIndices(const std::vector<int16_t>& samples, int64_t loopStart) {
   const double factors[] = {1.0, std::pow(10.0, -527 / 2000.0), std::pow(10.0, -549 / 2000.0)};
-  std::ifstream in(raw, std::ios::binary);
   std::vector<int64_t> indices;
-  int16_t frame[2];
   int64_t previous = -2;
-  while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) {
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    const int16_t frame[2] = {samples[i], samples[i + 1]};
     if (frame[0] == 0 && frame[1] == 0) continue;
     int64_t chosen = -1;
     for (double factor : factors) {
@@ -195,6 +195,7 @@ class RealWindow : public ::testing::Test {
 
   void TearDown() override {
     Stop(player_);
+    StopDiskAudioPipe(&audio_);
     ClosePeerDisplay();
     Stop(xvfb_);
     if (HasFailure()) {
@@ -208,9 +209,9 @@ class RealWindow : public ::testing::Test {
   // command line; what it says on stderr lands in err.txt there.
   void StartPlayer(const std::vector<std::string>& extraEnv = {},
                    const std::vector<std::string>& arguments = {}) {
+    ASSERT_EQ(StartDiskAudioPipe(&audio_), 0);
     std::vector<std::string> env = {"DISPLAY=" + displayName_, "SDL_AUDIODRIVER=disk",
-                                    "SDL_DISKAUDIOFILE=" + (work_ / "out.raw").string(),
-                                    "ASAN_OPTIONS=detect_leaks=0"};
+                                    "SDL_DISKAUDIOFILE=" + audio_.Path, "ASAN_OPTIONS=detect_leaks=0"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<std::string> args = {TAMSUREL_BINARY};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -274,6 +275,7 @@ class RealWindow : public ::testing::Test {
   std::string displayName_, sound_;
   fs::path work_;
   unsigned long window_ = 0;
+  DiskAudioPipe audio_;
 };
 
 TEST_F(RealWindow, DropPlayPauseAndClose) {
@@ -333,7 +335,8 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
   // as silence is dropped. Frames that fit no volume (a ramp between two) leave short gaps.
   std::vector<int64_t> frames;
   int64_t undecoded = 0;
-  for (int64_t frame : CapturedFrameIndices(work_ / "out.raw", kRate)) {
+  StopDiskAudioPipe(&audio_);
+  for (int64_t frame : CapturedFrameIndices(GetDiskAudioSamples(&audio_), kRate)) {
     if (frame < 0) {
       undecoded++;
     } else {
@@ -418,7 +421,8 @@ TEST_F(RealWindow, MidFileLoopGoesOnAtItsStartEachTimeItEnds) {
   // ramp of the volume; from the first time the section ends, nothing but the section plays,
   // frame after frame, and its last frame is followed by its first. A pass held up long enough
   // may still see the first pass's restart late, which jumps to the start from inside.
-  std::vector<int64_t> frames = CapturedFrameIndices(work_ / "out.raw", kRate);
+  StopDiskAudioPipe(&audio_);
+  std::vector<int64_t> frames = CapturedFrameIndices(GetDiskAudioSamples(&audio_), kRate);
   size_t first = 1;
   while (first < frames.size() && frames[first - 1] != loopEnd - 1) first++;
   ASSERT_LT(first, frames.size()) << "the section never ended";

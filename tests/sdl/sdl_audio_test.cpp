@@ -1,6 +1,6 @@
 // The SDL backend's audio output, run headless: a sound loops on SDL's dummy device, its
-// frames reach SDL's disk device bit for bit, and without a device the silent output keeps
-// time in real time.
+// frames reach SDL's disk device bit for bit, the device closes while nothing plays and
+// reopens without losing a frame, and without a device the silent output keeps real time.
 #include <SDL.h>
 
 #include <chrono>
@@ -10,7 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "media/core/kit_settings.h"
+#include "media/sdl/sdl_backend.h"
 #include "media/sound_fixture.h"
+#include "support/disk_audio_pipe.h"
 #include "support/sound_inspect.h"
 
 using Clock = std::chrono::steady_clock;
@@ -122,6 +125,72 @@ TEST_F(SdlAudioTest, DiskDeviceReceivesTheSoundsFramesExactly) {
   for (size_t i = 1; i < heard.size(); ++i) {
     ASSERT_EQ(heard[i], heard[i - 1] == 1999 ? 800 : heard[i - 1] + 1) << "frame " << i;
   }
+}
+
+// Waits up to two seconds for `done`; returns whether it came true.
+template <typename Done>
+static bool WaitFor(Done done) {
+  const auto limit = Clock::now() + std::chrono::seconds(2);
+  while (!done()) {
+    if (Clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// The device runs only while a sound plays: nothing is written before the first sound, it
+// closes soon after the last one stops, a quick resume or another sound of the same rate
+// keeps it, and across the close and the reopening not one frame is lost or repeated.
+TEST_F(SdlAudioTest, DeviceClosesWhileNothingPlaysAndReopensWithoutLosingAFrame) {
+  DiskAudioPipe capture;
+  ASSERT_EQ(StartDiskAudioPipe(&capture), 0);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", capture.Path.c_str(), 1);
+  ASSERT_EQ(OpenSoundService(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(capture.Sessions, 0) << "the device opened before any sound played";
+  EXPECT_EQ(IsSoundOutputRunning(), 0);
+
+  SoundHandle sound = MakePcmSound(2, 8000, 16, MakeIndexCodedPcm16(20000));
+  SoundHandle sameRate = MakePcmSound(2, 8000, 16, MakeIndexCodedPcm16(20000));
+  auto reached = [sound](int64_t frame) {
+    return [sound, frame] { return GetSoundPlayPositionFrames(sound) >= frame; };
+  };
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  ASSERT_TRUE(WaitFor(reached(800)));
+  StopSound(sound, MEDIA_STOP_AT_ONCE);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  ASSERT_TRUE(WaitFor(reached(1600)));
+  StopSound(sound, MEDIA_STOP_AT_ONCE);
+  PlaySound(sameRate, MEDIA_PLAY_LOOPED);
+  StopSound(sameRate, MEDIA_STOP_AT_ONCE);
+
+  auto stopped = Clock::now();
+  ASSERT_TRUE(WaitFor([&capture] { return capture.Open == 0 && IsSoundOutputRunning() == 0; }));
+  EXPECT_LT(Clock::now() - stopped, std::chrono::seconds(1)) << "the idle device closed late";
+  EXPECT_EQ(capture.Sessions, 1) << "a quick resume or a sound of the same rate reopened the device";
+  size_t closedAt = GetDiskAudioSamples(&capture).size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(GetDiskAudioSamples(&capture).size(), closedAt) << "a closed device writes nothing";
+
+  int64_t resumedFrom = GetSoundPlayPositionFrames(sound);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  EXPECT_TRUE(WaitFor([&capture] { return capture.Sessions == 2; }));
+  ASSERT_TRUE(WaitFor(reached(resumedFrom + 800)));
+  StopSound(sound, MEDIA_STOP_AT_ONCE);
+  int64_t last = GetSoundPlayPositionFrames(sound);
+  CloseSoundService();
+  StopDiskAudioPipe(&capture);
+
+  std::vector<int16_t> samples = GetDiskAudioSamples(&capture);
+  std::vector<int64_t> heard;
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    if (samples[i] != 0 || samples[i + 1] != 0)
+      heard.push_back(DecodeIndexCodedFrame(samples[i], samples[i + 1]));
+  }
+  // Frame 0 codes as silence; every later frame played must be heard once, in order.
+  ASSERT_EQ((int64_t)heard.size(), last - 1);
+  for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], (int64_t)i + 1) << "frame " << i;
 }
 
 // Plays a ten-second sound of `rate` frames per second for 300 ms of real time and checks
