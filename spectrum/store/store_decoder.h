@@ -23,9 +23,9 @@ extern int64_t SampleStoreByteLimit;
 // Threads a decoder may split one long stream over (1: one pass on the calling thread).
 extern int StoreDecoderThreads;
 
-// Copies of the decoded samples that a load ends up holding: the store, and the playable
-// sound's own copy of its frames.
-enum { LOADED_PCM_COPIES = 2 };
+// Copies of the decoded samples that a load ends up holding: the store's alone, since the
+// playable sound shares its block.
+enum { LOADED_PCM_COPIES = 1 };
 
 // Bytes this process can still take: MemAvailable less 256 MiB, and what RLIMIT_AS and
 // RLIMIT_DATA leave beyond what is in use; INT64_MAX when nothing bounds it.

@@ -46,10 +46,10 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
   struct WaveCase {
     uint16_t FormatTag;
     uint16_t Bits;
-    const char* Needed;  // both copies of the 16-bit or 32-bit integer store
+    const char* Needed;  // the store, which the sound shares
   };
-  const WaveCase cases[] = {{WAVE_FORMAT_TAG_PCM, 16, "need 6.0 GiB"},
-                            {WAVE_FORMAT_TAG_FLOAT, 32, "need 3.0 GiB"}};
+  const WaveCase cases[] = {{WAVE_FORMAT_TAG_PCM, 16, "need 3.0 GiB"},
+                            {WAVE_FORMAT_TAG_FLOAT, 32, "need 1.5 GiB"}};
   const int64_t dataBytes = int64_t(3) << 30;
   for (const WaveCase& c : cases) {
     SCOPED_TRACE(c.FormatTag);
@@ -67,8 +67,8 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
   }
 }
 
-// Two seconds of stereo at 44.1 or 48 kHz: about 0.7 MiB of samples in the store and as much
-// again in the sound. With a stated length the file is refused before it decodes; without
+// Two seconds of stereo at 44.1 or 48 kHz: about 0.7 MiB of samples in the store, which the
+// sound shares. With a stated length the file is refused before it decodes; without
 // one, decoding stops once the store passes its share of the bound.
 TEST_F(StoreBudget, CodecsAreRefusedByLengthOrStoppedAsTheyGrow) {
   struct CodecCase {
