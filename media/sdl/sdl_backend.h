@@ -50,6 +50,10 @@ void CloseAllJoypads(void);
 // Copies every open joypad's buttons, hats and axes into the core's state.
 void ReadJoypads(void);
 
+// True where GL in `window` would surely be drawn by the CPU, known without loading GL; false
+// where a GPU may draw it (its renderer string then tells).
+bool IsGlDrawnOnCpu(SDL_Window* window);
+
 // Whether the audio output (device or silent stand-in) runs at this moment.
 int IsSoundOutputRunning(void);
 

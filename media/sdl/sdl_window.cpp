@@ -56,21 +56,31 @@ static bool IsCpuRasterisedGl(SDL_Renderer* renderer) {
   return false;
 }
 
-// The accelerated renderer unless it draws on the CPU, else SDL's software one; null with the
-// reason on stderr when neither can be made.
-static SDL_Renderer* CreateRenderer(void) {
-  // A GL driver that cannot start (no memory for it, say) can fail with X errors of its own;
-  // they only decline the accelerated renderer.
+// SDL's accelerated renderer, or null when it cannot be made, fails with X errors or turns out
+// to draw on the CPU after all. A GL driver that cannot start (no memory for it, say) can fail
+// with X errors of its own; they only decline the accelerated renderer, and `failure` says why.
+static SDL_Renderer* CreateAcceleratedRenderer(bool* failed, char* failure, int failureBytes) {
   BeginCatchingX11Errors();
   SDL_Renderer* renderer = SDL_CreateRenderer(Backend.Window, -1, SDL_RENDERER_PRESENTVSYNC);
-  char glFailure[192] = "";
-  bool glFailed = EndCatchingX11Errors(glFailure, sizeof glFailure) != 0;
-  if (renderer != nullptr && (glFailed || IsCpuRasterisedGl(renderer))) {
+  *failed = EndCatchingX11Errors(failure, failureBytes) != 0;
+  if (renderer != nullptr && (*failed || IsCpuRasterisedGl(renderer))) {
     BeginCatchingX11Errors();
     SDL_DestroyRenderer(renderer);
     EndCatchingX11Errors(nullptr, 0);
     renderer = nullptr;
   }
+  return renderer;
+}
+
+// The accelerated renderer unless it draws on the CPU, else SDL's software one; null with the
+// reason on stderr when neither can be made. Where the window system shows that GL could only
+// be drawn by the CPU, GL is never loaded: its library and threads would stay for nothing.
+static SDL_Renderer* CreateRenderer(void) {
+  bool glFailed = false;
+  char glFailure[192] = "";
+  SDL_Renderer* renderer = nullptr;
+  if (!IsGlDrawnOnCpu(Backend.Window))
+    renderer = CreateAcceleratedRenderer(&glFailed, glFailure, sizeof glFailure);
   if (renderer != nullptr) return renderer;
   // The window's own surface, not a GL texture behind it, so the blit stays cheap.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -7,11 +7,11 @@
 
 #include <cerrno>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "spectrum/store/ffmpeg_library.h"
 
 namespace {
+
+const FfmpegLibrary* Ff = nullptr;  // set by OpenFfmpegInput before anything else here runs
 
 enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20 };
 
@@ -57,22 +57,23 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 void FreeFfmpegCursorIo(AVIOContext** io) {
   if (*io == nullptr) return;
-  av_freep(&(*io)->opaque);
-  av_freep(&(*io)->buffer);
-  avio_context_free(io);
+  Ff->av_freep(&(*io)->opaque);
+  Ff->av_freep(&(*io)->buffer);
+  Ff->avio_context_free(io);
 }
 
 AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
-  FfmpegCursor* cursor = static_cast<FfmpegCursor*>(av_mallocz(sizeof(FfmpegCursor)));
-  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(FFMPEG_IO_BYTES));
+  FfmpegCursor* cursor = static_cast<FfmpegCursor*>(Ff->av_mallocz(sizeof(FfmpegCursor)));
+  uint8_t* buffer = static_cast<uint8_t*>(Ff->av_malloc(FFMPEG_IO_BYTES));
   AVIOContext* io = nullptr;
   if (cursor != nullptr && buffer != nullptr) {
     *cursor = {fileno(source->File), 0, source->FileBytes};
-    io = avio_alloc_context(buffer, FFMPEG_IO_BYTES, 0, cursor, ReadFfmpegCursor, nullptr, SeekFfmpegCursor);
+    io = Ff->avio_alloc_context(buffer, FFMPEG_IO_BYTES, 0, cursor, ReadFfmpegCursor, nullptr,
+                                SeekFfmpegCursor);
   }
   if (io == nullptr) {
-    av_free(cursor);
-    av_free(buffer);
+    Ff->av_free(cursor);
+    Ff->av_free(buffer);
   }
   return io;
 }
@@ -81,8 +82,10 @@ AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
 
 int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
   *format = nullptr;
+  const char* reason = "";
+  if ((Ff = OpenFfmpegLibrary(&reason)) == nullptr) return -1;
   AVIOContext* io = MakeFfmpegCursorIo(source);
-  AVFormatContext* opened = io != nullptr ? avformat_alloc_context() : nullptr;
+  AVFormatContext* opened = io != nullptr ? Ff->avformat_alloc_context() : nullptr;
   if (opened == nullptr) {
     FreeFfmpegCursorIo(&io);
     return -1;
@@ -95,11 +98,11 @@ int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
   // The demuxer that probing picks is refused before it reads a header unless it is listed,
   // and an empty protocol list leaves nothing that could be opened by name, nested or not.
   AVDictionary* options = nullptr;
-  int result = av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
-  if (result >= 0) result = av_dict_set(&options, "protocol_whitelist", "", 0);
-  if (result < 0) avformat_free_context(opened);
-  else result = avformat_open_input(&opened, "", nullptr, &options);
-  av_dict_free(&options);
+  int result = Ff->av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+  if (result >= 0) result = Ff->av_dict_set(&options, "protocol_whitelist", "", 0);
+  if (result < 0) Ff->avformat_free_context(opened);
+  else result = Ff->avformat_open_input(&opened, "", nullptr, &options);
+  Ff->av_dict_free(&options);
   if (result < 0) {
     FreeFfmpegCursorIo(&io);
     return -1;
@@ -111,6 +114,6 @@ int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
 void CloseFfmpegInput(AVFormatContext** format) {
   if (*format == nullptr) return;
   AVIOContext* io = (*format)->pb;
-  avformat_close_input(format);
+  Ff->avformat_close_input(format);
   FreeFfmpegCursorIo(&io);
 }

@@ -23,9 +23,10 @@ const StoreDecoder kDecoders[] = {ReadWaveStore, DecodeVorbisStore, DecodeOpusSt
 // The notes of the load running on this thread (decoders may run their own threads too),
 // and the outcome of the last load, which another thread may read once that load has ended.
 thread_local StoreLoadFailure NotedFailure = STORE_LOAD_OK;
+thread_local char NotedFailureText[200] = "";  // a decoder's own words for the failure, if any
 StoreLoadFailure LastLoadFailure = STORE_LOAD_OK;
 int LastLoadError = 0;
-char LastLoadFailureText[160] = "no failure";
+char LastLoadFailureText[200] = "no failure";
 
 const char* DescribeLoadFailure(StoreLoadFailure failure, int error) {
   switch (failure) {
@@ -95,14 +96,16 @@ SampleStoreHandle LoadFromPath(const char* path) {
 
 SampleStoreHandle LoadSampleStore(const char* path) {
   NotedFailure = STORE_LOAD_OK;
+  NotedFailureText[0] = '\0';
   SampleStoreHandle handle = LoadFromPath(path);
   // A failure that no step explained leaves the file counted as damaged.
   if (handle < 0 && NotedFailure == STORE_LOAD_OK) NotedFailure = STORE_LOAD_DAMAGED;
   LastLoadFailure = handle >= 0 ? STORE_LOAD_OK : NotedFailure;
   const char* refusal = GetLoadBudgetRefusal();
   bool refused = LastLoadFailure == STORE_LOAD_OUT_OF_MEMORY && refusal[0] != '\0';
-  snprintf(LastLoadFailureText, sizeof LastLoadFailureText, "%s",
-           refused ? refusal : DescribeLoadFailure(LastLoadFailure, LastLoadError));
+  const char* text = refused ? refusal : DescribeLoadFailure(LastLoadFailure, LastLoadError);
+  if (handle < 0 && NotedFailureText[0] != '\0') text = NotedFailureText;
+  snprintf(LastLoadFailureText, sizeof LastLoadFailureText, "%s", text);
   return handle;
 }
 
@@ -115,4 +118,9 @@ const char* GetLastLoadFailureText(void) { return LastLoadFailureText; }
 int NoteStoreLoadFailure(StoreLoadFailure failure) {
   NotedFailure = failure;
   return -1;
+}
+
+int NoteStoreLoadFailureText(StoreLoadFailure failure, const char* text) {
+  snprintf(NotedFailureText, sizeof NotedFailureText, "%s", text);
+  return NoteStoreLoadFailure(failure);
 }

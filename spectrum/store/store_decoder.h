@@ -16,6 +16,8 @@ enum { STORE_DECODER_DECLINED = -2 };
 // reports; with no note, a file that every decoder declines counts as damaged when it begins
 // like a sound file and as having no decoder otherwise.
 int NoteStoreLoadFailure(StoreLoadFailure failure);
+// The same, with the decoder's own words for it in place of the failure's usual text.
+int NoteStoreLoadFailureText(StoreLoadFailure failure, const char* text);
 
 // Largest store any decoder builds, however much memory there is; a stream that decodes to
 // more counts as out of memory, so a small file that expands without end cannot exhaust the machine.
@@ -46,6 +48,11 @@ int CheckPromisedFrames(int64_t frames, int64_t blockBytes);
 void ReportLoadOverBudget(int64_t pcmBytes, int growing);
 // "its samples need ... of memory, and ... is available" for a refused load, else empty.
 const char* GetLoadBudgetRefusal(void);
+
+// FFmpeg's libraries in the order they are opened, and the file names they are opened by (those
+// of the version built against); the FFmpeg decoder opens them when a file first needs it.
+enum { FFMPEG_UTIL, FFMPEG_RESAMPLE, FFMPEG_CODEC, FFMPEG_FORMAT, FFMPEG_LIBRARY_COUNT };
+extern const char* FfmpegLibraryNames[FFMPEG_LIBRARY_COUNT];
 
 struct StoreSource {
   FILE* File;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,12 @@ int WaitForExit(pid_t pid, int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (Clock::now() < deadline);
   return -1000;
+}
+
+// The /proc maps of a process: every library it has loaded.
+std::string ReadMappedFiles(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool IsRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
@@ -290,6 +297,11 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
   Screen prompt = WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
   EXPECT_GT(LitInLine(prompt, kDropPrompt), 40) << "drop prompt not at its place";
   EXPECT_EQ(prompt.LitIn(0, 0, 1920, 520), 0) << "nothing but the prompt is shown";
+  // The prompt needs no GL (Xvfb has no GPU to give it), no FFmpeg and no audio device.
+  std::string maps = ReadMappedFiles(player_);
+  EXPECT_EQ(maps.find("libGL"), std::string::npos) << "GL loaded where only the CPU could draw it";
+  EXPECT_EQ(maps.find("libavformat"), std::string::npos) << "FFmpeg loaded before a file needed it";
+  EXPECT_EQ(audio_.Sessions, 0) << "the audio device opened with nothing to play";
 
   // Escape does nothing while the prompt shows.
   PressKey(XK_Escape);
@@ -323,6 +335,11 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
   Screen turned = WaitUntilShown(
       [&](const Screen& s) { return s.Crop(kPausedVolume.X, kPausedVolume.Y, 200, 17) != before; }, 3000);
   EXPECT_NE(turned.Crop(kPausedVolume.X, kPausedVolume.Y, 200, 17), before) << "the wheel changed nothing";
+  auto closedBy = Clock::now() + std::chrono::milliseconds(1500);
+  while (audio_.Open != 0 && Clock::now() < closedBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(audio_.Open, 0) << "the audio device stayed open on the paused screen";
+  EXPECT_EQ(ReadMappedFiles(player_).find("libavformat"), std::string::npos) << "a WAVE file loaded FFmpeg";
 
   auto closeAsked = Clock::now();
   AskWindowToClose(window_);

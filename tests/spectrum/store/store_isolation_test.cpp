@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "spectrum/store/ffmpeg_library.h"
 #include "spectrum/store/store_decoder.h"
 #include "spectrum/store/store_fixtures.h"
 #include "support/ffmpeg_tool.h"
@@ -38,6 +39,10 @@ SandboxOutcome LoadInSandbox(const std::string& path) {
   std::string directory = std::filesystem::path(path).parent_path().string();
   const char* name = path.c_str();
   gBoundBeforeSandbox = ReadLoadMemoryBound();
+  // A player opens FFmpeg's libraries once, at the first file that needs them; here before the
+  // filter, so that it sees only the opens a file makes.
+  const char* reason = "";
+  EXPECT_NE(OpenFfmpegLibrary(&reason), nullptr) << reason;
   SandboxOutcome outcome = RunInSandbox(name, [&directory, name] {
     GetLoadMemoryBound = GetBoundBeforeSandbox;
     return chdir(directory.c_str()) == 0 ? LoadFrames(name) : -2;
