@@ -180,6 +180,50 @@ std::vector<int64_t> CapturedFrameIndices(const std::vector<int16_t>& samples, i
   return indices;
 }
 
+// What was heard (16-bit stereo samples): runs of consecutive frames, each from the loop start
+// (frame 44100) through the section and not far past its end (frame 88200); the pause joins
+// two parts of one run, as silence is dropped. Frames that fit no volume (a ramp between two)
+// leave short gaps.
+void ExpectLoopHeard(const std::vector<int16_t>& samples) {
+  std::vector<int64_t> frames;
+  int64_t undecoded = 0;
+  for (int64_t frame : CapturedFrameIndices(samples, kRate)) {
+    if (frame < 0) {
+      undecoded++;
+    } else {
+      frames.push_back(frame);
+    }
+  }
+  ASSERT_GT(frames.size(), size_t(kRate)) << "too little was played";
+  EXPECT_LT(undecoded, 2000) << "too many frames at no volume the run set";
+  std::vector<std::pair<int64_t, int64_t>> runs;  // first and last frame of each run
+  runs.push_back({frames[0], frames[0]});
+  for (size_t i = 1; i < frames.size(); i++) {
+    if (frames[i] > frames[i - 1] && frames[i] - frames[i - 1] <= 1024) {
+      runs.back().second = frames[i];
+    } else {
+      runs.push_back({frames[i], frames[i]});
+    }
+  }
+  // A run starts at the loop start, give or take the frames of a gain ramp; a few stray frames
+  // decoded from a ramp stand apart.
+  std::string heard;
+  int64_t longest = 0, stray = 0;
+  for (auto [first, last] : runs) {
+    heard += " " + std::to_string(first) + ".." + std::to_string(last);
+    if (first < kRate || first > kRate + 32) {
+      stray += last - first + 1;
+      continue;
+    }
+    longest = std::max(longest, last - first + 1);
+    EXPECT_LT(last, 2 * kRate + kRate / 5) << "playback ran far past the loop end; heard" << heard;
+  }
+  EXPECT_TRUE(runs[0].first >= kRate && runs[0].first <= kRate + 32)
+      << "playback did not start at the loop start; heard" << heard;
+  EXPECT_LT(stray, 100) << "playback went on elsewhere than at the loop start; heard" << heard;
+  EXPECT_GE(longest, kRate - kRate / 50) << "no run played the whole section; heard" << heard;
+}
+
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -347,47 +391,8 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
   EXPECT_LT(Clock::now() - closeAsked, std::chrono::seconds(1));
   player_ = -1;
 
-  // What was heard: runs of consecutive frames, each from the loop start (frame 44100) through
-  // the section and not far past its end (frame 88200); the pause joins two parts of one run,
-  // as silence is dropped. Frames that fit no volume (a ramp between two) leave short gaps.
-  std::vector<int64_t> frames;
-  int64_t undecoded = 0;
   StopDiskAudioPipe(&audio_);
-  for (int64_t frame : CapturedFrameIndices(GetDiskAudioSamples(&audio_), kRate)) {
-    if (frame < 0) {
-      undecoded++;
-    } else {
-      frames.push_back(frame);
-    }
-  }
-  ASSERT_GT(frames.size(), size_t(kRate)) << "too little was played";
-  EXPECT_LT(undecoded, 2000) << "too many frames at no volume the run set";
-  std::vector<std::pair<int64_t, int64_t>> runs;  // first and last frame of each run
-  runs.push_back({frames[0], frames[0]});
-  for (size_t i = 1; i < frames.size(); i++) {
-    if (frames[i] > frames[i - 1] && frames[i] - frames[i - 1] <= 1024) {
-      runs.back().second = frames[i];
-    } else {
-      runs.push_back({frames[i], frames[i]});
-    }
-  }
-  // A run starts at the loop start, give or take the frames of a gain ramp; a few stray frames
-  // decoded from a ramp stand apart.
-  std::string heard;
-  int64_t longest = 0, stray = 0;
-  for (auto [first, last] : runs) {
-    heard += " " + std::to_string(first) + ".." + std::to_string(last);
-    if (first < kRate || first > kRate + 32) {
-      stray += last - first + 1;
-      continue;
-    }
-    longest = std::max(longest, last - first + 1);
-    EXPECT_LT(last, 2 * kRate + kRate / 5) << "playback ran far past the loop end; heard" << heard;
-  }
-  EXPECT_TRUE(runs[0].first >= kRate && runs[0].first <= kRate + 32)
-      << "playback did not start at the loop start; heard" << heard;
-  EXPECT_LT(stray, 100) << "playback went on elsewhere than at the loop start; heard" << heard;
-  EXPECT_GE(longest, kRate - kRate / 50) << "no run played the whole section; heard" << heard;
+  ExpectLoopHeard(GetDiskAudioSamples(&audio_));
 }
 
 // A file manager closed mid-drag leaves the player's answers addressed to a window that is gone.

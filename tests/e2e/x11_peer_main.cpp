@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
   unsigned long window = strtoul(argv[2], nullptr, 0);
   if (command == "drop") return DropFilesOnWindow(window, std::vector<std::string>(argv + 3, argv + argc));
   if (command == "key" && argc == 4) {
-    // Held for a few refreshes, so that the player's input test sees it.
+    // To the window named, even after another program's window took the focus; held for a
+    // few refreshes, so that the player's input test sees it.
+    FocusWindow(window);
     SendKey(XStringToKeysym(argv[3]), true);
     usleep(80000);
     SendKey(XStringToKeysym(argv[3]), false);
