@@ -86,11 +86,11 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
          return dir + "noise.wav";
        },
        "damaged: it cannot be decoded"},
-      // 300,000 stereo 16-bit frames, held twice, against a bound of 2 MiB.
+      // 600,000 stereo 16-bit frames, held once (the sound shares them), against a bound of 2 MiB.
       {"out of memory",
        [&] {
          GetLoadMemoryBound = [] { return int64_t(2) << 20; };
-         return WriteIndexCodedWave("large.wav", 300000);
+         return WriteIndexCodedWave("large.wav", 600000);
        },
        "its samples need 2.3 MiB of memory, and 2.0 MiB is available"},
   };
