@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/core/sound_service.h"
+#include "media/core/backend_contract.h"
 #include "media/media.h"
 #include "media/sdl/sdl_backend.h"
 #include "support/wave_writer.h"
