@@ -13,29 +13,48 @@ extern "C" {
 #include "spectrum/store/store_decoder.h"
 
 // Each function with the library that holds it.
-#define FFMPEG_FUNCTIONS(X)                                                                                 \
-  X(FFMPEG_UTIL, av_log_set_level)                                                                          \
-  X(FFMPEG_UTIL, av_max_alloc) X(FFMPEG_UTIL, av_malloc) X(FFMPEG_UTIL, av_mallocz) X(FFMPEG_UTIL, av_free) \
-      X(FFMPEG_UTIL, av_freep) X(FFMPEG_UTIL, av_rescale_q) X(FFMPEG_UTIL, av_frame_alloc) X(               \
-          FFMPEG_UTIL, av_frame_free) X(FFMPEG_UTIL, av_frame_unref) X(FFMPEG_UTIL, av_channel_layout_copy) \
-          X(FFMPEG_UTIL, av_channel_layout_default) X(FFMPEG_UTIL, av_channel_layout_uninit)                \
-              X(FFMPEG_UTIL, av_channel_layout_compare) X(FFMPEG_UTIL, av_dict_set)                         \
-                  X(FFMPEG_UTIL, av_dict_free) X(FFMPEG_RESAMPLE, swr_alloc_set_opts2)                      \
-                      X(FFMPEG_RESAMPLE, swr_init) X(FFMPEG_RESAMPLE, swr_free) X(                          \
-                          FFMPEG_RESAMPLE, swr_get_out_samples) X(FFMPEG_RESAMPLE, swr_convert)             \
-                          X(FFMPEG_CODEC, avcodec_find_decoder) X(FFMPEG_CODEC, avcodec_alloc_context3) X(  \
-                              FFMPEG_CODEC, avcodec_parameters_to_context) X(FFMPEG_CODEC, avcodec_open2)   \
-                              X(FFMPEG_CODEC, avcodec_free_context) X(FFMPEG_CODEC, avcodec_send_packet)    \
-                                  X(FFMPEG_CODEC, avcodec_receive_frame) X(FFMPEG_CODEC, av_packet_alloc)   \
-                                      X(FFMPEG_CODEC, av_packet_free) X(FFMPEG_CODEC, av_packet_unref)      \
-                                          X(FFMPEG_FORMAT, avio_alloc_context)                              \
-                                              X(FFMPEG_FORMAT, avio_context_free)                           \
-                                                  X(FFMPEG_FORMAT, avformat_alloc_context)                  \
-                                                      X(FFMPEG_FORMAT, avformat_open_input)                 \
-                                                          X(FFMPEG_FORMAT, avformat_find_stream_info)       \
-                                                              X(FFMPEG_FORMAT, avformat_close_input)        \
-                                                                  X(FFMPEG_FORMAT, avformat_free_context)   \
-                                                                      X(FFMPEG_FORMAT, av_read_frame)
+// clang-format off
+#define FFMPEG_FUNCTIONS(X)                      \
+  X(FFMPEG_UTIL, av_log_set_level)               \
+  X(FFMPEG_UTIL, av_max_alloc)                   \
+  X(FFMPEG_UTIL, av_malloc)                      \
+  X(FFMPEG_UTIL, av_mallocz)                     \
+  X(FFMPEG_UTIL, av_free)                        \
+  X(FFMPEG_UTIL, av_freep)                       \
+  X(FFMPEG_UTIL, av_rescale_q)                   \
+  X(FFMPEG_UTIL, av_frame_alloc)                 \
+  X(FFMPEG_UTIL, av_frame_free)                  \
+  X(FFMPEG_UTIL, av_frame_unref)                 \
+  X(FFMPEG_UTIL, av_channel_layout_copy)         \
+  X(FFMPEG_UTIL, av_channel_layout_default)      \
+  X(FFMPEG_UTIL, av_channel_layout_uninit)       \
+  X(FFMPEG_UTIL, av_channel_layout_compare)      \
+  X(FFMPEG_UTIL, av_dict_set)                    \
+  X(FFMPEG_UTIL, av_dict_free)                   \
+  X(FFMPEG_RESAMPLE, swr_alloc_set_opts2)        \
+  X(FFMPEG_RESAMPLE, swr_init)                   \
+  X(FFMPEG_RESAMPLE, swr_free)                   \
+  X(FFMPEG_RESAMPLE, swr_get_out_samples)        \
+  X(FFMPEG_RESAMPLE, swr_convert)                \
+  X(FFMPEG_CODEC, avcodec_find_decoder)          \
+  X(FFMPEG_CODEC, avcodec_alloc_context3)        \
+  X(FFMPEG_CODEC, avcodec_parameters_to_context) \
+  X(FFMPEG_CODEC, avcodec_open2)                 \
+  X(FFMPEG_CODEC, avcodec_free_context)          \
+  X(FFMPEG_CODEC, avcodec_send_packet)           \
+  X(FFMPEG_CODEC, avcodec_receive_frame)         \
+  X(FFMPEG_CODEC, av_packet_alloc)               \
+  X(FFMPEG_CODEC, av_packet_free)                \
+  X(FFMPEG_CODEC, av_packet_unref)               \
+  X(FFMPEG_FORMAT, avio_alloc_context)           \
+  X(FFMPEG_FORMAT, avio_context_free)            \
+  X(FFMPEG_FORMAT, avformat_alloc_context)       \
+  X(FFMPEG_FORMAT, avformat_open_input)          \
+  X(FFMPEG_FORMAT, avformat_find_stream_info)    \
+  X(FFMPEG_FORMAT, avformat_close_input)         \
+  X(FFMPEG_FORMAT, avformat_free_context)        \
+  X(FFMPEG_FORMAT, av_read_frame)
+// clang-format on
 
 struct FfmpegLibrary {
 #define FFMPEG_DECLARE_FUNCTION(library, name) decltype(&::name) name;
