@@ -25,6 +25,7 @@
 
 #include "e2e/x11_peer.h"
 #include "support/disk_audio_pipe.h"
+#include "support/pulse_server.h"
 #include "support/wave_writer.h"
 
 namespace {
@@ -183,8 +184,9 @@ std::vector<int64_t> CapturedFrameIndices(const std::vector<int16_t>& samples, i
 // What was heard (16-bit stereo samples): runs of consecutive frames, each from the loop start
 // (frame 44100) through the section and not far past its end (frame 88200); the pause joins
 // two parts of one run, as silence is dropped. Frames that fit no volume (a ramp between two)
-// leave short gaps.
-void ExpectLoopHeard(const std::vector<int16_t>& samples) {
+// leave short gaps. The first run may begin up to `firstRunLate` frames into the section where
+// the recording misses the start of the first stream.
+void ExpectLoopHeard(const std::vector<int16_t>& samples, int64_t firstRunLate = 32) {
   std::vector<int64_t> frames;
   int64_t undecoded = 0;
   for (int64_t frame : CapturedFrameIndices(samples, kRate)) {
@@ -209,16 +211,17 @@ void ExpectLoopHeard(const std::vector<int16_t>& samples) {
   // decoded from a ramp stand apart.
   std::string heard;
   int64_t longest = 0, stray = 0;
-  for (auto [first, last] : runs) {
+  for (size_t r = 0; r < runs.size(); r++) {
+    auto [first, last] = runs[r];
     heard += " " + std::to_string(first) + ".." + std::to_string(last);
-    if (first < kRate || first > kRate + 32) {
+    if (first < kRate || first > kRate + (r == 0 ? firstRunLate : 32)) {
       stray += last - first + 1;
       continue;
     }
     longest = std::max(longest, last - first + 1);
     EXPECT_LT(last, 2 * kRate + kRate / 5) << "playback ran far past the loop end; heard" << heard;
   }
-  EXPECT_TRUE(runs[0].first >= kRate && runs[0].first <= kRate + 32)
+  EXPECT_TRUE(runs[0].first >= kRate && runs[0].first <= kRate + firstRunLate)
       << "playback did not start at the loop start; heard" << heard;
   EXPECT_LT(stray, 100) << "playback went on elsewhere than at the loop start; heard" << heard;
   EXPECT_GE(longest, kRate - kRate / 50) << "no run played the whole section; heard" << heard;
@@ -247,6 +250,7 @@ class RealWindow : public ::testing::Test {
   void TearDown() override {
     Stop(player_);
     StopDiskAudioPipe(&audio_);
+    StopPulseServer(&pulse_);
     ClosePeerDisplay();
     Stop(xvfb_);
     if (HasFailure()) {
@@ -327,6 +331,7 @@ class RealWindow : public ::testing::Test {
   fs::path work_;
   unsigned long window_ = 0;
   DiskAudioPipe audio_;
+  PulseServer pulse_;
 };
 
 TEST_F(RealWindow, DropPlayPauseAndClose) {
@@ -393,6 +398,48 @@ TEST_F(RealWindow, DropPlayPauseAndClose) {
 
   StopDiskAudioPipe(&audio_);
   ExpectLoopHeard(GetDiskAudioSamples(&audio_));
+}
+
+// As users have it, through a sound server: PulseAudio with a null sink, the player on SDL's
+// pulseaudio driver, and what the sink plays recorded at its monitor. While the drop prompt
+// shows, no stream plays into the sink; the loop is heard there as on the disk driver; on the
+// paused screen the player's stream goes away again and the sink is idle.
+TEST_F(RealWindow, PlaysThroughAPulseAudioServer) {
+  std::string failure = StartPulseServer(&pulse_, (work_ / "pulse").string());
+  if (!failure.empty()) GTEST_SKIP() << failure;
+  ASSERT_EQ(StartPulseRecording(&pulse_), 0);
+  std::vector<std::string> env = PulseClientEnvironment(pulse_);
+  env.push_back("SDL_AUDIODRIVER=pulseaudio");
+  StartPlayer(env);
+  ASSERT_NE(window_, 0u) << "no window titled Tamsurel";
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(ListPulseSinkInputs(pulse_), "") << "a stream plays into the sink at the drop prompt";
+  EXPECT_NE(GetPulseSinkState(pulse_), "RUNNING");
+
+  ASSERT_EQ(DropFilesOnWindow(window_, {sound_}), 0);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
+  auto isPaused = [](const Screen& s) { return LitInLine(s, kPausedHint) > 0; };
+  Screen playing =
+      PressUntilShown([&] { PressKey(XK_space); },
+                      [&](const Screen& s) { return !isPaused(s) && s.LitIn(0, 1000, 1920, 80) > 0; });
+  ASSERT_FALSE(isPaused(playing)) << "playback did not start";
+  EXPECT_EQ(GetPulseSinkState(pulse_), "RUNNING") << "the sound does not reach the server";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+  PressUntilShown([&] { ClickInside(); }, isPaused);
+  auto idleBy = Clock::now() + std::chrono::milliseconds(1500);
+  while (!ListPulseSinkInputs(pulse_).empty() && Clock::now() < idleBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ListPulseSinkInputs(pulse_), "") << "the stream stayed on the paused screen";
+  EXPECT_NE(GetPulseSinkState(pulse_), "RUNNING");
+
+  AskWindowToClose(window_);
+  EXPECT_EQ(WaitForExit(player_, 1000), 0);
+  player_ = -1;
+  // A stream that starts on an idle null sink loses its first few hundred frames at the monitor
+  // (a plain pacat of the same frames loses as many), so the first run may begin late.
+  ExpectLoopHeard(StopPulseServer(&pulse_), 1024);
 }
 
 // A file manager closed mid-drag leaves the player's answers addressed to a window that is gone.
