@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -107,8 +108,8 @@ static void RunOutputCloser(void) {
   std::unique_lock<std::mutex> hold(backend->OutputLock);
   while (!backend->CloserStopAsked) {
     if (!backend->OutputResting || !IsOutputRunning()) {
-      backend->OutputRestChanged.wait(hold);
-    } else if (backend->OutputRestChanged.wait_until(hold, backend->OutputRestEnd) ==
+      backend->Closer->RestChanged.wait(hold);
+    } else if (backend->Closer->RestChanged.wait_until(hold, backend->OutputRestEnd) ==
                    std::cv_status::timeout &&
                backend->OutputResting && std::chrono::steady_clock::now() >= backend->OutputRestEnd) {
       StopOutput();
@@ -124,10 +125,14 @@ int OpenSoundService(void) {
   std::lock_guard<std::mutex> hold(backend->OutputLock);
   backend->CloserStopAsked = 0;
   backend->OutputResting = 0;
+  // Without the closer the output simply runs on from its first sound.
+  backend->Closer = new (std::nothrow) SdlOutputCloser;
+  if (backend->Closer == nullptr) return 0;
   try {
-    backend->OutputCloser = std::thread(RunOutputCloser);
+    backend->Closer->Thread = std::thread(RunOutputCloser);
   } catch (const std::system_error&) {
-    // Without the closer the output simply runs on from its first sound.
+    delete backend->Closer;
+    backend->Closer = nullptr;
   }
   return 0;
 }
@@ -138,8 +143,12 @@ void CloseSoundService(void) {
     std::lock_guard<std::mutex> hold(backend->OutputLock);
     backend->CloserStopAsked = 1;
   }
-  backend->OutputRestChanged.notify_all();
-  if (backend->OutputCloser.joinable()) backend->OutputCloser.join();
+  if (backend->Closer != nullptr) {
+    backend->Closer->RestChanged.notify_all();
+    backend->Closer->Thread.join();
+    delete backend->Closer;
+    backend->Closer = nullptr;
+  }
   {
     std::lock_guard<std::mutex> hold(backend->OutputLock);
     StopOutput();
@@ -170,7 +179,7 @@ void RestSoundOutput(void) {
     backend->OutputResting = 1;
     backend->OutputRestEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(OUTPUT_REST_MS);
   }
-  backend->OutputRestChanged.notify_all();
+  if (backend->Closer != nullptr) backend->Closer->RestChanged.notify_all();
 }
 
 int IsSoundOutputRunning(void) {

@@ -12,6 +12,14 @@
 
 #include "media/core/input_state.h"
 
+// The closer's thread and the signal it waits on, made when the sound service opens and
+// destroyed when it closes: never at exit, where a joinable thread would abort the program
+// and a signal with its waiter still on it would hang it (an exit on a lost X connection).
+struct SdlOutputCloser {
+  std::condition_variable RestChanged;
+  std::thread Thread;
+};
+
 struct SdlBackendState {
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
@@ -32,9 +40,8 @@ struct SdlBackendState {
   SDL_AudioDeviceID AudioDevice = 0;
   int AudioSubsystemStarted = 0;
   int SilentOutputRunning = 0;
-  int RequestedRate = 0;  // the sound rate the running output was started for
-  std::condition_variable OutputRestChanged;
-  std::thread OutputCloser;
+  int RequestedRate = 0;              // the sound rate the running output was started for
+  SdlOutputCloser* Closer = nullptr;  // while the sound service is open
   int OutputResting = 0;
   std::chrono::steady_clock::time_point OutputRestEnd;
   int CloserStopAsked = 0;

@@ -442,6 +442,21 @@ TEST_F(RealWindow, PlaysThroughAPulseAudioServer) {
   ExpectLoopHeard(StopPulseServer(&pulse_), 1024);
 }
 
+// The X server going away ends the player as Xlib ends it (a line and status 1), with its audio
+// output's closer still waiting: an exit, not an abort or a hang.
+TEST_F(RealWindow, ServerGoneEndsThePlayerWithoutACrash) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u) << "no window titled Tamsurel";
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  ClosePeerDisplay();
+  Stop(xvfb_);
+  int status = WaitForExit(player_, 3000);
+  player_ = -1;
+  EXPECT_NE(status, -999) << "the player died of a signal";
+  EXPECT_NE(status, -1000) << "the player did not end";
+  EXPECT_EQ(status, 1);
+}
+
 // A file manager closed mid-drag leaves the player's answers addressed to a window that is gone.
 TEST_F(RealWindow, DragWhoseSourceVanishesLeavesThePlayerRunning) {
   StartPlayer();
