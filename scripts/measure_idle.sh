@@ -4,14 +4,17 @@
 # drop prompt, the start prompt and the paused screen against that bare window presenting one
 # static picture; its CPU and resident memory while playing a 10- and a 60-minute file against
 # ffplay's spectrum view (-showmode 2, 1920 x 1080) and against the size of the PCM; and the
-# bytes SDL's disk audio driver writes while the drop prompt shows.
+# bytes SDL's disk audio driver writes while the drop prompt shows; then the audio device's
+# reopening delay (bench/sdl/bench_audio_reopen.cpp, on the disk driver). Each figure is printed
+# with the target it is held to.
 #
 #   scripts/measure_idle.sh [seconds per reading]     (default 10)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-10}
-"$top/scripts/setup.sh"
-"$top/scripts/build.sh" release tamsurel tamsurel_x11_peer tamsurel_present_counter tamsurel_bare_window >/dev/null
+"$top/scripts/setup.sh" packages-run.txt packages-test.txt
+"$top/scripts/build.sh" release tamsurel tamsurel_x11_peer tamsurel_present_counter tamsurel_bare_window \
+  tamsurel_bench_sdl >/dev/null
 build="$top/build/release"
 peer="$build/tests/tamsurel_x11_peer"
 
@@ -154,17 +157,21 @@ kill $player $bare 2>/dev/null || true
 pcm_mib() { awk -v m="$1" 'BEGIN {printf "%.1f", m * 60 * 44100 * 4 / 1048576}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 echo "launch to the first present (median of 5): player ${player_launch} s, bare SDL software window ${bare_launch} s" \
-  "($(ratio "$player_launch" "$bare_launch") x)"
+  "($(ratio "$player_launch" "$bare_launch") x; target at most 1.3 x)"
 echo "idle player: ${idle_rss} MiB resident, ${idle_threads} threads"
-echo "CPU of one core, player against the bare window presenting a static picture:"
+echo "CPU of one core, player against the bare window presenting a static picture (target at most 1.2 x):"
 echo "  drop prompt   ${prompt_cpu}% against ${prompt_bare}% ($(ratio "$prompt_cpu" "$prompt_bare") x), ${prompt_shown} pictures/s shown"
 echo "  start prompt  ${start_cpu}% against ${start_bare}% ($(ratio "$start_cpu" "$start_bare") x), ${start_shown} pictures/s shown"
 echo "  paused screen ${paused_cpu}% against ${paused_bare}% ($(ratio "$paused_cpu" "$paused_bare") x), ${paused_shown} pictures/s shown"
+echo "playing, against ffplay -showmode 2 at 1920 x 1080 (memory target: at most 1.1 x PCM above the idle player;"
+echo "CPU target: at most 0.1 x ffplay's):"
 for minutes in 10 60; do
   pcm=$(pcm_mib $minutes)
-  echo "playing a $minutes-minute file (PCM $pcm MiB): player ${play_rss[$minutes]} MiB resident" \
-    "($(ratio "$(awk -v r="${play_rss[$minutes]}" -v i="$idle_rss" 'BEGIN {print r - i}')" "$pcm") x PCM above idle)," \
-    "${play_cpu[$minutes]}% CPU, ${play_shown[$minutes]} pictures/s shown; ffplay -showmode 2 ${ff_rss[$minutes]} MiB, ${ff_cpu[$minutes]}% CPU" \
+  above=$(awk -v r="${play_rss[$minutes]}" -v i="$idle_rss" 'BEGIN {print r - i}')
+  echo "  $minutes-minute file (PCM $pcm MiB): player ${play_rss[$minutes]} MiB resident ($(ratio "$above" "$pcm") x PCM above idle)," \
+    "${play_cpu[$minutes]}% CPU, ${play_shown[$minutes]} pictures/s shown; ffplay ${ff_rss[$minutes]} MiB, ${ff_cpu[$minutes]}% CPU" \
     "(CPU $(ratio "${play_cpu[$minutes]}" "${ff_cpu[$minutes]}") x)"
 done
-echo "disk audio bytes written while the drop prompt showed ${seconds} s: ${prompt_audio}"
+echo "disk audio bytes written while the drop prompt showed ${seconds} s, from its first second on: ${prompt_audio} (target 0)"
+echo "audio device: a sound's first mixed frames on a closed device (reopened) against an open one:"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$build/bench/tamsurel_bench_sdl" 2>/dev/null | grep '^BM_'
