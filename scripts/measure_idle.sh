@@ -134,11 +134,13 @@ for minutes in 10 60; do
     "$peer" drop "$window" "$work/tone 60.wav"
     wait_settled $player
   fi
-  press_until playing
+  # ffplay's window may take the keyboard focus as it appears, which pauses the player: it
+  # starts first, and the presses that start playback give the player the focus back.
   SDL_DISKAUDIOFILE=/dev/null ffplay -loglevel quiet -showmode 2 -loop 0 -x 1920 -y 1080 "$work/tone $minutes.wav" &
   ffplay=$!
   pids+=($ffplay)
   sleep 3
+  press_until playing
   read -r play_cpu[$minutes] ff_cpu[$minutes] play_shown[$minutes] <<< "$(cpu_side_by_side $player $ffplay)"
   play_rss[$minutes]=$(rss_mib $player)
   ff_rss[$minutes]=$(rss_mib $ffplay)
@@ -175,3 +177,14 @@ done
 echo "disk audio bytes written while the drop prompt showed ${seconds} s, from its first second on: ${prompt_audio} (target 0)"
 echo "audio device: a sound's first mixed frames on a closed device (reopened) against an open one:"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$build/bench/tamsurel_bench_sdl" 2>/dev/null | grep '^BM_'
+# The same through a PulseAudio server of the run's own (a null sink), as users have it.
+pulse="$work/pulse"
+mkdir -p "$pulse"
+XDG_RUNTIME_DIR="$pulse" HOME="$pulse" pulseaudio -n --daemonize=no --system=false --use-pid-file=no \
+  --exit-idle-time=-1 -L "module-null-sink rate=44100 sink_name=measure_null" \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$pulse/native" >/dev/null 2>&1 &
+pids+=($!)
+export PULSE_SERVER="unix:$pulse/native"
+for _ in $(seq 100); do HOME="$pulse" pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+echo "the same on SDL's pulseaudio driver, through a PulseAudio server with a null sink:"
+HOME="$pulse" XDG_RUNTIME_DIR="$pulse" SDL_AUDIODRIVER=pulseaudio "$build/bench/tamsurel_bench_sdl" 2>/dev/null | grep '^BM_'
