@@ -413,7 +413,7 @@ TEST_F(RealWindow, PlaysThroughAPulseAudioServer) {
   StartPlayer(env);
   ASSERT_NE(window_, 0u) << "no window titled Tamsurel";
   WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(ListPulseSinkInputs(pulse_), "") << "a stream plays into the sink at the drop prompt";
   EXPECT_NE(GetPulseSinkState(pulse_), "RUNNING");
 
@@ -425,7 +425,7 @@ TEST_F(RealWindow, PlaysThroughAPulseAudioServer) {
                       [&](const Screen& s) { return !isPaused(s) && s.LitIn(0, 1000, 1920, 80) > 0; });
   ASSERT_FALSE(isPaused(playing)) << "playback did not start";
   EXPECT_EQ(GetPulseSinkState(pulse_), "RUNNING") << "the sound does not reach the server";
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
   PressUntilShown([&] { ClickInside(); }, isPaused);
   auto idleBy = Clock::now() + std::chrono::milliseconds(1500);
