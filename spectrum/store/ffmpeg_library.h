@@ -57,6 +57,7 @@ extern "C" {
 // clang-format on
 
 struct FfmpegLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a member is declared by the name
 #define FFMPEG_DECLARE_FUNCTION(library, name) decltype(&::name) name;
   FFMPEG_FUNCTIONS(FFMPEG_DECLARE_FUNCTION)
 #undef FFMPEG_DECLARE_FUNCTION
