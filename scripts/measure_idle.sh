@@ -18,19 +18,8 @@ seconds=${1:-10}
 build="$top/build/release"
 peer="$build/tests/tamsurel_x11_peer"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$top/scripts/xvfb_session.sh"
 
-exec 3<> "$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
 export SDL_AUDIODRIVER=disk
 
 # A tone in noise, so that the bars move on every picture while a file plays.
