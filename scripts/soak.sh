@@ -52,17 +52,26 @@ player=$!
 pids+=($player)
 window=$("$peer" find Tamsurel)
 "$peer" drop "$window" "$sound"
-sleep 0.5
-"$peer" key "$window" space
 
+# ffplay's window may take the keyboard focus as it appears, which pauses the player: it starts
+# first. A held key toggles between playing and paused on every pass, so the key is pressed
+# until the player shows moving bars (a picture every pass).
 ffplay -loglevel quiet -showmode 2 -loop 0 -x 1920 -y 1080 "$sound" &
 ffplay=$!
 pids+=($ffplay)
+sleep 2
 
 rss() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 count() { cat "$work/presented" 2>/dev/null || echo 0; }
 ticks=$(getconf CLK_TCK)
+
+for _ in 1 2 3 4 5 6 7 8; do
+  "$peer" key "$window" space
+  sleep 1
+  shown=$(count); sleep 1
+  (($(count) - shown >= 30)) && break
+done
 
 sleep 10
 rss_start=$(rss $player)
