@@ -10,8 +10,6 @@
 
 namespace {
 
-const FfmpegLibrary* Ff = nullptr;  // set before any other function here runs
-
 enum { FFMPEG_MAX_STALLS = 64 };
 
 // FFmpeg's demuxers allocate some blocks at sizes read from the file (a RIFF LIST chunk's
@@ -37,12 +35,12 @@ struct FfmpegDecode {
 };
 
 void FreeFfmpegDecode(FfmpegDecode* decode) {
-  Ff->av_frame_free(&decode->Frame);
-  Ff->av_packet_free(&decode->Packet);
-  Ff->swr_free(&decode->Resampler);
-  Ff->av_channel_layout_uninit(&decode->InLayout);
-  Ff->av_channel_layout_uninit(&decode->StoreLayout);
-  Ff->avcodec_free_context(&decode->Codec);
+  gFfmpeg.av_frame_free(&decode->Frame);
+  gFfmpeg.av_packet_free(&decode->Packet);
+  gFfmpeg.swr_free(&decode->Resampler);
+  gFfmpeg.av_channel_layout_uninit(&decode->InLayout);
+  gFfmpeg.av_channel_layout_uninit(&decode->StoreLayout);
+  gFfmpeg.avcodec_free_context(&decode->Codec);
   CloseFfmpegInput(&decode->Format);
   FreePcmBuffer(&decode->Pcm);
 }
@@ -52,22 +50,23 @@ int OpenFfmpegStream(FfmpegDecode* decode, const StoreSource* source) {
   if (OpenFfmpegInput(source, &decode->Format) != 0) return -1;
   AVFormatContext* format = decode->Format;
   // From here on FFmpeg knows the container: a failure says what is wrong with the file.
-  if (Ff->avformat_find_stream_info(format, nullptr) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
+  if (gFfmpeg.avformat_find_stream_info(format, nullptr) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->StreamIndex = -1;
   for (unsigned i = 0; i < format->nb_streams && decode->StreamIndex < 0; i++)
     if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) decode->StreamIndex = int(i);
   if (decode->StreamIndex < 0) return NoteStoreLoadFailure(STORE_LOAD_NO_DECODER);
   AVStream* stream = format->streams[decode->StreamIndex];
-  const AVCodec* codec = Ff->avcodec_find_decoder(stream->codecpar->codec_id);
+  const AVCodec* codec = gFfmpeg.avcodec_find_decoder(stream->codecpar->codec_id);
   if (codec == nullptr) return NoteStoreLoadFailure(STORE_LOAD_NO_DECODER);
-  if ((decode->Codec = Ff->avcodec_alloc_context3(codec)) == nullptr)
+  if ((decode->Codec = gFfmpeg.avcodec_alloc_context3(codec)) == nullptr)
     return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
-  if (Ff->avcodec_parameters_to_context(decode->Codec, stream->codecpar) < 0)
+  if (gFfmpeg.avcodec_parameters_to_context(decode->Codec, stream->codecpar) < 0)
     return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->Codec->thread_count = 1;
-  if (Ff->avcodec_open2(decode->Codec, codec, nullptr) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
-  decode->Packet = Ff->av_packet_alloc();
-  decode->Frame = Ff->av_frame_alloc();
+  if (gFfmpeg.avcodec_open2(decode->Codec, codec, nullptr) < 0)
+    return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
+  decode->Packet = gFfmpeg.av_packet_alloc();
+  decode->Frame = gFfmpeg.av_frame_alloc();
   if (decode->Packet == nullptr || decode->Frame == nullptr)
     return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   for (unsigned i = 0; i < format->nb_streams; i++)
@@ -78,25 +77,25 @@ int OpenFfmpegStream(FfmpegDecode* decode, const StoreSource* source) {
 // The frame's channel layout, or the usual one for its channel count when it names none.
 int CopyNamedLayout(AVChannelLayout* layout, const AVFrame* frame) {
   if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
-    return Ff->av_channel_layout_copy(layout, &frame->ch_layout);
-  Ff->av_channel_layout_default(layout, frame->ch_layout.nb_channels);
+    return gFfmpeg.av_channel_layout_copy(layout, &frame->ch_layout);
+  gFfmpeg.av_channel_layout_default(layout, frame->ch_layout.nb_channels);
   return 0;
 }
 
 // Sets the resampler to turn this frame's layout into the store's, which the first frame fixed.
 int ConfigureResampler(FfmpegDecode* decode, const AVFrame* frame) {
-  Ff->av_channel_layout_uninit(&decode->InLayout);
-  if (Ff->av_channel_layout_copy(&decode->InLayout, &frame->ch_layout) < 0) return -1;
+  gFfmpeg.av_channel_layout_uninit(&decode->InLayout);
+  if (gFfmpeg.av_channel_layout_copy(&decode->InLayout, &frame->ch_layout) < 0) return -1;
   decode->InFormat = frame->format;
   decode->InRate = frame->sample_rate;
   AVChannelLayout in = {};
   if (CopyNamedLayout(&in, frame) < 0) return -1;
-  Ff->swr_free(&decode->Resampler);
-  int result =
-      Ff->swr_alloc_set_opts2(&decode->Resampler, &decode->StoreLayout, AV_SAMPLE_FMT_S16, decode->SampleRate,
-                              &in, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-  Ff->av_channel_layout_uninit(&in);
-  if (result < 0 || Ff->swr_init(decode->Resampler) < 0) return -1;
+  gFfmpeg.swr_free(&decode->Resampler);
+  int result = gFfmpeg.swr_alloc_set_opts2(&decode->Resampler, &decode->StoreLayout, AV_SAMPLE_FMT_S16,
+                                           decode->SampleRate, &in, AVSampleFormat(frame->format),
+                                           frame->sample_rate, 0, nullptr);
+  gFfmpeg.av_channel_layout_uninit(&in);
+  if (result < 0 || gFfmpeg.swr_init(decode->Resampler) < 0) return -1;
   return 0;
 }
 
@@ -104,15 +103,15 @@ int ConfigureResampler(FfmpegDecode* decode, const AVFrame* frame) {
 int ConvertFrame(FfmpegDecode* decode, const AVFrame* frame) {
   if (decode->Resampler == nullptr) return 0;
   int inFrames = frame != nullptr ? frame->nb_samples : 0;
-  int outFrames = Ff->swr_get_out_samples(decode->Resampler, inFrames);
+  int outFrames = gFfmpeg.swr_get_out_samples(decode->Resampler, inFrames);
   if (outFrames < 0) return -1;
   int64_t blockBytes = int64_t(decode->Channels) * 2;
   if (outFrames == 0) return 0;
   if (ReservePcmBuffer(&decode->Pcm, int64_t(outFrames) * blockBytes) != 0) return -1;
   uint8_t* out = decode->Pcm.Bytes + decode->Pcm.Size;
-  int got = Ff->swr_convert(decode->Resampler, &out, outFrames,
-                            frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                            inFrames);
+  int got = gFfmpeg.swr_convert(
+      decode->Resampler, &out, outFrames,
+      frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inFrames);
   if (got < 0) return -1;
   decode->Pcm.Size += int64_t(got) * blockBytes;
   return 0;
@@ -124,7 +123,7 @@ int TakeFrame(FfmpegDecode* decode, const AVFrame* frame) {
   if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0) return 0;
   bool sameInput = decode->Resampler != nullptr && frame->format == decode->InFormat &&
                    frame->sample_rate == decode->InRate &&
-                   Ff->av_channel_layout_compare(&frame->ch_layout, &decode->InLayout) == 0;
+                   gFfmpeg.av_channel_layout_compare(&frame->ch_layout, &decode->InLayout) == 0;
   if (!sameInput) {
     if (decode->Resampler == nullptr) {
       decode->Channels = frame->ch_layout.nb_channels;
@@ -141,11 +140,11 @@ int TakeFrame(FfmpegDecode* decode, const AVFrame* frame) {
 // Receives every frame the decoder has ready: 0, or -1 when memory or conversion fails.
 int DrainDecoder(FfmpegDecode* decode) {
   for (;;) {
-    int result = Ff->avcodec_receive_frame(decode->Codec, decode->Frame);
+    int result = gFfmpeg.avcodec_receive_frame(decode->Codec, decode->Frame);
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
     if (result < 0) return 0;
     result = TakeFrame(decode, decode->Frame);
-    Ff->av_frame_unref(decode->Frame);
+    gFfmpeg.av_frame_unref(decode->Frame);
     if (result != 0) return -1;
   }
 }
@@ -156,7 +155,7 @@ int DecodeFfmpegFrames(FfmpegDecode* decode) {
   int64_t rate = stream->codecpar->sample_rate;
   int channels = stream->codecpar->ch_layout.nb_channels;
   if (stream->duration > 0 && rate > 0 && channels > 0) {
-    int64_t frames = Ff->av_rescale_q(stream->duration, stream->time_base, AVRational{1, int(rate)});
+    int64_t frames = gFfmpeg.av_rescale_q(stream->duration, stream->time_base, AVRational{1, int(rate)});
     // A length guessed from the bit rate can be far off either way; only a stated one refuses
     // the file before it is decoded, and the buffer's budget stops the rest as they grow.
     if (decode->Format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
@@ -169,16 +168,16 @@ int DecodeFfmpegFrames(FfmpegDecode* decode) {
   int64_t packetsLeft = decode->FileBytes + 65536;
   int stalls = 0;
   while (packetsLeft-- > 0) {
-    int result = Ff->av_read_frame(decode->Format, decode->Packet);
+    int result = gFfmpeg.av_read_frame(decode->Format, decode->Packet);
     if (result == AVERROR(EAGAIN) && ++stalls < FFMPEG_MAX_STALLS) continue;
     if (result < 0) break;
     stalls = 0;
     if (decode->Packet->stream_index == decode->StreamIndex)
-      result = Ff->avcodec_send_packet(decode->Codec, decode->Packet);
-    Ff->av_packet_unref(decode->Packet);
+      result = gFfmpeg.avcodec_send_packet(decode->Codec, decode->Packet);
+    gFfmpeg.av_packet_unref(decode->Packet);
     if (result >= 0 && DrainDecoder(decode) != 0) return -1;
   }
-  if (Ff->avcodec_send_packet(decode->Codec, nullptr) >= 0 && DrainDecoder(decode) != 0) return -1;
+  if (gFfmpeg.avcodec_send_packet(decode->Codec, nullptr) >= 0 && DrainDecoder(decode) != 0) return -1;
   return ConvertFrame(decode, nullptr);
 }
 
@@ -186,16 +185,15 @@ int DecodeFfmpegFrames(FfmpegDecode* decode) {
 
 SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
   const char* reason = "";
-  Ff = OpenFfmpegLibrary(&reason);
-  if (Ff == nullptr) {
+  if (OpenFfmpegLibrary(&reason) == nullptr) {
     // The last decoder: without it the file has none, and the failure's text says why.
     std::string text = std::string("FFmpeg's libraries did not load (") + reason + ")";
     NoteStoreLoadFailureText(STORE_LOAD_NO_DECODER, text.c_str());
     return STORE_DECODER_DECLINED;
   }
-  Ff->av_log_set_level(AV_LOG_QUIET);
+  gFfmpeg.av_log_set_level(AV_LOG_QUIET);
   int64_t blockLimit = source->FileBytes > INT_MAX / 4 ? INT_MAX : source->FileBytes * 4;
-  Ff->av_max_alloc(size_t(blockLimit > kFfmpegMinBlockLimit ? blockLimit : kFfmpegMinBlockLimit));
+  gFfmpeg.av_max_alloc(size_t(blockLimit > kFfmpegMinBlockLimit ? blockLimit : kFfmpegMinBlockLimit));
   FfmpegDecode decode = {};
   decode.FileBytes = source->FileBytes;
   SampleStoreHandle handle = STORE_DECODER_DECLINED;

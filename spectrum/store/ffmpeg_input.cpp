@@ -11,8 +11,6 @@
 
 namespace {
 
-const FfmpegLibrary* Ff = nullptr;  // set by OpenFfmpegInput before anything else here runs
-
 enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20 };
 
 // Demuxers that read one audio file from its own bytes and name no other resource. Left out
@@ -57,23 +55,23 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 void FreeFfmpegCursorIo(AVIOContext** io) {
   if (*io == nullptr) return;
-  Ff->av_freep(&(*io)->opaque);
-  Ff->av_freep(&(*io)->buffer);
-  Ff->avio_context_free(io);
+  gFfmpeg.av_freep(&(*io)->opaque);
+  gFfmpeg.av_freep(&(*io)->buffer);
+  gFfmpeg.avio_context_free(io);
 }
 
 AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
-  FfmpegCursor* cursor = static_cast<FfmpegCursor*>(Ff->av_mallocz(sizeof(FfmpegCursor)));
-  uint8_t* buffer = static_cast<uint8_t*>(Ff->av_malloc(FFMPEG_IO_BYTES));
+  FfmpegCursor* cursor = static_cast<FfmpegCursor*>(gFfmpeg.av_mallocz(sizeof(FfmpegCursor)));
+  uint8_t* buffer = static_cast<uint8_t*>(gFfmpeg.av_malloc(FFMPEG_IO_BYTES));
   AVIOContext* io = nullptr;
   if (cursor != nullptr && buffer != nullptr) {
     *cursor = {fileno(source->File), 0, source->FileBytes};
-    io = Ff->avio_alloc_context(buffer, FFMPEG_IO_BYTES, 0, cursor, ReadFfmpegCursor, nullptr,
-                                SeekFfmpegCursor);
+    io = gFfmpeg.avio_alloc_context(buffer, FFMPEG_IO_BYTES, 0, cursor, ReadFfmpegCursor, nullptr,
+                                    SeekFfmpegCursor);
   }
   if (io == nullptr) {
-    Ff->av_free(cursor);
-    Ff->av_free(buffer);
+    gFfmpeg.av_free(cursor);
+    gFfmpeg.av_free(buffer);
   }
   return io;
 }
@@ -83,9 +81,9 @@ AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
 int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
   *format = nullptr;
   const char* reason = "";
-  if ((Ff = OpenFfmpegLibrary(&reason)) == nullptr) return -1;
+  if (OpenFfmpegLibrary(&reason) == nullptr) return -1;
   AVIOContext* io = MakeFfmpegCursorIo(source);
-  AVFormatContext* opened = io != nullptr ? Ff->avformat_alloc_context() : nullptr;
+  AVFormatContext* opened = io != nullptr ? gFfmpeg.avformat_alloc_context() : nullptr;
   if (opened == nullptr) {
     FreeFfmpegCursorIo(&io);
     return -1;
@@ -98,11 +96,11 @@ int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
   // The demuxer that probing picks is refused before it reads a header unless it is listed,
   // and an empty protocol list leaves nothing that could be opened by name, nested or not.
   AVDictionary* options = nullptr;
-  int result = Ff->av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
-  if (result >= 0) result = Ff->av_dict_set(&options, "protocol_whitelist", "", 0);
-  if (result < 0) Ff->avformat_free_context(opened);
-  else result = Ff->avformat_open_input(&opened, "", nullptr, &options);
-  Ff->av_dict_free(&options);
+  int result = gFfmpeg.av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+  if (result >= 0) result = gFfmpeg.av_dict_set(&options, "protocol_whitelist", "", 0);
+  if (result < 0) gFfmpeg.avformat_free_context(opened);
+  else result = gFfmpeg.avformat_open_input(&opened, "", nullptr, &options);
+  gFfmpeg.av_dict_free(&options);
   if (result < 0) {
     FreeFfmpegCursorIo(&io);
     return -1;
@@ -114,6 +112,6 @@ int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
 void CloseFfmpegInput(AVFormatContext** format) {
   if (*format == nullptr) return;
   AVIOContext* io = (*format)->pb;
-  Ff->avformat_close_input(format);
+  gFfmpeg.avformat_close_input(format);
   FreeFfmpegCursorIo(&io);
 }

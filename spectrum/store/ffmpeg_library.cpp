@@ -45,6 +45,8 @@ bool LoadFfmpegLibrary(void) {
 
 }  // namespace
 
+const FfmpegLibrary& gFfmpeg = gLibrary;
+
 const FfmpegLibrary* OpenFfmpegLibrary(const char** reason) {
   // A function-local static: the first caller loads, and a caller on another thread waits.
   static const bool loaded = LoadFfmpegLibrary();

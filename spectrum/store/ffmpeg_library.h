@@ -66,3 +66,6 @@ struct FfmpegLibrary {
 // The table, its libraries opened by the first call and kept for the rest of the run; null
 // when one of them or one of its functions is missing, with the reason in `reason`.
 const FfmpegLibrary* OpenFfmpegLibrary(const char** reason);
+// The same table, for the decoder's calls once OpenFfmpegLibrary has given it: filled by the
+// first call alone (other threads wait for it) and only read after.
+extern const FfmpegLibrary& gFfmpeg;
