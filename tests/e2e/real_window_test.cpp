@@ -425,7 +425,8 @@ TEST_F(RealWindow, PlaysThroughAPulseAudioServer) {
                       [&](const Screen& s) { return !isPaused(s) && s.LitIn(0, 1000, 1920, 80) > 0; });
   ASSERT_FALSE(isPaused(playing)) << "playback did not start";
   EXPECT_EQ(GetPulseSinkState(pulse_), "RUNNING") << "the sound does not reach the server";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Long enough to hear the whole section once after the server's start-up latency.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
   PressUntilShown([&] { ClickInside(); }, isPaused);
   auto idleBy = Clock::now() + std::chrono::milliseconds(1500);
