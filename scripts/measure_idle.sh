@@ -90,13 +90,14 @@ pids+=($player)
 window=$("$peer" find Tamsurel)
 sleep 1
 audio_bytes() { stat -c %s "$work/player audio.raw" 2>/dev/null || echo 0; }
-# A held key toggles between playing and paused on every pass, so a press can land in either:
-# press until the player shows the wanted screen. Playing, the bars move and pictures are
-# shown (counted in sixties); paused, none are, and the audio device has closed.
+# A key held across passes pauses and resumes again, so a press can land in either screen:
+# press, held a little longer each time, until the player shows the wanted screen. Playing,
+# the bars move and a picture is shown every pass; paused, none are, and the audio device has
+# closed.
 press_until() {
   local shown audio playing
-  for _ in 1 2 3 4 5 6 7 8; do
-    "$peer" key "$window" space
+  for hold in 20 30 40 50 60 70 80 90 100 110 120 130; do
+    "$peer" key "$window" space $hold
     sleep 1
     shown=$(presented); audio=$(audio_bytes); sleep 2
     playing=no; (($(presented) - shown >= 60)) && playing=yes
@@ -104,7 +105,7 @@ press_until() {
       return
     fi
   done
-  echo "measure_idle: the player never showed the $1 screen" >&2
+  echo "measure_idle: the player never showed the $1 screen (last: playing $playing, $(presented) pictures, audio $audio to $(audio_bytes) bytes)" >&2
   exit 1
 }
 idle_rss=$(rss_mib $player)

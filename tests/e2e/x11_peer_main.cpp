@@ -1,5 +1,5 @@
 // Command-line form of the X11 peer, for scripts run by hand (the soak run):
-//   tamsurel_x11_peer find TITLE | drop WINDOW PATH... | close WINDOW | key WINDOW KEYSYM-NAME
+//   tamsurel_x11_peer find TITLE | drop WINDOW PATH... | close WINDOW | key WINDOW KEYSYM-NAME [MS]
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -11,10 +11,10 @@
 
 int main(int argc, char** argv) {
   if (argc < 3 || !OpenPeerDisplay(nullptr)) {
-    fprintf(
-        stderr,
-        "usage: %s find TITLE | drop WINDOW PATH... | close WINDOW | key WINDOW NAME (with DISPLAY set)\n",
-        argv[0]);
+    fprintf(stderr,
+            "usage: %s find TITLE | drop WINDOW PATH... | close WINDOW | key WINDOW NAME [MS] (with DISPLAY "
+            "set)\n",
+            argv[0]);
     return 2;
   }
   std::string command = argv[1];
@@ -26,12 +26,13 @@ int main(int argc, char** argv) {
   }
   unsigned long window = strtoul(argv[2], nullptr, 0);
   if (command == "drop") return DropFilesOnWindow(window, std::vector<std::string>(argv + 3, argv + argc));
-  if (command == "key" && argc == 4) {
+  if (command == "key" && (argc == 4 || argc == 5)) {
     // To the window named, even after another program's window took the focus; held for a
-    // few refreshes, so that the player's input test sees it.
+    // few refreshes (80 ms unless MS says), so that the player's input test sees it.
+    int holdMs = argc == 5 ? atoi(argv[4]) : 80;
     FocusWindow(window);
     SendKey(XStringToKeysym(argv[3]), true);
-    usleep(80000);
+    usleep(useconds_t(holdMs > 0 ? holdMs : 80) * 1000);
     SendKey(XStringToKeysym(argv[3]), false);
     return 0;
   }
