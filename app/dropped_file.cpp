@@ -18,6 +18,7 @@ SoundHandle MakeSoundFromStore(SampleStoreHandle store, int bufferCount) {
 
 // Loads the oldest dropped file; during playback the old store and sound go first, right after
 // the path has been taken. Results are kept as they come: a failed load simply names nothing.
+// The window goes on answering while the file decodes; a close meanwhile leaves no store.
 void LoadDroppedFile(int releaseCurrent) {
   DroppedPath[0] = '\0';
   TakeDroppedPath(DroppedPath, sizeof DroppedPath);
@@ -25,7 +26,7 @@ void LoadDroppedFile(int releaseCurrent) {
     ReleaseSampleStore(CurrentStore);
     ReleaseSound(CurrentSound);
   }
-  CurrentStore = LoadSampleStore(DroppedPath);
+  CurrentStore = LoadStoreWhilePumping(DroppedPath);
   CurrentSound = MakeSoundFromStore(CurrentStore, SOUND_BUFFER_COUNT);
   ReportDroppedFileFailure(DroppedPath, CurrentStore, CurrentSound);
 }

@@ -22,6 +22,8 @@ void ResetErrorMessages(void) {
 
 void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHandle sound) {
   const SampleStore* samples = GetSampleStore(store);
+  // A load called off by closing the window needs no word.
+  if (samples == nullptr && GetLastLoadFailure() == STORE_LOAD_CANCELLED) return;
   if (samples == nullptr) {
     fprintf(stderr, "Tamsurel: cannot load '%s': %s\n", path, GetLastLoadFailureText());
   } else if (sound < 0) {

@@ -22,6 +22,9 @@ void RunPlaying(void);
 // Dropped files.
 void LoadDroppedFile(int releaseCurrent);
 SoundHandle MakeSoundFromStore(SampleStoreHandle store, int bufferCount);
+// LoadSampleStore on a worker thread, the window pumped and a long load's progress shown
+// meanwhile; a window closed during the load cancels it (-1).
+SampleStoreHandle LoadStoreWhilePumping(const char* path);
 
 // The loop-section file read into CurrentLoopSection, and its bounds.
 int ReadLoopSection(void);

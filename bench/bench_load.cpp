@@ -1,61 +1,95 @@
-// Speed and peak memory of loading a 3-minute 44.1 kHz stereo file into a store, as WAV,
-// Ogg Vorbis, Ogg Opus, MP3 and FLAC, each beside the `ffmpeg` command decoding the same
-// file to raw 16-bit PCM, and the WAV load beside reading the file's bytes into memory.
+// Speed, CPU and peak memory of loading 10- and 60-minute 44.1 kHz stereo files into a store,
+// as WAV, Ogg Vorbis, Ogg Opus, MP3, FLAC and AAC, each beside two peers on the same file: an
+// in-process libavcodec decode (checked to give the store's frames) and the `ffmpeg -threads
+// 0` command; and the drop-to-start-prompt time of the player for the 60-minute files.
+// TAMSUREL_BENCH_FILES names a directory that keeps the encoded files between runs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "app/globals.h"
+#include "app/player.h"
+#include "libavcodec_peer.h"
+#include "media/media.h"
+#include "media/script/script.h"
 #include "spectrum/store/sample_store.h"
 #include "support/ffmpeg_tool.h"
 
 namespace {
 
-// Pink noise, independent per channel: about as hard to code as dense music.
-const char* kSourceInput =
-    "-f lavfi -i anoisesrc=d=180:c=pink:r=44100:a=0.25:seed=7 "
-    "-f lavfi -i anoisesrc=d=180:c=pink:r=44100:a=0.25:seed=11 -filter_complex amerge=inputs=2";
-
 struct BenchFormat {
-  const char* FileName;
+  const char* Extension;
   const char* EncodeOptions;
+  bool SameDecoder;  // the store's decoder is libavcodec's own, so the peer's bytes must match
 };
 
 const BenchFormat kFormats[] = {
-    {"three-minutes.wav", "-c:a pcm_s16le"},
-    {"three-minutes.ogg", "-c:a libvorbis -q:a 5"},
-    {"three-minutes.opus", "-c:a libopus -b:a 128k"},
-    {"three-minutes.mp3", "-c:a libmp3lame -b:a 192k"},
-    {"three-minutes.flac", "-c:a flac"},
+    {"wav", "-c:a pcm_s16le", true},
+    {"ogg", "-c:a libvorbis -q:a 5", false},
+    {"opus", "-c:a libopus -b:a 128k", false},
+    {"mp3", "-c:a libmp3lame -b:a 192k", true},
+    {"flac", "-c:a flac", true},
+    {"m4a", "-c:a aac -b:a 160k", true},
 };
+const int kMinutes[] = {10, 60};
 
 std::filesystem::path BenchDirectory() {
-  return std::filesystem::temp_directory_path() / ("tamsurel-bench-load-" + std::to_string(getpid()));
-}
-
-void RemoveBenchFiles() {
-  std::error_code ignored;
-  std::filesystem::remove_all(BenchDirectory(), ignored);
-}
-
-// Encodes every format once, on first use: the path of `format`, or "" when ffmpeg failed.
-std::string BenchFile(int format) {
-  static bool made = false, ok = true;
-  if (!made) {
-    made = true;
-    std::filesystem::create_directories(BenchDirectory());
-    atexit(RemoveBenchFiles);
-    for (const BenchFormat& f : kFormats)
-      ok = ok && RunFfmpeg(std::string(kSourceInput) + " " + f.EncodeOptions + " '" +
-                           (BenchDirectory() / f.FileName).string() + "'");
+  static std::filesystem::path directory;
+  if (directory.empty()) {
+    const char* kept = getenv("TAMSUREL_BENCH_FILES");
+    directory = kept != nullptr && kept[0] != '\0' ? std::filesystem::path(kept)
+                                                   : std::filesystem::temp_directory_path() /
+                                                         ("tamsurel-bench-load-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    if (kept == nullptr || kept[0] == '\0')
+      atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(BenchDirectory(), ignored);
+      });
   }
-  return ok ? (BenchDirectory() / kFormats[format].FileName).string() : "";
+  return directory;
+}
+
+// Pink noise, independent per channel: about as hard to code as dense music. Every format
+// of one length is encoded from the same WAV, made first.
+std::string BenchFile(int format, int minutes) {
+  std::filesystem::path path =
+      BenchDirectory() / (std::to_string(minutes) + "min." + kFormats[format].Extension);
+  std::filesystem::path source = BenchDirectory() / (std::to_string(minutes) + "min.wav");
+  std::string seconds = std::to_string(minutes * 60);
+  if (!std::filesystem::exists(source) &&
+      !RunFfmpeg("-f lavfi -i anoisesrc=d=" + seconds +
+                 ":c=pink:r=44100:a=0.25:seed=7 -f lavfi -i anoisesrc=d=" + seconds +
+                 ":c=pink:r=44100:a=0.25:seed=11 -filter_complex amerge=inputs=2 -c:a pcm_s16le '" +
+                 source.string() + "'"))
+    return "";
+  if (!std::filesystem::exists(path) &&
+      !RunFfmpeg("-i '" + source.string() + "' " + kFormats[format].EncodeOptions + " '" + path.string() +
+                 "'"))
+    return "";
+  return path.string();
+}
+
+double ProcessCpuSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double ChildrenCpuSeconds() {
+  rusage usage;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long StatusKilobytes(const char* field) {
@@ -102,65 +136,121 @@ double MeasurePeakOverStore(const std::string& path) {
   return ratio;
 }
 
-void BM_LoadSampleStore(benchmark::State& state, int format) {
-  std::string path = BenchFile(format);
+void BM_LoadSampleStore(benchmark::State& state, int format, int minutes) {
+  std::string path = BenchFile(format, minutes);
   int64_t bytes = 0;
+  double cpu = ProcessCpuSeconds();
   for (auto _ : state) {
     SampleStoreHandle handle = LoadSampleStore(path.c_str());
     const SampleStore* store = GetSampleStore(handle);
     if (store == nullptr) {
       state.SkipWithError("the file did not load");
-      break;
+      return;
     }
     bytes = store->FrameCount * store->BlockSize;
     ReleaseSampleStore(handle);
   }
+  state.counters["CpuSeconds"] =
+      benchmark::Counter(ProcessCpuSeconds() - cpu, benchmark::Counter::kAvgIterations);
   state.counters["StoreMB"] = double(bytes) / 1e6;
   state.counters["PeakOverStore"] = MeasurePeakOverStore(path);
 }
 
-void BM_FfmpegCommandToS16(benchmark::State& state, int format) {
-  std::string path = BenchFile(format);
+// The same file decoded in this process by libavcodec; afterwards its frames are set against
+// the store's: the same count, and the same bytes where the store comes from libavcodec too.
+void BM_LibavcodecInProcess(benchmark::State& state, int format, int minutes) {
+  std::string path = BenchFile(format, minutes);
+  PeerDecode decoded = {};
+  double cpu = ProcessCpuSeconds();
+  for (auto _ : state) {
+    decoded = DecodeWithLibavcodec(path);
+    if (!decoded.Ok) {
+      state.SkipWithError("libavcodec failed");
+      return;
+    }
+  }
+  state.counters["CpuSeconds"] =
+      benchmark::Counter(ProcessCpuSeconds() - cpu, benchmark::Counter::kAvgIterations);
+  SampleStoreHandle handle = LoadSampleStore(path.c_str());
+  const SampleStore* store = GetSampleStore(handle);
+  int64_t storeBytes = store != nullptr ? store->FrameCount * store->BlockSize : -1;
+  bool sameCount = storeBytes == int64_t(decoded.Bytes.size());
+  bool sameBytes = sameCount && memcmp(store->Samples, decoded.Bytes.data(), decoded.Bytes.size()) == 0;
+  ReleaseSampleStore(handle);
+  state.counters["SameFrameCount"] = sameCount;
+  state.counters["SameBytes"] = sameBytes;
+  if (!sameCount || (kFormats[format].SameDecoder && !sameBytes))
+    state.SkipWithError("the store's frames differ from libavcodec's");
+}
+
+void BM_FfmpegCommandThreads0(benchmark::State& state, int format, int minutes) {
+  std::string path = BenchFile(format, minutes);
   std::string command =
-      "ffmpeg -hide_banner -loglevel error -nostdin -i '" + path + "' -f s16le - >/dev/null";
+      "ffmpeg -hide_banner -loglevel error -nostdin -threads 0 -i '" + path + "' -f s16le - >/dev/null";
+  double cpu = ChildrenCpuSeconds();
   for (auto _ : state)
     if (system(command.c_str()) != 0) {
       state.SkipWithError("ffmpeg failed");
-      break;
+      return;
     }
+  state.counters["CpuSeconds"] =
+      benchmark::Counter(ChildrenCpuSeconds() - cpu, benchmark::Counter::kAvgIterations);
 }
 
-// Reads the WAV file's bytes into one buffer: the floor for loading it.
-void BM_ReadWaveFileBytes(benchmark::State& state) {
-  std::string path = BenchFile(0);
+// The player from a dropped path to the start prompt: the load, with the window pumped, and
+// the playable sound made from the store.
+void BM_DropToStartPrompt(benchmark::State& state, int format, int minutes) {
+  std::string path = BenchFile(format, minutes);
   for (auto _ : state) {
-    FILE* file = fopen(path.c_str(), "rb");
-    size_t size = std::filesystem::file_size(path);
-    char* bytes = static_cast<char*>(malloc(size));
-    if (file == nullptr || bytes == nullptr || fread(bytes, 1, size, file) != size)
-      state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(bytes);
-    free(bytes);
-    if (file != nullptr) fclose(file);
+    state.PauseTiming();
+    ResetScript();
+    SetAcceptDroppedFiles(1);
+    ScheduleDroppedPath(0, path.c_str());
+    if (InitMediaKit() != 0 || PumpMessages() != 0) {
+      state.SkipWithError("the scripted kit did not start");
+      return;
+    }
+    state.ResumeTiming();
+    LoadDroppedFile(0);
+    state.PauseTiming();
+    bool made = CurrentSound >= 0;
+    ReleaseSampleStore(CurrentStore);
+    ReleaseSound(CurrentSound);
+    EndMediaKit();
+    state.ResumeTiming();
+    if (!made) {
+      state.SkipWithError("no sound was made");
+      return;
+    }
   }
 }
 
-// Each format's load stands next to the ffmpeg command on the same file.
+// Each format's load stands next to its peers on the same file.
 int RegisterLoadBenchmarks() {
-  benchmark::RegisterBenchmark("ReadWaveFileBytes", BM_ReadWaveFileBytes)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-  for (int format = 0; format < int(sizeof kFormats / sizeof kFormats[0]); format++) {
-    std::string name = kFormats[format].FileName;
-    benchmark::RegisterBenchmark(("LoadSampleStore/" + name).c_str(), BM_LoadSampleStore, format)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark(("FfmpegCommandToS16/" + name).c_str(), BM_FfmpegCommandToS16, format)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(2.0);
-  }
+  for (int minutes : kMinutes)
+    for (int format = 0; format < int(sizeof kFormats / sizeof kFormats[0]); format++) {
+      std::string name = std::to_string(minutes) + "min." + kFormats[format].Extension;
+      benchmark::RegisterBenchmark(("LoadSampleStore/" + name).c_str(), BM_LoadSampleStore, format, minutes)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(2.0);
+      benchmark::RegisterBenchmark(("LibavcodecInProcess/" + name).c_str(), BM_LibavcodecInProcess, format,
+                                   minutes)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(2.0);
+      benchmark::RegisterBenchmark(("FfmpegCommandThreads0/" + name).c_str(), BM_FfmpegCommandThreads0,
+                                   format, minutes)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(2.0);
+      if (minutes == 60)
+        benchmark::RegisterBenchmark(("DropToStartPrompt/" + name).c_str(), BM_DropToStartPrompt, format,
+                                     minutes)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(2.0);
+    }
   return 0;
 }
 

@@ -53,7 +53,8 @@ extern "C" {
   X(FFMPEG_FORMAT, avformat_find_stream_info)    \
   X(FFMPEG_FORMAT, avformat_close_input)         \
   X(FFMPEG_FORMAT, avformat_free_context)        \
-  X(FFMPEG_FORMAT, av_read_frame)
+  X(FFMPEG_FORMAT, av_read_frame)                \
+  X(FFMPEG_FORMAT, av_seek_frame)
 // clang-format on
 
 struct FfmpegLibrary {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,8 @@
 #include "spectrum/store/store_decoder.h"
 
 int64_t SampleStoreByteLimit = int64_t(4) << 30;
-int StoreDecoderThreads = 4;
+// One decoding thread per core, up to what one stream is ever cut into.
+int StoreDecoderThreads = int(std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 1L, 32L));
 
 namespace {
 
@@ -38,6 +40,7 @@ const char* DescribeLoadFailure(StoreLoadFailure failure, int error) {
     case STORE_LOAD_DAMAGED: return "damaged: it cannot be decoded";
     case STORE_LOAD_OUT_OF_MEMORY: return "out of memory for its samples";
     case STORE_LOAD_NO_FREE_STORE: return "too many sound files are held";
+    case STORE_LOAD_CANCELLED: return "the load was called off";
   }
   return "unknown failure";
 }
@@ -63,7 +66,7 @@ SampleStoreHandle FailToOpen(int error, int fd) {
 }
 
 // Opens the file and offers it to each decoder in turn: the handle, or -1 with a note of why.
-SampleStoreHandle LoadFromPath(const char* path) {
+SampleStoreHandle LoadFromPath(const char* path, SampleStoreLoadWatch* watch) {
   LastLoadError = 0;
   if (path == nullptr) return FailToOpen(EINVAL, -1);
   // Only a regular file has an end to stop at: a directory cannot be read, and a pipe or a
@@ -80,7 +83,7 @@ SampleStoreHandle LoadFromPath(const char* path) {
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file = fdopen(fd, "rb")) == nullptr)
     return FailToOpen(errno, fd);
   BeginLoadBudget();
-  StoreSource source = {file, int64_t(info.st_size)};
+  StoreSource source = {file, int64_t(info.st_size), watch};
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
   for (StoreDecoder decoder : kDecoders) {
     handle = decoder(&source);
@@ -89,15 +92,21 @@ SampleStoreHandle LoadFromPath(const char* path) {
   if (handle == STORE_DECODER_DECLINED && NotedFailure == STORE_LOAD_OK)
     NoteStoreLoadFailure(BeginsLikeSoundFile(fd) ? STORE_LOAD_DAMAGED : STORE_LOAD_NO_DECODER);
   fclose(file);
+  if (IsStoreLoadCancelled(&source)) {
+    ReleaseSampleStore(handle);
+    return NoteStoreLoadFailure(STORE_LOAD_CANCELLED);
+  }
   return handle < 0 ? -1 : handle;
 }
 
 }  // namespace
 
-SampleStoreHandle LoadSampleStore(const char* path) {
+SampleStoreHandle LoadSampleStore(const char* path) { return LoadSampleStoreWatched(path, nullptr); }
+
+SampleStoreHandle LoadSampleStoreWatched(const char* path, SampleStoreLoadWatch* watch) {
   NotedFailure = STORE_LOAD_OK;
   NotedFailureText[0] = '\0';
-  SampleStoreHandle handle = LoadFromPath(path);
+  SampleStoreHandle handle = LoadFromPath(path, watch);
   // A failure that no step explained leaves the file counted as damaged.
   if (handle < 0 && NotedFailure == STORE_LOAD_OK) NotedFailure = STORE_LOAD_DAMAGED;
   LastLoadFailure = handle >= 0 ? STORE_LOAD_OK : NotedFailure;

@@ -1,59 +1,104 @@
 // Ogg Opus through opusfile: interleaved 16-bit PCM at the stream's channel count and
-// 48,000 frames per second, decoded straight into the store's buffer.
+// 48,000 frames per second, decoded straight into the store's buffer; a long single-link
+// stream in checked segments on several threads.
 #include <opus/opusfile.h>
 
-#include "spectrum/store/store_decoder.h"
+#include <cstdlib>
+
+#include "spectrum/store/segment_decode.h"
 
 namespace {
 
-enum { OPUS_RATE = 48000, OPUS_FRAMES_PER_READ = 5760 };
+enum { OPUS_RATE = 48000 };
 
-int ReadOpusFile(void* file, unsigned char* bytes, int count) {
-  return int(fread(bytes, 1, size_t(count), static_cast<FILE*>(file)));
+int ReadOpusCursor(void* opaque, unsigned char* bytes, int count) {
+  return int(ReadFileCursor(static_cast<FileCursor*>(opaque), bytes, count));
 }
 
-int SeekOpusFile(void* file, opus_int64 offset, int whence) {
-  return fseeko(static_cast<FILE*>(file), offset, whence);
+int SeekOpusCursor(void* opaque, opus_int64 offset, int whence) {
+  return SeekFileCursor(static_cast<FileCursor*>(opaque), offset, whence);
 }
 
-opus_int64 TellOpusFile(void* file) { return ftello(static_cast<FILE*>(file)); }
+opus_int64 TellOpusCursor(void* opaque) { return static_cast<FileCursor*>(opaque)->Position; }
 
-// Reads every link with the first link's channel count; a link that changes it ends the
-// store, since one store has one format. A damaged page ends it too, keeping what came before.
-int ReadOpusFrames(OggOpusFile* opus, int channels, PcmBuffer* pcm) {
-  int64_t readBytes = int64_t(OPUS_FRAMES_PER_READ) * channels * 2;
+const OpusFileCallbacks kOpusCallbacks = {ReadOpusCursor, SeekOpusCursor, TellOpusCursor, nullptr};
+
+struct OpusStream {
+  int Fd;
+  int64_t FileBytes;
+  int Channels;
+};
+
+struct OpusInstance {
+  FileCursor Cursor;
+  OggOpusFile* Opus;
+  int Channels;
+};
+
+void CloseOpusInstance(void* opaque) {
+  OpusInstance* instance = static_cast<OpusInstance*>(opaque);
+  if (instance->Opus != nullptr) op_free(instance->Opus);
+  free(instance);
+}
+
+void* OpenOpusInstance(void* context, int64_t frame, int64_t* firstFrame) {
+  const OpusStream* stream = static_cast<const OpusStream*>(context);
+  OpusInstance* instance = static_cast<OpusInstance*>(calloc(1, sizeof(OpusInstance)));
+  if (instance == nullptr) return nullptr;
+  instance->Cursor = {stream->Fd, 0, stream->FileBytes};
+  instance->Channels = stream->Channels;
+  instance->Opus = op_open_callbacks(&instance->Cursor, &kOpusCallbacks, nullptr, 0, nullptr);
+  if (instance->Opus == nullptr || (frame > 0 && op_pcm_seek(instance->Opus, frame) != 0)) {
+    CloseOpusInstance(instance);
+    return nullptr;
+  }
+  // Dithering the 16-bit output costs a third of the decoding time and makes the samples
+  // depend on the decoder's noise state rather than on the stream alone.
+  op_set_dither_enabled(instance->Opus, 0);
+  *firstFrame = frame > 0 ? op_pcm_tell(instance->Opus) : 0;
+  return instance;
+}
+
+// Reads links with the first link's channel count; a link that changes it ends the store,
+// since one store has one format. A damaged page ends it too, keeping what came before.
+int64_t ReadOpusInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool strict) {
+  OpusInstance* instance = static_cast<OpusInstance*>(opaque);
   for (;;) {
-    if (ReservePcmBuffer(pcm, readBytes) != 0) return -1;
     int link = -1;
-    int frames = op_read(opus, reinterpret_cast<opus_int16*>(pcm->Bytes + pcm->Size),
-                         OPUS_FRAMES_PER_READ * channels, &link);
+    opus_int16* samples = reinterpret_cast<opus_int16*>(out);
+    int frames = op_read(instance->Opus, samples, int(maxFrames) * instance->Channels, &link);
+    if (frames == OP_HOLE && strict) return SEGMENT_READ_IRREGULAR;
     if (frames == OP_HOLE) continue;
-    if (frames <= 0) return 0;
-    if (op_channel_count(opus, link) != channels) return 0;
-    pcm->Size += int64_t(frames) * channels * 2;
+    if (frames <= 0 || op_channel_count(instance->Opus, link) != instance->Channels) return 0;
+    if (strict && link != 0) return SEGMENT_READ_IRREGULAR;
+    return frames;
   }
 }
 
 }  // namespace
 
 SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
-  if (fseeko(source->File, 0, SEEK_SET) != 0) return -1;
-  OpusFileCallbacks callbacks = {ReadOpusFile, SeekOpusFile, TellOpusFile, nullptr};
-  OggOpusFile* opus = op_open_callbacks(source->File, &callbacks, nullptr, 0, nullptr);
+  OpusStream stream = {fileno(source->File), source->FileBytes, 0};
+  FileCursor cursor = {stream.Fd, 0, stream.FileBytes};
+  OggOpusFile* opus = op_open_callbacks(&cursor, &kOpusCallbacks, nullptr, 0, nullptr);
   if (opus == nullptr) return STORE_DECODER_DECLINED;
-  // Dithering the 16-bit output costs a third of the decoding time and makes the samples
-  // depend on the decoder's noise state rather than on the stream alone.
-  op_set_dither_enabled(opus, 0);
-  int channels = op_channel_count(opus, 0);
+  stream.Channels = op_channel_count(opus, 0);
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
+  int64_t blockBytes = int64_t(stream.Channels) * 2;
   int64_t frames = op_pcm_total(opus, -1);
-  if (channels > 0 && CheckPromisedFrames(frames, int64_t(channels) * 2) != 0) {
+  if (stream.Channels > 0 && CheckPromisedFrames(frames, blockBytes) != 0) {
     handle = -1;
-  } else if (channels > 0) {
+  } else if (stream.Channels > 0) {
     PcmBuffer pcm = {};
-    HintPcmBuffer(&pcm, frames, int64_t(channels) * 2, source->FileBytes);
-    if (ReadOpusFrames(opus, channels, &pcm) == 0)
-      handle = FinishPcmBuffer(&pcm, uint16_t(channels), OPUS_RATE);
+    HintPcmBuffer(&pcm, frames, blockBytes, source->FileBytes);
+    // Segments need one link and a length that the file can plausibly hold; anything else
+    // is decoded in one pass.
+    bool splittable =
+        op_seekable(opus) && op_link_count(opus) == 1 && frames > 0 && frames <= pcm.Capacity / blockBytes;
+    SegmentCodec codec = {&stream,          blockBytes,        OPUS_RATE, OpenOpusInstance,
+                          ReadOpusInstance, CloseOpusInstance, nullptr};
+    if (DecodeStoreSegments(source, &codec, frames, splittable, &pcm) == 0)
+      handle = FinishPcmBuffer(&pcm, uint16_t(stream.Channels), OPUS_RATE);
     else handle = -1;
     FreePcmBuffer(&pcm);
   }

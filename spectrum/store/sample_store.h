@@ -4,6 +4,7 @@
 // until the store and every other holder have let go of it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 typedef int32_t SampleStoreHandle;  // negative: no store
@@ -39,10 +40,24 @@ enum StoreLoadFailure {
   STORE_LOAD_DAMAGED,        // a decoder knows the format but cannot decode the file
   STORE_LOAD_OUT_OF_MEMORY,  // the decoded samples need more memory than there is or the limit allows
   STORE_LOAD_NO_FREE_STORE,  // every store handle is in use
+  STORE_LOAD_CANCELLED,      // the load was called off through its watch
+};
+
+// What a load on a worker thread shares with the thread that waits for it: how far the
+// decoding has come (units of the decoder's choosing) and a request to stop. Starts zeroed.
+struct SampleStoreLoadWatch {
+  std::atomic<int64_t> DoneUnits;
+  std::atomic<int64_t> TotalUnits;
+  std::atomic<int> Cancelled;
 };
 
 // Decodes the file at `path` into a new store: its handle, or -1.
 SampleStoreHandle LoadSampleStore(const char* path);
+// The same, reporting to `watch` (which may be null) from every decoding thread; a load
+// cancelled through it stops within one decoded piece and returns -1, keeping nothing.
+SampleStoreHandle LoadSampleStoreWatched(const char* path, SampleStoreLoadWatch* watch);
+// How much of a watched load is decoded: 0 to 100.
+int GetSampleStoreLoadPercent(const SampleStoreLoadWatch* watch);
 // The outcome of the last load made on any thread, the errno of a failed open, and a short
 // lower-case phrase for the failure (the system's text for a failed open; for a file too large
 // for memory, what it needs and what there is). The store itself prints nothing.

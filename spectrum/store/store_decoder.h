@@ -57,7 +57,36 @@ extern const char* FfmpegLibraryNames[FFMPEG_LIBRARY_COUNT];
 struct StoreSource {
   FILE* File;
   int64_t FileBytes;
+  SampleStoreLoadWatch* Watch;  // null when nobody watches
 };
+
+// A reading position of one decoder instance over the loader's file descriptor.
+struct FileCursor {
+  int Fd;
+  int64_t Position;
+  int64_t FileBytes;
+};
+// Reads at the cursor and moves it on: the bytes read, 0 at the end, -1 on an error.
+int64_t ReadFileCursor(FileCursor* cursor, void* bytes, int64_t count);
+// Moves the cursor as fseek would (SEEK_END from the file's size): 0, or -1.
+int SeekFileCursor(FileCursor* cursor, int64_t offset, int whence);
+
+// Lets the kernel back a large block with large pages; only a hint.
+void AdviseLargePages(void* bytes, int64_t size);
+
+// Reads `bytes` of the source from `offset` into `out`, on several threads for a long
+// stretch: the bytes read up to the first short read, or -1 when the load was cancelled.
+int64_t ReadFileStretch(const StoreSource* source, int64_t offset, uint8_t* out, int64_t bytes);
+
+// Called after every piece any decoder decodes, on the thread that decoded it; tests set it
+// to make a load slow.
+extern void (*StoreChunkHook)(void);
+// Sets what the whole decode counts as, in the units the decoder will report.
+void BeginStoreProgress(const StoreSource* source, int64_t totalUnits);
+// Counts `units` more decoded: 0 to go on, -1 once the load has been cancelled.
+int ReportStoreProgress(const StoreSource* source, int64_t units);
+// True once the load has been cancelled.
+bool IsStoreLoadCancelled(const StoreSource* source);
 
 struct PcmBuffer {
   uint8_t* Bytes;

@@ -90,11 +90,15 @@ SampleStoreHandle ReadIntegerFrames(const StoreSource* source, const WaveLayout*
   if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, layout->BlockSize) != 0) return -1;
   uint8_t* data = static_cast<uint8_t*>(malloc(size_t(layout->DataBytes > 0 ? layout->DataBytes : 1)));
   if (data == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
-  size_t got = 0;
-  if (fseeko(source->File, layout->DataOffset, SEEK_SET) == 0)
-    got = fread(data, 1, size_t(layout->DataBytes), source->File);
+  BeginStoreProgress(source, layout->DataBytes);
+  AdviseLargePages(data, layout->DataBytes);
+  int64_t got = ReadFileStretch(source, layout->DataOffset, data, layout->DataBytes);
+  if (got < 0) {
+    free(data);
+    return -1;
+  }
   return AddSampleStore(WAVE_FORMAT_TAG_PCM, layout->Channels, layout->SampleRate, layout->BitsPerSample,
-                        data, int64_t(got));
+                        data, got);
 }
 
 // Scales by 32768 in single precision, truncates toward zero and holds the 16-bit range; NaN
@@ -117,6 +121,7 @@ SampleStoreHandle ReadFloatFrames(const StoreSource* source, const WaveLayout* l
   uint8_t* data = static_cast<uint8_t*>(malloc(size_t(samples > 0 ? samples * 2 : 1)));
   if (data == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   int64_t done = 0;
+  BeginStoreProgress(source, samples);
   if (fseeko(source->File, layout->DataOffset, SEEK_SET) == 0) {
     uint8_t piece[16384];
     while (done < samples) {
@@ -128,6 +133,10 @@ SampleStoreHandle ReadFloatFrames(const StoreSource* source, const WaveLayout* l
         data[2 * (done + int64_t(i)) + 1] = uint8_t(pcm >> 8);
       }
       done += int64_t(got);
+      if (ReportStoreProgress(source, int64_t(got)) != 0) {
+        free(data);
+        return -1;
+      }
       if (int64_t(got) < want) break;
     }
   }

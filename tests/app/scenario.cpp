@@ -53,6 +53,8 @@ void RecordPresent(int pass, const uint32_t* pixels, void* user) {
   record.CapturedFrames = GetCapturedFrameCount();
   for (int band = 0; band < TEXT_BAND_COUNT; ++band) record.Bands[band] = HashBand(pixels, (TextBand)band);
   record.BarPixels = CountLitPixels(pixels, 0, kBarsTop, MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, 0);
+  record.ProgressBarPixels =
+      CountLitPixels(pixels, kBandLeft, kBandBottom[BAND_532], kBandRight, kBarsTop, 0);
   record.Store = CurrentStore;
   record.Sound = CurrentSound;
   record.Volume = VolumePercent;

@@ -28,7 +28,8 @@ struct PassRecord {
   int64_t Ticks;           // virtual time of the present
   int64_t CapturedFrames;  // audio captured by then
   uint64_t Bands[TEXT_BAND_COUNT];
-  int BarPixels;  // lit pixels below the texts
+  int BarPixels;          // lit pixels below the texts
+  int ProgressBarPixels;  // lit pixels in the rows of the load's progress bar
   SampleStoreHandle Store;
   SoundHandle Sound;
   int32_t Volume;

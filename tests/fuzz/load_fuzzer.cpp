@@ -1,14 +1,16 @@
 // libFuzzer target for the sample store loader: arbitrary bytes as a dropped file, which
-// must give -1 or a store whose every sample byte can be read, and never a crash or a hang.
+// must give -1 or a store whose every sample byte can be read, and never a crash or a hang;
+// decoded once in one pass and once cut into tiny segments, both must give the same store.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "spectrum/store/sample_store.h"
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/segment_decode.h"
 
 namespace {
 
@@ -28,8 +30,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (ftruncate(gInputFile, 0) != 0 || pwrite(gInputFile, data, size, 0) != ssize_t(size)) abort();
+// Loads the input with `threads` decoding threads, segments of a few milliseconds allowed.
+SampleStoreHandle LoadInput(int threads) {
+  StoreDecoderThreads = threads;
+  StoreSegmentMinFrames = 256;
+  StoreSegmentLeadInFrames = 1536;
   SampleStoreHandle handle = LoadSampleStore(gInputPath);
   const SampleStore* store = GetSampleStore(handle);
   if (handle >= 0 && store == nullptr) abort();
@@ -39,7 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t mix = 0;
     for (int64_t i = 0; i < store->FrameCount * store->BlockSize; i++) mix ^= store->Samples[i];
     gSampleSink = mix;
-    if (ReleaseSampleStore(handle) != 0) abort();
   }
+  return handle;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (ftruncate(gInputFile, 0) != 0 || pwrite(gInputFile, data, size, 0) != ssize_t(size)) abort();
+  SampleStoreHandle onePass = LoadInput(1);
+  SampleStoreHandle segmented = LoadInput(4);
+  const SampleStore* one = GetSampleStore(onePass);
+  const SampleStore* split = GetSampleStore(segmented);
+  if ((one == nullptr) != (split == nullptr)) abort();
+  if (one != nullptr && (one->FrameCount != split->FrameCount || one->BlockSize != split->BlockSize ||
+                         memcmp(one->Samples, split->Samples, size_t(one->FrameCount * one->BlockSize)) != 0))
+    abort();
+  if (one != nullptr && (ReleaseSampleStore(onePass) != 0 || ReleaseSampleStore(segmented) != 0)) abort();
   return 0;
 }

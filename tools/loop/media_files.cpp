@@ -24,7 +24,7 @@ int OpenMediaInput(const char* path, MediaInput* input) {
   // none may exceed what the file could need.
   int64_t blockLimit = fileBytes > INT_MAX / 4 ? INT_MAX : fileBytes * 4;
   av_max_alloc(size_t(blockLimit > kMinBlockLimit ? blockLimit : kMinBlockLimit));
-  StoreSource source = {input->File, fileBytes};
+  StoreSource source = {input->File, fileBytes, nullptr};
   if (OpenFfmpegInput(&source, &input->Format) != 0) {
     CloseMediaInput(input);
     return -1;

@@ -202,23 +202,6 @@ TEST(StoreCodec, ExtensionIsIgnored) {
   ReleaseSampleStore(fromWav);
 }
 
-// A long Vorbis stream split over threads decodes to the very bytes of one pass.
-TEST(StoreCodec, SegmentedVorbisMatchesOnePass) {
-  std::string path = MakeFixture("long.ogg", "-c:a libvorbis -q:a 4", 40);
-  int saved = StoreDecoderThreads;
-  StoreDecoderThreads = 1;
-  SampleStoreHandle onePass = LoadSampleStore(path.c_str());
-  StoreDecoderThreads = 3;
-  SampleStoreHandle segmented = LoadSampleStore(path.c_str());
-  StoreDecoderThreads = saved;
-  ASSERT_GE(onePass, 0);
-  ASSERT_GE(segmented, 0);
-  EXPECT_EQ(GetSampleStore(segmented)->FrameCount, 40 * kSourceFrames);
-  EXPECT_TRUE(StoreSampleBytes(GetSampleStore(onePass)) == StoreSampleBytes(GetSampleStore(segmented)));
-  ReleaseSampleStore(onePass);
-  ReleaseSampleStore(segmented);
-}
-
 // The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, unreflected, over the page with
 // its checksum field zeroed.
 void FixOggPageChecksum(std::vector<uint8_t>& file, size_t page) {

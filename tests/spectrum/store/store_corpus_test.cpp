@@ -1,9 +1,10 @@
 // Replays the loader's fuzz corpus: every seed loads as the short 440 Hz tone it was made from,
 // and every other file kept there (inputs that once broke the loader) gives -1 or a whole
-// store, under the sanitizers too.
+// store, under the sanitizers too; cut into tiny segments, each gives what one pass gives.
 #include <cmath>
 #include <filesystem>
 
+#include "spectrum/store/segment_decode.h"
 #include "spectrum/store/store_fixtures.h"
 
 namespace {
@@ -59,6 +60,28 @@ TEST(StoreCorpus, EveryCorpusFileLoadsOrGivesMinusOne) {
     EXPECT_EQ(ReleaseSampleStore(handle), 0);
   }
   EXPECT_GE(seeds, 10);
+}
+
+TEST(StoreCorpus, EveryCorpusFileSplitGivesWhatOnePassGives) {
+  int savedThreads = StoreDecoderThreads;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(kCorpus)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    StoreDecoderThreads = 1;
+    SampleStoreHandle onePass = LoadSampleStore(entry.path().c_str());
+    StoreDecoderThreads = 4;
+    StoreSegmentMinFrames = 256;
+    StoreSegmentLeadInFrames = 1536;
+    SampleStoreHandle segmented = LoadSampleStore(entry.path().c_str());
+    StoreSegmentMinFrames = StoreSegmentLeadInFrames = 0;
+    const SampleStore* one = GetSampleStore(onePass);
+    const SampleStore* split = GetSampleStore(segmented);
+    ASSERT_EQ(one == nullptr, split == nullptr);
+    if (one == nullptr) continue;
+    EXPECT_TRUE(StoreSampleBytes(one) == StoreSampleBytes(split));
+    ReleaseSampleStore(onePass);
+    ReleaseSampleStore(segmented);
+  }
+  StoreDecoderThreads = savedThreads;
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// Reading one long stretch of the loader's file into memory on several threads at once: the
+// copy and the first touch of every page of the store's memory are shared out, which is
+// what a long WAVE file's load mostly consists of.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "spectrum/store/store_decoder.h"
+
+namespace {
+
+enum { MAX_READ_THREADS = 32 };
+
+// Below this many bytes per thread a thread costs more than it saves.
+constexpr int64_t kMinBytesPerThread = int64_t(8) << 20;
+// Pieces small enough that a cancelled load stops at once.
+constexpr int64_t kPieceBytes = int64_t(1) << 20;
+
+struct ReadStretch {
+  const StoreSource* Source;
+  int64_t Offset;
+  uint8_t* Out;
+  int64_t Bytes;
+  int64_t Got;
+  bool Cancelled;
+};
+
+void* ReadStretchPieces(void* opaque) {
+  ReadStretch* stretch = static_cast<ReadStretch*>(opaque);
+  int fd = fileno(stretch->Source->File);
+  while (stretch->Got < stretch->Bytes) {
+    int64_t want = std::min(stretch->Bytes - stretch->Got, kPieceBytes);
+    ssize_t got = pread(fd, stretch->Out + stretch->Got, size_t(want), stretch->Offset + stretch->Got);
+    if (got <= 0) break;
+    stretch->Got += got;
+    if (ReportStoreProgress(stretch->Source, got) != 0) {
+      stretch->Cancelled = true;
+      break;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int64_t ReadFileStretch(const StoreSource* source, int64_t offset, uint8_t* out, int64_t bytes) {
+  int64_t count = std::min<int64_t>({StoreDecoderThreads, MAX_READ_THREADS, bytes / kMinBytesPerThread});
+  if (count < 1) count = 1;
+  ReadStretch stretches[MAX_READ_THREADS];
+  pthread_t threads[MAX_READ_THREADS];
+  bool started[MAX_READ_THREADS] = {};
+  for (int64_t i = 0; i < count; i++) {
+    int64_t from = bytes * i / count;
+    stretches[i] = {source, offset + from, out + from, bytes * (i + 1) / count - from, 0, false};
+    if (i > 0) started[i] = pthread_create(&threads[i], nullptr, ReadStretchPieces, &stretches[i]) == 0;
+  }
+  ReadStretchPieces(&stretches[0]);
+  for (int64_t i = 1; i < count; i++) {
+    if (started[i]) pthread_join(threads[i], nullptr);
+    else ReadStretchPieces(&stretches[i]);
+  }
+  // A short read keeps what came before it, as one sequential read would.
+  int64_t got = 0;
+  bool cancelled = false;
+  for (int64_t i = 0; i < count; i++) cancelled = cancelled || stretches[i].Cancelled;
+  for (int64_t i = 0; i < count && got == bytes * i / count; i++) got += stretches[i].Got;
+  return cancelled ? -1 : got;
+}

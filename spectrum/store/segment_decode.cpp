@@ -1,0 +1,233 @@
+// The segment scheduler: cuts a stream of known length into one segment per thread, decodes
+// them all at once straight into the store's buffer, then walks the cuts in order. A cut is
+// kept where the later segment's lead-in agrees bit for bit with what its predecessor wrote
+// there; elsewhere the predecessor's instance simply decodes on over the later segment.
+#include "spectrum/store/segment_decode.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum { MAX_SEGMENTS = 32 };
+
+constexpr int64_t kReadFrames = 5760;
+
+// A segment starts this long before its cut, and the last part of that lead-in must agree
+// with the predecessor. Opus, measured here, agreed bit for bit 0.64 s after an earlier
+// start; its band energies are predicted from frame to frame, so the first part is given
+// room for such a difference to die out well below one rounding step.
+constexpr int64_t kLeadInMs = 3000;
+constexpr int64_t kCheckMs = 1000;
+// Segments shorter than this do not pay for their lead-in and their thread.
+constexpr int64_t kMinSegmentSeconds = 20;
+
+enum RunStatus { RUN_AT_TARGET, RUN_ENDED, RUN_FAILED, RUN_IRREGULAR, RUN_UNOPENED };
+
+struct SegmentRun {
+  const StoreSource* Source;
+  const SegmentCodec* Codec;
+  PcmBuffer* Pcm;
+  void* Instance;
+  int64_t Start;   // frame its instance is opened at
+  int64_t Cut;     // first frame this segment writes into the store
+  int64_t Target;  // frame it stops at
+  int64_t CheckFrames;
+  int64_t Position;  // next frame the instance yields
+  RunStatus Status;
+  uint8_t* Check;  // its own frames [Cut - CheckFrames, Cut)
+  bool CheckFilled;
+  int64_t CutMarker;  // the codec's marker once the lead-in has reached the cut
+};
+
+int64_t MarkRun(const SegmentRun* run) {
+  return run->Codec->Marker != nullptr ? run->Codec->Marker(run->Instance) : 0;
+}
+
+// Reads from the run's instance into `out`, counting progress: the frames, or a status.
+int64_t ReadRun(SegmentRun* run, uint8_t* out, int64_t maxFrames, bool strict, RunStatus* status) {
+  int64_t got = run->Codec->Read(run->Instance, out, maxFrames, strict);
+  if (got > 0 && ReportStoreProgress(run->Source, got) != 0) got = SEGMENT_READ_FAILED;
+  if (got == 0) *status = RUN_ENDED;
+  if (got == SEGMENT_READ_FAILED) *status = RUN_FAILED;
+  if (got == SEGMENT_READ_IRREGULAR) *status = RUN_IRREGULAR;
+  return got;
+}
+
+// Decodes the lead-in, keeping its last CheckFrames, then the segment itself into the store.
+void* DecodeSegmentRun(void* opaque) {
+  SegmentRun* run = static_cast<SegmentRun*>(opaque);
+  const int64_t block = run->Codec->BlockBytes;
+  int64_t checkStart = run->Cut - run->CheckFrames;
+  if (run->Cut > 0) run->Instance = run->Codec->Open(run->Codec->Context, run->Start, &run->Position);
+  if (run->Cut > 0 && (run->Instance == nullptr || run->Check == nullptr || run->Position > checkStart)) {
+    run->Status = RUN_UNOPENED;
+    return nullptr;
+  }
+  bool leadIn = run->Position < run->Cut;
+  uint8_t* scratch = leadIn ? static_cast<uint8_t*>(malloc(size_t(kReadFrames * block))) : nullptr;
+  if (leadIn && scratch == nullptr) {
+    run->Status = RUN_FAILED;
+    return nullptr;
+  }
+  RunStatus status = RUN_AT_TARGET;
+  while (run->Position < run->Cut) {
+    int64_t want = std::min(run->Cut - run->Position, kReadFrames);
+    int64_t got = ReadRun(run, scratch, want, true, &status);
+    if (got <= 0) break;
+    int64_t from = run->Position > checkStart ? run->Position : checkStart;
+    if (run->Position + got > from)
+      memcpy(run->Check + (from - checkStart) * block, scratch + (from - run->Position) * block,
+             size_t((run->Position + got - from) * block));
+    run->Position += got;
+  }
+  free(scratch);
+  run->CheckFilled = run->Position == run->Cut;
+  if (run->CheckFilled) run->CutMarker = MarkRun(run);
+  while (status == RUN_AT_TARGET && run->Position < run->Target) {
+    int64_t want = std::min(run->Target - run->Position, kReadFrames);
+    int64_t got = ReadRun(run, run->Pcm->Bytes + run->Position * block, want, true, &status);
+    if (got > 0) run->Position += got;
+  }
+  run->Status = status;
+  return nullptr;
+}
+
+// Goes on decoding the run's instance up to `limit` (or the stream's end when negative,
+// growing the buffer as it goes, which only a lone thread may do). An instance that started
+// from a seek reads strictly: past an irregularity only the one-pass instance is to be trusted.
+void ContinueRun(SegmentRun* run, int64_t limit) {
+  bool strict = run->Cut > 0;
+  const int64_t block = run->Codec->BlockBytes;
+  RunStatus status = RUN_AT_TARGET;
+  while (status == RUN_AT_TARGET && (limit < 0 || run->Position < limit)) {
+    int64_t want = limit < 0 ? kReadFrames : std::min(limit - run->Position, kReadFrames);
+    run->Pcm->Size = run->Position * block;
+    if (limit < 0 && ReservePcmBuffer(run->Pcm, want * block) != 0) {
+      status = RUN_FAILED;
+      break;
+    }
+    int64_t got = ReadRun(run, run->Pcm->Bytes + run->Position * block, want, strict, &status);
+    if (got > 0) run->Position += got;
+  }
+  run->Status = status;
+}
+
+// A cut holds where the later segment's lead-in ends with exactly the frames the store holds
+// before the cut, written by `chain`, now at the cut. A stretch of one repeated frame proves
+// nothing about alignment.
+bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
+  if (!run->CheckFilled || run->Status == RUN_FAILED || run->CutMarker != MarkRun(chain)) return false;
+  const int64_t block = run->Codec->BlockBytes;
+  const uint8_t* stored = run->Pcm->Bytes + (run->Cut - run->CheckFrames) * block;
+  if (memcmp(stored, run->Check, size_t(run->CheckFrames * block)) != 0) return false;
+  for (int64_t frame = 1; frame < run->CheckFrames; frame++)
+    if (memcmp(run->Check, run->Check + frame * block, size_t(block)) != 0) return true;
+  return false;
+}
+
+int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames) {
+  int64_t minFrames =
+      StoreSegmentMinFrames > 0 ? StoreSegmentMinFrames : kMinSegmentSeconds * codec->SampleRate;
+  int64_t count = StoreDecoderThreads < MAX_SEGMENTS ? StoreDecoderThreads : MAX_SEGMENTS;
+  if (minFrames > 0 && expectedFrames / minFrames < count) count = expectedFrames / minFrames;
+  return count < 1 ? 1 : int(count);
+}
+
+// Opens every run and decodes them at once; the first on the calling thread.
+void RunSegments(SegmentRun* runs, int count) {
+  pthread_t threads[MAX_SEGMENTS];
+  bool started[MAX_SEGMENTS] = {};
+  for (int i = 1; i < count; i++)
+    started[i] = pthread_create(&threads[i], nullptr, DecodeSegmentRun, &runs[i]) == 0;
+  DecodeSegmentRun(&runs[0]);
+  for (int i = 1; i < count; i++) {
+    if (started[i]) pthread_join(threads[i], nullptr);
+    else DecodeSegmentRun(&runs[i]);
+  }
+}
+
+// Whether the run's instance can go on decoding: it stopped at its target, or at an
+// irregularity that the one-pass instance reads past.
+bool CanContinue(const SegmentRun* run) {
+  return run->Status == RUN_AT_TARGET || (run->Status == RUN_IRREGULAR && run->Cut == 0);
+}
+
+bool MustStartOver(const SegmentRun* run) { return run->Status == RUN_IRREGULAR && run->Cut > 0; }
+
+void CloseRun(SegmentRun* run) {
+  if (run->Instance != nullptr) run->Codec->Close(run->Instance);
+  run->Instance = nullptr;
+  free(run->Check);
+  run->Check = nullptr;
+}
+
+}  // namespace
+
+int64_t StoreSegmentMinFrames = 0;
+int64_t StoreSegmentLeadInFrames = 0;
+int StoreSegmentCutsKept = 0;
+
+int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, int64_t expectedFrames,
+                        bool splittable, PcmBuffer* pcm) {
+  const int64_t block = codec->BlockBytes;
+  int count = splittable && expectedFrames > 0 ? SegmentCount(codec, expectedFrames) : 1;
+  if (count > 1 && ReservePcmBuffer(pcm, expectedFrames * block) != 0) count = 1;
+  if (count > 1) AdviseLargePages(pcm->Bytes, pcm->Capacity);
+  BeginStoreProgress(source, expectedFrames);
+  int64_t leadIn =
+      StoreSegmentLeadInFrames > 0 ? StoreSegmentLeadInFrames : codec->SampleRate * kLeadInMs / 1000;
+  int64_t checkFrames = StoreSegmentLeadInFrames > 0 ? leadIn / 3 : codec->SampleRate * kCheckMs / 1000;
+  SegmentRun runs[MAX_SEGMENTS] = {};
+  for (int i = 0; i < count; i++) {
+    int64_t cut = expectedFrames * i / count;
+    int64_t start = cut > leadIn ? cut - leadIn : 0;
+    runs[i] = {source,      codec, pcm,           nullptr, start, cut, expectedFrames * (i + 1) / count,
+               checkFrames, 0,     RUN_AT_TARGET, nullptr, false, 0};
+    if (i > 0) runs[i].Check = static_cast<uint8_t*>(malloc(size_t(checkFrames * block)));
+  }
+  // The last segment may find more than the header promised: it fills the buffer, and
+  // whatever lies beyond is decoded once the others have finished.
+  runs[count - 1].Target = count > 1 ? pcm->Capacity / block : 0;
+  // The first instance opens before the others, which may rely on what it found.
+  runs[0].Instance = codec->Open(codec->Context, 0, &runs[0].Position);
+  bool failed = runs[0].Instance == nullptr || runs[0].Position != 0;
+  if (!failed && count > 1) RunSegments(runs, count);
+  int chain = 0;
+  StoreSegmentCutsKept = 0;
+  for (int i = 1; i < count && !failed; i++) {
+    SegmentRun* run = &runs[chain];
+    if (CanContinue(run) && run->Position < runs[i].Cut) ContinueRun(run, runs[i].Cut);
+    failed = run->Status == RUN_FAILED;
+    if (failed || run->Position < runs[i].Cut || MustStartOver(run)) break;
+    if (CutAgrees(&runs[i], run)) {
+      CloseRun(run);
+      chain = i;
+      StoreSegmentCutsKept++;
+    } else {
+      CloseRun(&runs[i]);
+    }
+  }
+  SegmentRun* last = &runs[chain];
+  if (!failed && CanContinue(last)) ContinueRun(last, -1);
+  if (!failed && MustStartOver(last)) {
+    // Damage that a segment's instance cannot follow as one pass does: decode it all again
+    // from the start, on this thread.
+    for (int i = 0; i < count; i++) CloseRun(&runs[i]);
+    last = &runs[0];
+    *last = {
+        source,  codec, pcm, codec->Open(codec->Context, 0, &last->Position), 0, 0, 0, 0, 0, RUN_AT_TARGET,
+        nullptr, false, 0};
+    BeginStoreProgress(source, expectedFrames);
+    StoreSegmentCutsKept = 0;
+    if (last->Instance == nullptr) last->Status = RUN_FAILED;
+    else ContinueRun(last, -1);
+  }
+  failed = failed || last->Status == RUN_FAILED;
+  pcm->Size = failed ? 0 : last->Position * block;
+  for (int i = 0; i < count; i++) CloseRun(&runs[i]);
+  return failed ? -1 : 0;
+}

@@ -1,0 +1,46 @@
+// One long stream decoded in segments on several threads into its place in the store, each
+// segment started early and its first frames checked bit for bit against its predecessor's
+// last ones, so that the result is always what one pass from the start would have made.
+#pragma once
+
+#include <cstdint>
+
+#include "spectrum/store/store_decoder.h"
+
+enum {
+  SEGMENT_READ_FAILED = -1,     // out of memory or cancelled: the load fails
+  SEGMENT_READ_IRREGULAR = -2,  // strict reads only: a hole, a format change, a timestamp off
+};
+
+// What a decoder offers the scheduler: instances it can open at a frame, each yielding
+// consecutive frames of 16-bit PCM from a known position.
+struct SegmentCodec {
+  void* Context;
+  int64_t BlockBytes;
+  int64_t SampleRate;
+  // A new instance whose output starts at *firstFrame, at or before `frame` (exactly 0 for
+  // frame 0, where it must be the one-pass decode itself); null when it cannot be opened.
+  void* (*Open)(void* context, int64_t frame, int64_t* firstFrame);
+  // Up to `maxFrames` frames into `out`: how many, 0 at the stream's end, or one of the codes
+  // above. A strict read stops where a segment's position could stop matching the stream's;
+  // a non-strict one goes on as one pass would.
+  int64_t (*Read)(void* instance, uint8_t* out, int64_t maxFrames, bool strict);
+  void (*Close)(void* instance);
+  // Where in the file the instance's latest frames came from, or null: two instances at one
+  // frame agree only where this agrees too, so a demuxer that found other frame boundaries
+  // in a damaged stretch cannot pass for the one-pass decode.
+  int64_t (*Marker)(void* instance);
+};
+
+// Lengths a test may shrink so that small fixtures are split; 0 keeps the built-in ones.
+// The last third of a segment's lead-in is what must agree with its predecessor.
+extern int64_t StoreSegmentMinFrames;
+extern int64_t StoreSegmentLeadInFrames;
+// Cuts the latest segmented decode kept (the others were decoded over by their predecessor).
+extern int StoreSegmentCutsKept;
+
+// Decodes the whole stream into `pcm` (empty on entry): 0, or -1 when it fails.
+// `expectedFrames` (0 when unknown) measures the progress; a stream that is not
+// `splittable`, or too short to split, is decoded in one pass on the calling thread.
+int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, int64_t expectedFrames,
+                        bool splittable, PcmBuffer* pcm);

@@ -1,0 +1,137 @@
+// Long streams decoded in segments on several threads: the store holds the very bytes of one
+// pass from the start, for every codec and also where a later part of the file is damaged.
+#include <filesystem>
+#include <fstream>
+
+#include "spectrum/store/segment_decode.h"
+#include "spectrum/store/store_fixtures.h"
+#include "support/ffmpeg_tool.h"
+
+namespace {
+
+constexpr int kSeconds = 12, kRate = 48000, kSegments = 5;
+
+struct SegmentCase {
+  const char* FileName;
+  const char* EncodeOptions;
+  bool Cuts;  // whether cuts are kept at all
+};
+
+const SegmentCase kCases[] = {
+    {"noise.ogg", "-c:a libvorbis -q:a 3", true},
+    {"noise.opus", "-c:a libopus -b:a 96k", true},
+    {"noise.mp3", "-c:a libmp3lame -b:a 128k", true},
+    {"noise.flac", "-c:a flac", true},
+    // Noise coded at a low rate makes the encoder substitute noise: never cut.
+    {"noise.m4a", "-c:a aac -aac_pns 1 -b:a 40k", false},
+};
+
+// Pink noise under a tone: no stretch of it repeats, so a misplaced segment cannot agree.
+std::string MakeNoiseFixture(const SegmentCase& c) {
+  std::string path = StoreFixturePath(c.FileName);
+  if (std::filesystem::exists(path)) return path;
+  char sources[256];
+  snprintf(sources, sizeof sources,
+           "-f lavfi -i anoisesrc=d=%d:c=pink:a=0.3:seed=5:r=%d -f lavfi -i sine=f=330:d=%d:r=%d "
+           "-filter_complex amix=inputs=2,aformat=channel_layouts=stereo",
+           kSeconds, kRate, kSeconds, kRate);
+  EXPECT_TRUE(RunFfmpeg(std::string(sources) + " " + c.EncodeOptions + " '" + path + "'")) << c.FileName;
+  return path;
+}
+
+// Loads with one thread and then split into small segments: the stores' bytes, the cuts kept.
+struct TwoLoads {
+  SampleStoreHandle OnePass;
+  SampleStoreHandle Segmented;
+  int CutsKept;
+};
+
+TwoLoads LoadBothWays(const std::string& path) {
+  int savedThreads = StoreDecoderThreads;
+  int64_t savedFrames = StoreSegmentMinFrames;
+  StoreDecoderThreads = 1;
+  TwoLoads loads = {LoadSampleStore(path.c_str()), -1, 0};
+  StoreDecoderThreads = kSegments;
+  StoreSegmentMinFrames = kRate;
+  StoreSegmentCutsKept = 0;
+  loads.Segmented = LoadSampleStore(path.c_str());
+  loads.CutsKept = StoreSegmentCutsKept;
+  StoreDecoderThreads = savedThreads;
+  StoreSegmentMinFrames = savedFrames;
+  return loads;
+}
+
+void ExpectSameStores(const TwoLoads& loads) {
+  ASSERT_EQ(loads.OnePass < 0, loads.Segmented < 0);
+  if (loads.OnePass < 0) return;
+  const SampleStore* one = GetSampleStore(loads.OnePass);
+  const SampleStore* split = GetSampleStore(loads.Segmented);
+  EXPECT_EQ(one->FrameCount, split->FrameCount);
+  EXPECT_EQ(one->Channels, split->Channels);
+  EXPECT_EQ(one->SampleRate, split->SampleRate);
+  EXPECT_TRUE(StoreSampleBytes(one) == StoreSampleBytes(split));
+  ReleaseSampleStore(loads.OnePass);
+  ReleaseSampleStore(loads.Segmented);
+}
+
+TEST(StoreSegments, EveryCodecSplitDecodesToTheBytesOfOnePass) {
+  for (const SegmentCase& c : kCases) {
+    SCOPED_TRACE(c.FileName);
+    TwoLoads loads = LoadBothWays(MakeNoiseFixture(c));
+    ASSERT_GE(loads.OnePass, 0);
+    EXPECT_GT(GetSampleStore(loads.OnePass)->FrameCount, (kSeconds - 1) * kRate);
+    if (c.Cuts) EXPECT_EQ(loads.CutsKept, kSegments - 1);
+    else EXPECT_EQ(loads.CutsKept, 0);
+    ExpectSameStores(loads);
+  }
+}
+
+// Garbage over a stretch of a later segment, or the file cut off there: whatever one pass
+// makes of it (fewer frames, a skipped stretch, or -1), the segments make the same.
+TEST(StoreSegments, DamageInALaterSegmentGivesWhatOnePassGives) {
+  for (const SegmentCase& c : kCases) {
+    std::string path = MakeNoiseFixture(c);
+    std::vector<uint8_t> file(std::filesystem::file_size(path));
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+    for (int damage = 0; damage < 3; damage++) {
+      const char* kinds[] = {" garbage", " zeros", " cut off"};
+      SCOPED_TRACE(std::string(c.FileName) + kinds[damage]);
+      std::vector<uint8_t> damaged = file;
+      size_t from = damaged.size() * 7 / 10;
+      if (damage == 2) damaged.resize(from);
+      for (size_t i = from; i < from + 3000 && i < damaged.size(); i++)
+        damaged[i] = damage == 0 ? uint8_t(i * 2654435761u >> 13) : 0;
+      std::string damagedPath = StoreFixturePath(std::string("damaged-") + c.FileName);
+      ASSERT_TRUE(WriteFileBytes(damagedPath, damaged));
+      ExpectSameStores(LoadBothWays(damagedPath));
+    }
+  }
+}
+
+// A long WAVE file is read in stretches on several threads: the store holds its every byte.
+TEST(StoreSegments, LongWaveFileReadOnThreadsKeepsEveryByte) {
+  std::vector<uint8_t> data(size_t(24) << 20);
+  for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t((i * 2654435761u) >> 11);
+  int saved = StoreDecoderThreads;
+  StoreDecoderThreads = 3;
+  std::vector<uint8_t> file = MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, kRate, 16, data);
+  SampleStoreHandle handle = LoadStoreFromBytes(file, "long.wav");
+  StoreDecoderThreads = saved;
+  ASSERT_GE(handle, 0);
+  EXPECT_TRUE(StoreSampleBytes(GetSampleStore(handle)) == data);
+  ReleaseSampleStore(handle);
+}
+
+// A cancelled load keeps nothing, however far its segments had come.
+TEST(StoreSegments, CancelledLoadGivesMinusOne) {
+  std::string path = MakeNoiseFixture(kCases[1]);
+  SampleStoreLoadWatch watch{};
+  watch.Cancelled.store(1);
+  StoreSegmentMinFrames = kRate;
+  EXPECT_EQ(LoadSampleStoreWatched(path.c_str(), &watch), -1);
+  StoreSegmentMinFrames = 0;
+  EXPECT_LT(GetSampleStoreLoadPercent(&watch), 50);
+}
+
+}  // namespace
