@@ -1,7 +1,8 @@
 // Speed, CPU and peak memory of loading 10- and 60-minute 44.1 kHz stereo files into a store,
 // as WAV, Ogg Vorbis, Ogg Opus, MP3, FLAC and AAC, each beside two peers on the same file: an
 // in-process libavcodec decode (checked to give the store's frames) and the `ffmpeg -threads
-// 0` command; and the drop-to-start-prompt time of the player for the 60-minute files.
+// 0` command; for the 60-minute files, the drop-to-start-prompt time of the player and how
+// soon a load stops once cancelled, as a close during it cancels it.
 // TAMSUREL_BENCH_FILES names a directory that keeps the encoded files between runs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -9,12 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/globals.h"
 #include "app/player.h"
@@ -225,6 +229,33 @@ void BM_DropToStartPrompt(benchmark::State& state, int format, int minutes) {
   }
 }
 
+// A load cancelled once a fifth of it is decoded: the time from the request to its return.
+void BM_CancelLoad(benchmark::State& state, int format, int minutes) {
+  std::string path = BenchFile(format, minutes);
+  for (auto _ : state) {
+    SampleStoreLoadWatch watch{};
+    std::atomic<bool> ended{false};
+    SampleStoreHandle handle = -1;
+    std::thread load([&] {
+      handle = LoadSampleStoreWatched(path.c_str(), &watch);
+      ended.store(true);
+    });
+    while (!ended.load() && GetSampleStoreLoadPercent(&watch) < 20)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool endedFirst = ended.load();
+    auto cancelled = std::chrono::steady_clock::now();
+    watch.Cancelled.store(1);
+    load.join();
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelled).count());
+    if (handle >= 0) ReleaseSampleStore(handle);
+    if (endedFirst || handle >= 0) {
+      state.SkipWithError("the load ended before it was cancelled");
+      return;
+    }
+  }
+}
+
 // Each format's load stands next to its peers on the same file.
 int RegisterLoadBenchmarks() {
   for (int minutes : kMinutes)
@@ -244,12 +275,16 @@ int RegisterLoadBenchmarks() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->MinTime(2.0);
-      if (minutes == 60)
-        benchmark::RegisterBenchmark(("DropToStartPrompt/" + name).c_str(), BM_DropToStartPrompt, format,
-                                     minutes)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(2.0);
+      if (minutes != 60) continue;
+      benchmark::RegisterBenchmark(("DropToStartPrompt/" + name).c_str(), BM_DropToStartPrompt, format,
+                                   minutes)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(2.0);
+      benchmark::RegisterBenchmark(("CancelLoad/" + name).c_str(), BM_CancelLoad, format, minutes)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(5);
     }
   return 0;
 }

@@ -1,6 +1,7 @@
 // LoadSampleStore: opens the dropped file once and offers it to each decoder in turn, the
 // file's name playing no part in the choice, and keeps why the last load failed.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,21 @@
 
 #include "spectrum/store/store_decoder.h"
 
+namespace {
+
+// The cores this process may run on (a CPU mask may leave it fewer than the machine has), up
+// to what one stream is ever cut into.
+int CountUsableCores(void) {
+  cpu_set_t cores;
+  long count =
+      sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : sysconf(_SC_NPROCESSORS_ONLN);
+  return int(std::clamp(count, 1L, 32L));
+}
+
+}  // namespace
+
 int64_t SampleStoreByteLimit = int64_t(4) << 30;
-// One decoding thread per core, up to what one stream is ever cut into.
-int StoreDecoderThreads = int(std::clamp(sysconf(_SC_NPROCESSORS_ONLN), 1L, 32L));
+int StoreDecoderThreads = CountUsableCores();
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The window while a dropped file loads: a long load shows its progress and answers a close
-// at once, a quick one shows nothing, and input held through the load is still seen after it.
+// at once, a quick one shows nothing, and input held and files dropped during the load are
+// still seen after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -16,10 +18,16 @@ namespace {
 
 // Ten minutes of the test sound: its WAVE data is read in over a dozen pieces.
 const int64_t kLongFrames = 10 * 60 * TEST_SOUND_RATE;
+const int64_t kSecondFrames = 6 * TEST_SOUND_RATE;
+// A slowed piece: the whole load takes about half a second, and a close waits for no more
+// than one piece.
+const int kSlowPieceMs = 40;
 
-int gPieceDelayMs = 0;
+void DelayPiece(void) { std::this_thread::sleep_for(std::chrono::milliseconds(kSlowPieceMs)); }
 
-void DelayPiece(void) { std::this_thread::sleep_for(std::chrono::milliseconds(gPieceDelayMs)); }
+double SecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
 
 class LoadProgressTest : public PlayerScenarioTest {
  protected:
@@ -27,44 +35,52 @@ class LoadProgressTest : public PlayerScenarioTest {
     PlayerScenarioTest::SetUp();
     WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0\n0 3 0\n");
     sound = WriteIndexCodedWave("long.wav", kLongFrames);
+    second = WriteIndexCodedWave("second.wav", kSecondFrames, 100000);
+    // One reading thread, so that the slowed pieces add up as the test expects.
+    savedThreads = StoreDecoderThreads;
+    StoreDecoderThreads = 1;
   }
   void TearDown() override {
     StoreChunkHook = nullptr;
+    StoreDecoderThreads = savedThreads;
     PlayerScenarioTest::TearDown();
   }
-  // Every decoded piece of the load takes at least `ms` milliseconds.
-  void SlowLoad(int ms) {
-    gPieceDelayMs = ms;
-    StoreChunkHook = DelayPiece;
-  }
   std::string sound;
+  std::string second;
+  int savedThreads = 0;
 };
 
-// The percentage that a picture's progress text shows, or -1 when it shows none.
+// The percentage that a picture's progress text shows, or -1 when it shows none. Texts are
+// rendered as they are needed, nearest first to what the bar (two rows, 152 pixels long at
+// 100 %) suggests.
 int ShownPercent(const PassRecord& record) {
-  static std::map<uint64_t, int> percents;
-  if (percents.empty()) {
-    for (int percent = 0; percent <= 100; ++percent) {
-      char text[64];
-      snprintf(text, sizeof text, "読み込み中\u3000%03d\u3000\uFF05", percent);
-      percents[ReferenceBandHash(BAND_532, 880, 533, text)] = percent;
-    }
-  }
-  auto found = percents.find(record.Bands[BAND_532]);
+  static std::map<int, uint64_t> hashes;
   bool otherTexts =
       record.Bands[BAND_468] != EmptyBandHash(BAND_468) || record.Bands[BAND_500] != EmptyBandHash(BAND_500);
-  return found == percents.end() || otherTexts || record.BarPixels != 0 ? -1 : found->second;
+  if (otherTexts || record.BarPixels != 0) return -1;
+  int guess = std::clamp(int(record.ProgressBarPixels / 3.04 + 0.5), 0, 100);
+  for (int step = 0; step <= 200; ++step) {
+    int percent = guess + (step % 2 != 0 ? (step + 1) / 2 : -(step / 2));
+    if (percent < 0 || percent > 100) continue;
+    if (hashes.count(percent) == 0) {
+      char text[64];
+      snprintf(text, sizeof text, "読み込み中\u3000%03d\u3000\uFF05", percent);
+      hashes[percent] = ReferenceBandHash(BAND_532, 880, 533, text);
+    }
+    if (hashes[percent] == record.Bands[BAND_532]) return percent;
+  }
+  return -1;
 }
 
 TEST_F(LoadProgressTest, ALongLoadShowsItsProgressAndAQuickOneNothing) {
-  ShownPercent(PassRecord{});
   for (int slow : {0, 1}) {
     SCOPED_TRACE(slow ? "slow load" : "quick load");
     ResetScript();
-    if (slow) SlowLoad(60);
+    if (slow) StoreChunkHook = DelayPiece;
     ScheduleDroppedPath(2, sound.c_str());
-    ScheduleKeyDown(1, TAP_KEY);           // held through the load: the start prompt ends at once
-    ScheduleWindowClose(slow ? 400 : 60);  // progress pictures count as passes
+    ScheduleDroppedPath(4, second.c_str());  // during the slow load, which leaves it queued
+    ScheduleKeyDown(1, TAP_KEY);             // held through the load: the start prompt ends at once
+    ScheduleWindowClose(slow ? 160 : 60);    // progress pictures count as passes
     ScenarioResult result = RunScenario();
     StoreChunkHook = nullptr;
     EXPECT_EQ(result.ExitCode, 0);
@@ -73,7 +89,7 @@ TEST_F(LoadProgressTest, ALongLoadShowsItsProgressAndAQuickOneNothing) {
     size_t start = screens.find('S');
     ASSERT_NE(start, std::string::npos) << screens;
     EXPECT_EQ(screens.substr(0, 2), "WW");
-    EXPECT_EQ(CountOf(screens, 'S'), 1) << "the held key ends the start prompt at once";
+    EXPECT_NE(screens[start + 1], 'S') << "the held key ends the start prompt at once";
     int pictures = 0;
     int lastPercent = 0;
     int lastBar = 0;
@@ -89,29 +105,35 @@ TEST_F(LoadProgressTest, ALongLoadShowsItsProgressAndAQuickOneNothing) {
       ++pictures;
     }
     if (slow) {
-      EXPECT_GT(pictures, 0);
+      ASSERT_GT(pictures, 0);
       EXPECT_GT(lastPercent, 50);
+      // The drop prompt's last picture came before the load began.
+      EXPECT_GE(SecondsBetween(result.Passes[1].Wall, result.Passes[2].Wall), 0.3);
     } else {
       EXPECT_EQ(pictures, 0);
     }
     EXPECT_EQ(result.Passes[start].StoreFrames, kLongFrames);
+    // The drop made during the load is taken at the next drop test, once the first plays.
+    bool secondLoaded = false;
+    for (size_t i = start; i < result.Passes.size(); ++i)
+      secondLoaded = secondLoaded || result.Passes[i].StoreFrames == kSecondFrames;
+    EXPECT_TRUE(secondLoaded) << screens;
   }
 }
 
 TEST_F(LoadProgressTest, ClosingTheWindowDuringALoadEndsTheProgramAtOnce) {
-  SlowLoad(200);  // the whole load would take some three seconds
+  StoreChunkHook = DelayPiece;
   ScheduleDroppedPath(2, sound.c_str());
-  ScheduleWindowClose(5);
-  auto started = std::chrono::steady_clock::now();
+  ScheduleWindowClose(3);  // at the pump after the first progress picture
   ScenarioResult result = RunScenario();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  auto ended = std::chrono::steady_clock::now();
+  ASSERT_EQ(GetScreens(result).size(), 3u);
+  EXPECT_LT(SecondsBetween(result.Passes[2].Wall, ended), 0.2);
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_EQ(result.EndCount, 1);
   EXPECT_EQ(result.StoreLiveAfter, 0);
   EXPECT_EQ(result.LiveSoundsAfter, 0);
   EXPECT_EQ(CurrentStore, -1);
-  EXPECT_LT(seconds, 1.5);
-  EXPECT_EQ(CountOf(GetScreens(result), 'S'), 0);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ void RecordPresent(int pass, const uint32_t* pixels, void* user) {
   PassRecord record = {};
   record.Pass = pass;
   record.Ticks = GetScriptTicks();
+  record.Wall = std::chrono::steady_clock::now();
   record.CapturedFrames = GetCapturedFrameCount();
   for (int band = 0; band < TEXT_BAND_COUNT; ++band) record.Bands[band] = HashBand(pixels, (TextBand)band);
   record.BarPixels = CountLitPixels(pixels, 0, kBarsTop, MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,8 +26,9 @@ enum TextBand { BAND_468, BAND_500, BAND_532, TEXT_BAND_COUNT };
 
 struct PassRecord {
   int Pass;
-  int64_t Ticks;           // virtual time of the present
-  int64_t CapturedFrames;  // audio captured by then
+  int64_t Ticks;                               // virtual time of the present
+  std::chrono::steady_clock::time_point Wall;  // real time of the present
+  int64_t CapturedFrames;                      // audio captured by then
   uint64_t Bands[TEXT_BAND_COUNT];
   int BarPixels;          // lit pixels below the texts
   int ProgressBarPixels;  // lit pixels in the rows of the load's progress bar
