@@ -176,7 +176,6 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   const int64_t block = codec->BlockBytes;
   int count = splittable && expectedFrames > 0 ? SegmentCount(codec, expectedFrames) : 1;
   if (count > 1 && ReservePcmBuffer(pcm, expectedFrames * block) != 0) count = 1;
-  if (count > 1) AdviseLargePages(pcm->Bytes, pcm->Capacity);
   BeginStoreProgress(source, expectedFrames);
   int64_t leadIn =
       StoreSegmentLeadInFrames > 0 ? StoreSegmentLeadInFrames : codec->SampleRate * kLeadInMs / 1000;

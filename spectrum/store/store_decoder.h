@@ -71,9 +71,6 @@ int64_t ReadFileCursor(FileCursor* cursor, void* bytes, int64_t count);
 // Moves the cursor as fseek would (SEEK_END from the file's size): 0, or -1.
 int SeekFileCursor(FileCursor* cursor, int64_t offset, int whence);
 
-// Lets the kernel back a large block with large pages; only a hint.
-void AdviseLargePages(void* bytes, int64_t size);
-
 // Reads `bytes` of the source from `offset` into `out`, on several threads for a long
 // stretch: the bytes read up to the first short read, or -1 when the load was cancelled.
 int64_t ReadFileStretch(const StoreSource* source, int64_t offset, uint8_t* out, int64_t bytes);

@@ -91,7 +91,6 @@ SampleStoreHandle ReadIntegerFrames(const StoreSource* source, const WaveLayout*
   uint8_t* data = static_cast<uint8_t*>(malloc(size_t(layout->DataBytes > 0 ? layout->DataBytes : 1)));
   if (data == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   BeginStoreProgress(source, layout->DataBytes);
-  AdviseLargePages(data, layout->DataBytes);
   int64_t got = ReadFileStretch(source, layout->DataOffset, data, layout->DataBytes);
   if (got < 0) {
     free(data);
