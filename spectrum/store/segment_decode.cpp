@@ -1,5 +1,6 @@
-// The segment scheduler: cuts a stream of known length into one segment per thread, decodes
-// them all at once straight into the store's buffer, then walks the cuts in order. A cut is
+// The segment scheduler: cuts a stream of known length into a few segments per thread, which
+// the threads take in turn and decode straight into the store's buffer, then walks the cuts
+// in order. A cut is
 // kept where the later segment's lead-in agrees bit for bit with what its predecessor wrote
 // there; elsewhere the predecessor's instance simply decodes on over the later segment.
 #include "spectrum/store/segment_decode.h"
@@ -7,12 +8,17 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-enum { MAX_SEGMENTS = 32 };
+enum { MAX_SEGMENTS = 64, MAX_THREADS = 32 };
+
+// Segments a thread decodes on average: a thread that runs slow (on a busy machine, say)
+// then holds up the load by a fraction of its share rather than all of it.
+constexpr int kSegmentsPerThread = 2;
 
 constexpr int64_t kReadFrames = 5760;
 
@@ -129,25 +135,43 @@ bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
   return false;
 }
 
+int CountThreads(void) { return std::clamp(StoreDecoderThreads, 1, int(MAX_THREADS)); }
+
 int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames) {
+  if (CountThreads() < 2) return 1;
   int64_t minFrames =
       StoreSegmentMinFrames > 0 ? StoreSegmentMinFrames : kMinSegmentSeconds * codec->SampleRate;
-  int64_t count = StoreDecoderThreads < MAX_SEGMENTS ? StoreDecoderThreads : MAX_SEGMENTS;
+  int64_t count = std::min<int64_t>(int64_t(CountThreads()) * kSegmentsPerThread, MAX_SEGMENTS);
   if (minFrames > 0 && expectedFrames / minFrames < count) count = expectedFrames / minFrames;
   return count < 1 ? 1 : int(count);
 }
 
-// Opens every run and decodes them at once; the first on the calling thread.
+struct SegmentQueue {
+  SegmentRun* Runs;
+  int Count;
+  std::atomic<int> Next;
+};
+
+// Decodes the queue's segments in order of their cuts until none is left.
+void* TakeSegmentRuns(void* opaque) {
+  SegmentQueue* queue = static_cast<SegmentQueue*>(opaque);
+  for (int i = queue->Next.fetch_add(1); i < queue->Count; i = queue->Next.fetch_add(1))
+    DecodeSegmentRun(&queue->Runs[i]);
+  return nullptr;
+}
+
+// Decodes every run on the threads, the calling one among them; a thread that cannot be
+// started leaves its share to the others.
 void RunSegments(SegmentRun* runs, int count) {
-  pthread_t threads[MAX_SEGMENTS];
-  bool started[MAX_SEGMENTS] = {};
-  for (int i = 1; i < count; i++)
-    started[i] = pthread_create(&threads[i], nullptr, DecodeSegmentRun, &runs[i]) == 0;
-  DecodeSegmentRun(&runs[0]);
-  for (int i = 1; i < count; i++) {
-    if (started[i]) pthread_join(threads[i], nullptr);
-    else DecodeSegmentRun(&runs[i]);
-  }
+  SegmentQueue queue = {runs, count, {0}};
+  int threads = std::min(CountThreads(), count);
+  pthread_t ids[MAX_THREADS];
+  bool started[MAX_THREADS] = {};
+  for (int i = 1; i < threads; i++)
+    started[i] = pthread_create(&ids[i], nullptr, TakeSegmentRuns, &queue) == 0;
+  TakeSegmentRuns(&queue);
+  for (int i = 1; i < threads; i++)
+    if (started[i]) pthread_join(ids[i], nullptr);
 }
 
 // Whether the run's instance can go on decoding: it stopped at its target, or at an
@@ -169,6 +193,7 @@ void CloseRun(SegmentRun* run) {
 
 int64_t StoreSegmentMinFrames = 0;
 int64_t StoreSegmentLeadInFrames = 0;
+int StoreSegmentCount = 0;
 int StoreSegmentCutsKept = 0;
 
 int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, int64_t expectedFrames,
@@ -196,6 +221,7 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   bool failed = runs[0].Instance == nullptr || runs[0].Position != 0;
   if (!failed && count > 1) RunSegments(runs, count);
   int chain = 0;
+  StoreSegmentCount = count;
   StoreSegmentCutsKept = 0;
   for (int i = 1; i < count && !failed; i++) {
     SegmentRun* run = &runs[chain];

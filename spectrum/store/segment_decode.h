@@ -36,7 +36,9 @@ struct SegmentCodec {
 // The last third of a segment's lead-in is what must agree with its predecessor.
 extern int64_t StoreSegmentMinFrames;
 extern int64_t StoreSegmentLeadInFrames;
-// Cuts the latest segmented decode kept (the others were decoded over by their predecessor).
+// Segments the latest decode was cut into, and the cuts it kept (the others were decoded over
+// by their predecessor).
+extern int StoreSegmentCount;
 extern int StoreSegmentCutsKept;
 
 // Decodes the whole stream into `pcm` (empty on entry): 0, or -1 when it fails.

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kSeconds = 12, kRate = 48000, kSegments = 5;
+constexpr int kSeconds = 12, kRate = 48000, kThreads = 2;
 
 struct SegmentCase {
   const char* FileName;
@@ -39,10 +39,12 @@ std::string MakeNoiseFixture(const SegmentCase& c) {
   return path;
 }
 
-// Loads with one thread and then split into small segments: the stores' bytes, the cuts kept.
+// Loads with one thread and then split into small segments: the stores, the segments and the
+// cuts kept.
 struct TwoLoads {
   SampleStoreHandle OnePass;
   SampleStoreHandle Segmented;
+  int Segments;
   int CutsKept;
 };
 
@@ -50,11 +52,12 @@ TwoLoads LoadBothWays(const std::string& path) {
   int savedThreads = StoreDecoderThreads;
   int64_t savedFrames = StoreSegmentMinFrames;
   StoreDecoderThreads = 1;
-  TwoLoads loads = {LoadSampleStore(path.c_str()), -1, 0};
-  StoreDecoderThreads = kSegments;
+  TwoLoads loads = {LoadSampleStore(path.c_str()), -1, 0, 0};
+  StoreDecoderThreads = kThreads;
   StoreSegmentMinFrames = kRate;
-  StoreSegmentCutsKept = 0;
+  StoreSegmentCount = StoreSegmentCutsKept = 0;
   loads.Segmented = LoadSampleStore(path.c_str());
+  loads.Segments = StoreSegmentCount;
   loads.CutsKept = StoreSegmentCutsKept;
   StoreDecoderThreads = savedThreads;
   StoreSegmentMinFrames = savedFrames;
@@ -80,8 +83,10 @@ TEST(StoreSegments, EveryCodecSplitDecodesToTheBytesOfOnePass) {
     TwoLoads loads = LoadBothWays(MakeNoiseFixture(c));
     ASSERT_GE(loads.OnePass, 0);
     EXPECT_GT(GetSampleStore(loads.OnePass)->FrameCount, (kSeconds - 1) * kRate);
-    if (c.Cuts) EXPECT_EQ(loads.CutsKept, kSegments - 1);
-    else EXPECT_EQ(loads.CutsKept, 0);
+    if (c.Cuts) {
+      EXPECT_GT(loads.Segments, kThreads);
+    }
+    EXPECT_EQ(loads.CutsKept, c.Cuts ? loads.Segments - 1 : 0);
     ExpectSameStores(loads);
   }
 }
