@@ -24,10 +24,14 @@ struct FfmpegCursor {
   int Fd;
   int64_t Position;
   int64_t FileBytes;
+  const SampleStoreLoadWatch* Watch;  // the load's, which outlives the cursor; may be null
 };
 
 int ReadFfmpegCursor(void* opaque, uint8_t* bytes, int count) {
   FfmpegCursor* cursor = static_cast<FfmpegCursor*>(opaque);
+  // A seek in a stream without an index reads on to its target; a cancelled load stops it.
+  if (cursor->Watch != nullptr && cursor->Watch->Cancelled.load(std::memory_order_relaxed))
+    return AVERROR_EXIT;
   ssize_t got;
   do got = pread(cursor->Fd, bytes, size_t(count), cursor->Position);
   while (got < 0 && errno == EINTR);
@@ -65,7 +69,7 @@ AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
   uint8_t* buffer = static_cast<uint8_t*>(gFfmpeg.av_malloc(FFMPEG_IO_BYTES));
   AVIOContext* io = nullptr;
   if (cursor != nullptr && buffer != nullptr) {
-    *cursor = {fileno(source->File), 0, source->FileBytes};
+    *cursor = {fileno(source->File), 0, source->FileBytes, source->Watch};
     io = gFfmpeg.avio_alloc_context(buffer, FFMPEG_IO_BYTES, 0, cursor, ReadFfmpegCursor, nullptr,
                                     SeekFfmpegCursor);
   }
