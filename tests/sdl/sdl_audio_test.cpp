@@ -205,7 +205,11 @@ static void ExpectPlaybackKeepsRealTime(int rate) {
   EXPECT_LE(position, (elapsed + 40) * rate / 1000) << "ran ahead of real time";
   // Slow sanitizer builds on a busy machine may lag; a wrong rate is still far outside this.
   EXPECT_GE(position, (elapsed * 7 / 10 - 40) * rate / 1000) << "fell behind real time";
-  EXPECT_EQ(GetSoundCurrentTimeMs(sound), position * 1000 / rate);
+  // The output thread may move the sound between two reads: compare them once it rests.
+  StopSound(sound, MEDIA_STOP_AT_ONCE);
+  int64_t rested = GetSoundPlayPositionFrames(sound);
+  EXPECT_GE(rested, position);
+  EXPECT_EQ(GetSoundCurrentTimeMs(sound), rested * 1000 / rate);
 }
 
 TEST_F(SdlAudioTest, WithoutADeviceTheSilentOutputKeepsRealTime) {
