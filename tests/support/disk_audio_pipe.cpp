@@ -37,11 +37,13 @@ int StartDiskAudioPipe(DiskAudioPipe* pipe) {
   return 0;
 }
 
-// An opening of our own lets the reader past its wait for the next session.
+// An opening of our own lets the reader past its wait for the next session. It is made for
+// reading and writing, which Linux never blocks on: a reader that saw the stop between two
+// sessions has already left, and a plain write opening would wait for it for ever.
 void StopDiskAudioPipe(DiskAudioPipe* pipe) {
   if (!pipe->Reader.joinable()) return;
   pipe->StopAsked = 1;
-  int fd = open(pipe->Path.c_str(), O_WRONLY);
+  int fd = open(pipe->Path.c_str(), O_RDWR);
   if (fd >= 0) close(fd);
   pipe->Reader.join();
   unlink(pipe->Path.c_str());
