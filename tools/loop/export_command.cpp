@@ -34,8 +34,8 @@ int WriteLoopCopy(const char* path, int fd, const std::string& temporary, const 
     close(fd);
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
   } else {
-    result =
-        ExportWaveLoop(in, inBytes, out, played->StartFrame, played->EndFrame, played->SampleRate, problem);
+    result = ExportWaveLoop(in, inBytes, chunks, out, played->StartFrame, played->EndFrame,
+                            played->SampleRate, problem);
     bool stored = fflush(out) == 0 && fsync(fileno(out)) == 0;
     stored = fclose(out) == 0 && stored;
     if (result == 0 && !stored) {
@@ -57,7 +57,7 @@ int RunExportCommand(const char* path, const char* outPath, bool force) {
     if (!force) return ReportLoopFailure(LOOP_EXIT_USAGE, "%s exists; --force replaces it", outPath);
   }
   LoopSound sound;
-  if (LoadLoopSound(path, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
   PlayedSection played = sound.Played;
   ReleaseLoopSound(&sound);
   if (!IsSectionLooped(&played))

@@ -23,7 +23,7 @@ void ReportChoice(const char* point, int64_t frame, int64_t ms, int64_t landed) 
 
 int RunImportCommand(const char* path) {
   LoopSound sound;
-  if (LoadLoopSound(path, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  if (LoadLoopSound(path, true, &sound) != 0) return LOOP_EXIT_NOT_READ;
   const LoopTagSource* loop = FindUsableLoop(&sound.Tags);
   uint32_t rate = sound.Store->SampleRate;
   int64_t totalMs = sound.Played.TotalMs;

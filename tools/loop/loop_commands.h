@@ -28,8 +28,8 @@ struct LoopSound {
   PlayedSection Played;
 };
 
-// Loads the sound at `path`: 0, or -1 after saying why on stderr.
-int LoadLoopSound(const char* path, LoopSound* sound);
+// Loads the sound at `path`, with its tags where `withTags`: 0, or -1 after saying why on stderr.
+int LoadLoopSound(const char* path, bool withTags, LoopSound* sound);
 void ReleaseLoopSound(LoopSound* sound);
 // Prints "tamsurel-loop: " and the message as one line on stderr; returns `status`.
 int ReportLoopFailure(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -18,7 +18,7 @@ int ReportLoopFailure(int status, const char* format, ...) {
   return status;
 }
 
-int LoadLoopSound(const char* path, LoopSound* sound) {
+int LoadLoopSound(const char* path, bool withTags, LoopSound* sound) {
   sound->Handle = LoadSampleStore(path);
   sound->Store = GetSampleStore(sound->Handle);
   if (sound->Store == nullptr || sound->Store->SampleRate == 0) {
@@ -26,7 +26,8 @@ int LoadLoopSound(const char* path, LoopSound* sound) {
     ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be read as a sound file", path);
     return -1;
   }
-  if (ReadLoopTags(path, sound->Store->SampleRate, sound->Store->FrameCount, &sound->Tags) != 0) {
+  sound->Tags.Count = 0;
+  if (withTags && ReadLoopTags(path, sound->Store->SampleRate, sound->Store->FrameCount, &sound->Tags) != 0) {
     ReleaseLoopSound(sound);
     ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be opened", path);
     return -1;

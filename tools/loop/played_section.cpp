@@ -14,11 +14,12 @@ int64_t DivideFloor(__int128 numerator, __int128 denominator) {
   return int64_t(quotient);
 }
 
-}  // namespace
-
+// floor(ms x rate / 1000), safe for every 64-bit input.
 int64_t ConvertLoopMsToFrames(int64_t ms, uint32_t sampleRate) {
   return sampleRate == 0 ? 0 : DivideFloor(__int128(ms) * sampleRate, 1000);
 }
+
+}  // namespace
 
 int64_t ConvertLoopFramesToMs(int64_t frames, uint32_t sampleRate) {
   return sampleRate == 0 ? 0 : DivideFloor(__int128(frames) * 1000, sampleRate);

@@ -17,8 +17,7 @@ struct PlayedSection {
   int64_t EndFrame;
 };
 
-// floor(ms x rate / 1000) and floor(frames x 1000 / rate), safe for every 64-bit input.
-int64_t ConvertLoopMsToFrames(int64_t ms, uint32_t sampleRate);
+// floor(frames x 1000 / rate), safe for every 64-bit input.
 int64_t ConvertLoopFramesToMs(int64_t frames, uint32_t sampleRate);
 
 // Reads the loop file of the working directory as the player's first read of a run does.

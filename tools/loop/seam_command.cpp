@@ -20,7 +20,7 @@ void PrintMatchGain(int64_t frame, double mismatch, int64_t currentFrame, double
 
 int RunSeamCommand(const char* path) {
   LoopSound sound;
-  if (LoadLoopSound(path, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
   const PlayedSection& played = sound.Played;
   SeamReport report;
   int status = LOOP_EXIT_SUCCESS;

@@ -10,6 +10,25 @@
 
 namespace {
 
+// One sample of `store` as a fraction of full scale.
+double GetStoreSample(const SampleStore* store, int64_t frame, int channel) {
+  const uint8_t* at = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
+  if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT) {
+    float value;
+    memcpy(&value, at, sizeof value);
+    return std::isfinite(value) ? double(value) : 0.0;
+  }
+  switch (store->BitsPerSample) {
+    case 8: return (int(at[0]) - 128) / 128.0;
+    case 16: return int16_t(uint16_t(at[0] | at[1] << 8)) / 32768.0;
+    case 24:
+      return int32_t(uint32_t(at[0]) << 8 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 24) / 2147483648.0;
+    default:
+      return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24) /
+             2147483648.0;
+  }
+}
+
 // Mean squared difference of the frames around `end` and those around `start`, over the
 // pairs that lie inside the store.
 double MeasureMismatch(const SampleStore* store, int64_t start, int64_t end, int64_t halfWindow) {
@@ -39,24 +58,6 @@ void AddSteps(const SampleStore* store, int64_t from, int64_t to, double* sum, i
 }
 
 }  // namespace
-
-double GetStoreSample(const SampleStore* store, int64_t frame, int channel) {
-  const uint8_t* at = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
-  if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT) {
-    float value;
-    memcpy(&value, at, sizeof value);
-    return std::isfinite(value) ? double(value) : 0.0;
-  }
-  switch (store->BitsPerSample) {
-    case 8: return (int(at[0]) - 128) / 128.0;
-    case 16: return int16_t(uint16_t(at[0] | at[1] << 8)) / 32768.0;
-    case 24:
-      return int32_t(uint32_t(at[0]) << 8 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 24) / 2147483648.0;
-    default:
-      return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24) /
-             2147483648.0;
-  }
-}
 
 int MeasureSeam(const SampleStore* store, int64_t startFrame, int64_t endFrame, int64_t endMs,
                 SeamReport* report) {

@@ -27,5 +27,3 @@ struct SeamReport {
 // gives as `endMs`: 0, or -1 when the loop does not lie inside the store.
 int MeasureSeam(const SampleStore* store, int64_t startFrame, int64_t endFrame, int64_t endMs,
                 SeamReport* report);
-// One sample of `store` as a fraction of full scale.
-double GetStoreSample(const SampleStore* store, int64_t frame, int channel);

@@ -44,7 +44,7 @@ void ShowAgreement(const LoopTagSource& source, const PlayedSection* played) {
 
 int RunShowCommand(const char* path) {
   LoopSound sound;
-  if (LoadLoopSound(path, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  if (LoadLoopSound(path, true, &sound) != 0) return LOOP_EXIT_NOT_READ;
   char total[32];
   FormatLoopTime(sound.Played.TotalMs, total, sizeof total);
   printf("%s: %u Hz, %lld frames (%s)\n", path, sound.Store->SampleRate, (long long)sound.Store->FrameCount,

@@ -28,10 +28,10 @@ int ListWaveChunks(FILE* file, int64_t fileBytes, WaveChunkList* list) {
   if (!list->Rf64 && memcmp(header, "RIFF", 4) != 0) return -1;
   // A RIFF form may be followed by bytes of no chunk; an RF64 form's size is in its ds64.
   int64_t formEnd = 8 + int64_t(GetLittle32(header + 4));
-  list->FormEnd = list->Rf64 || formEnd > fileBytes || formEnd < 12 ? fileBytes : formEnd;
+  if (list->Rf64 || formEnd > fileBytes || formEnd < 12) formEnd = fileBytes;
   int64_t ds64DataBytes = -1;
   int64_t offset = 12;
-  while (offset <= list->FormEnd - 8) {
+  while (offset <= formEnd - 8) {
     uint8_t bytes[16];
     if (!ReadWaveBytes(file, offset, bytes, 8)) return -1;
     WaveChunk chunk;

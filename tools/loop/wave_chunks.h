@@ -6,6 +6,15 @@
 #include <cstdio>
 #include <vector>
 
+// The smpl chunk's layout: a 36-byte header whose last two words are the loop count and the
+// sampler data's size, then 24 bytes a loop.
+enum {
+  SMPL_HEADER_BYTES = 36,
+  SMPL_LOOP_COUNT_AT = 28,
+  SMPL_DATA_BYTES_AT = 32,
+  SMPL_LOOP_BYTES = 24,
+};
+
 struct WaveChunk {
   char Tag[4];
   int64_t Offset;  // of the chunk's 8-byte header
@@ -15,7 +24,6 @@ struct WaveChunk {
 struct WaveChunkList {
   bool Rf64;
   bool Truncated;  // the last chunk runs past the end of the file
-  int64_t FormEnd;
   std::vector<WaveChunk> Chunks;
 };
 

@@ -10,9 +10,8 @@
 namespace {
 
 enum {
-  SMPL_HEADER_BYTES = 36,
-  SMPL_KEPT_HEADER_BYTES = 28,  // maker, product, period, unity note, pitch, SMPTE format and offset
-  SMPL_LOOP_BYTES = 24,
+  // Maker, product, period, unity note, pitch, SMPTE format and offset: all before the count.
+  SMPL_KEPT_HEADER_BYTES = SMPL_LOOP_COUNT_AT,
   MIDI_MIDDLE_C = 60,
 };
 
@@ -37,8 +36,9 @@ std::vector<uint8_t> MakeSmplBody(const std::vector<uint8_t>& old, int64_t start
   std::vector<uint8_t> samplerData;
   if (old.size() >= SMPL_HEADER_BYTES) {
     AppendBytes(&body, old.data(), SMPL_KEPT_HEADER_BYTES);
-    uint64_t dataAt = SMPL_HEADER_BYTES + uint64_t(GetLittle32(old.data() + 28)) * SMPL_LOOP_BYTES;
-    uint64_t dataBytes = GetLittle32(old.data() + 32);
+    uint64_t dataAt =
+        SMPL_HEADER_BYTES + uint64_t(GetLittle32(old.data() + SMPL_LOOP_COUNT_AT)) * SMPL_LOOP_BYTES;
+    uint64_t dataBytes = GetLittle32(old.data() + SMPL_DATA_BYTES_AT);
     if (dataAt <= old.size() && dataBytes <= old.size() - dataAt)
       samplerData.assign(old.begin() + int64_t(dataAt), old.begin() + int64_t(dataAt + dataBytes));
   } else {
@@ -84,13 +84,8 @@ struct WavePiece {
 
 }  // namespace
 
-int ExportWaveLoop(FILE* in, int64_t inBytes, FILE* out, int64_t startFrame, int64_t endFrame,
-                   uint32_t sampleRate, char* problem) {
-  WaveChunkList list;
-  if (ListWaveChunks(in, inBytes, &list) != 0) {
-    snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "not a WAVE file");
-    return -1;
-  }
+int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* out, int64_t startFrame,
+                   int64_t endFrame, uint32_t sampleRate, char* problem) {
   if (list.Rf64) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "an RF64 file: its chunks cannot take a 32-bit RIFF size");
     return -1;

@@ -4,12 +4,6 @@
 #include "tools/loop/loop_tags.h"
 #include "tools/loop/wave_chunks.h"
 
-enum {
-  SMPL_HEADER_BYTES = 36,
-  SMPL_LOOP_COUNT_AT = 28,
-  SMPL_LOOP_BYTES = 24,
-};
-
 void ReadWaveSampleLoops(FILE* file, int64_t fileBytes, int64_t frameCount, LoopTags* tags) {
   WaveChunkList list;
   if (ListWaveChunks(file, fileBytes, &list) != 0) return;
@@ -18,12 +12,11 @@ void ReadWaveSampleLoops(FILE* file, int64_t fileBytes, int64_t frameCount, Loop
     if (!IsWaveChunk(chunk, "smpl") || chunk.Size < SMPL_HEADER_BYTES) continue;
     uint8_t header[SMPL_HEADER_BYTES];
     if (!ReadWaveBytes(file, chunk.Offset + 8, header, sizeof header)) continue;
-    // The stated count is believed only as far as the chunk and the file hold its loops.
+    // The stated count is believed only as far as the chunk holds its loops; a loop past the
+    // end of the file fails its read below.
     int64_t present = (chunk.Size - SMPL_HEADER_BYTES) / SMPL_LOOP_BYTES;
-    int64_t inFile = (fileBytes - (chunk.Offset + 8 + SMPL_HEADER_BYTES)) / SMPL_LOOP_BYTES;
     int64_t count = GetLittle32(header + SMPL_LOOP_COUNT_AT);
     if (count > present) count = present;
-    if (count > inFile) count = inFile;
     for (int64_t i = 0; i < count && tags->Count < LOOP_TAG_SOURCE_LIMIT; i++) {
       uint8_t loop[SMPL_LOOP_BYTES];
       if (!ReadWaveBytes(file, chunk.Offset + 8 + SMPL_HEADER_BYTES + i * SMPL_LOOP_BYTES, loop, sizeof loop))
