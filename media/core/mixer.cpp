@@ -26,7 +26,9 @@ int64_t GetEffectiveLoopStart(const MixerSound& sound) {
   return sound.LoopStartFrame;
 }
 
-int64_t GetEffectiveLoopEnd(const MixerSound& sound) {
+// The frame a loop pass ends before: the loop end when it lies after the loop start and inside
+// the data, else the end of the data.
+static int64_t GetEffectiveLoopEnd(const MixerSound& sound) {
   if (sound.LoopEndFrame <= GetEffectiveLoopStart(sound) || sound.LoopEndFrame >= sound.FrameCount) {
     return sound.FrameCount;
   }
@@ -81,6 +83,7 @@ void MixSoundOutput(float* out, int frameCount) {
   std::lock_guard<std::mutex> hold(MixerLock);
   for (MixerSound& sound : MixerSounds) {
     if (!sound.InUse || !sound.Playing || sound.FrameCount <= 0) continue;
+    AdvanceSoundPosition(sound, 0);  // a seek or a loop end put at the position has reached the end
     if (sound.SampleRate == MixerOutputRate) {
       MixDirectSound(sound, out, frameCount);
     } else {

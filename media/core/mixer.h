@@ -64,9 +64,6 @@ MixerSound* FindSound(SoundHandle handle);
 int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound);
 // The first frame of a loop pass: the loop start when it lies inside the data, else frame 0.
 int64_t GetEffectiveLoopStart(const MixerSound& sound);
-// The frame a loop pass ends before: the loop end when it lies after the loop start and inside
-// the data, else the end of the data.
-int64_t GetEffectiveLoopEnd(const MixerSound& sound);
 // Where the pass under way ends: the loop end, unless playback is already past it (an end set
 // behind the position), and then the end of the data.
 int64_t GetLoopPassEnd(const MixerSound& sound);

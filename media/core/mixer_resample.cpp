@@ -71,7 +71,6 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
   float weights[2 * KERNEL_MAX_REACH];
   // The loop start cannot change while the lock is held; the pass end changes only at a loop back.
   const int64_t loopStart = GetEffectiveLoopStart(sound);
-  AdvanceSoundPosition(sound, 0);  // a seek or a loop end put at the position has reached the end
   int64_t passEnd = GetLoopPassEnd(sound);
   for (int i = 0; i < frameCount; ++i) {
     const float gain = StepSoundGain(sound);

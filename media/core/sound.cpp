@@ -85,6 +85,13 @@ SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples
   return MakeSoundFromSharedSamples(formatBlock, copy, byteCount, bufferCount, FreeSampleCopy, copy);
 }
 
+// Stops `sound` under MixerLock: whether it was the last one playing, so that the output may rest.
+static bool StopIsLastPlaying(MixerSound* sound) {
+  bool wasPlaying = sound->Playing != 0;
+  sound->Playing = 0;
+  return wasPlaying && !IsAnySoundPlaying();
+}
+
 int ReleaseSound(SoundHandle handle) {
   void (*release)(void*) = nullptr;
   void* owner = nullptr;
@@ -95,11 +102,10 @@ int ReleaseSound(SoundHandle handle) {
     if (sound == nullptr) return -1;
     release = sound->ReleaseSamples;
     owner = sound->SamplesOwner;
-    bool wasPlaying = sound->Playing != 0;
+    lastStopped = StopIsLastPlaying(sound);
     uint32_t generation = sound->Generation;
     *sound = MixerSound();
     sound->Generation = generation;
-    lastStopped = wasPlaying && !IsAnySoundPlaying();
   }
   // The samples are let go of after the lock is dropped, keeping the audio thread's wait short.
   release(owner);
@@ -167,9 +173,7 @@ int StopSound(SoundHandle handle, int how) {
     std::lock_guard<std::mutex> hold(MixerLock);
     MixerSound* sound = FindSound(handle);
     if (sound == nullptr) return -1;
-    bool wasPlaying = sound->Playing != 0;
-    sound->Playing = 0;
-    lastStopped = wasPlaying && !IsAnySoundPlaying();
+    lastStopped = StopIsLastPlaying(sound);
   }
   if (lastStopped) RestSoundOutput();
   return 0;

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "media/core/drop_queue.h"
 #include "media/core/input_state.h"
-#include "media/core/kit_settings.h"
+#include "media/media.h"
 #include "media/script/script.h"
 #include "media/script/script_internal.h"
 
@@ -129,8 +128,7 @@ static void ApplyEvent(const ScriptEvent& event) {
       SetJoypadAxis(v[0], v[1], v[2]);
       break;
     case SCRIPT_DROP:
-      if (!GetKitSettings()->AcceptDroppedFiles) break;
-      for (const std::string& path : event.Paths) QueueDroppedPath(path.c_str());
+      for (const std::string& path : event.Paths) AddDroppedPath(path.c_str());
       break;
     case SCRIPT_WINDOW_CLOSE: MarkWindowClosed(); break;
   }

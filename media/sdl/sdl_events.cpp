@@ -3,9 +3,8 @@
 #include <cmath>
 
 #include "media/core/backend_contract.h"
-#include "media/core/drop_queue.h"
 #include "media/core/input_state.h"
-#include "media/core/kit_settings.h"
+#include "media/media.h"
 #include "media/sdl/sdl_backend.h"
 #include "media/sdl/sdl_keymap.h"
 #include "media/sdl/sdl_letterbox.h"
@@ -33,7 +32,7 @@ static void HandleWheelEvent(const SDL_MouseWheelEvent& event) {
 
 static void HandleDropEvent(const SDL_DropEvent& event) {
   if (event.file == nullptr) return;
-  if (GetKitSettings()->AcceptDroppedFiles) QueueDroppedPath(event.file);
+  AddDroppedPath(event.file);
   SDL_free(event.file);
 }
 
