@@ -2,7 +2,6 @@
 // loader's open file, decoded and converted to interleaved 16-bit PCM at its own rate and
 // channel count; a long stream with timestamps in checked segments on several threads.
 // Every FFmpeg object is freed on every path.
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,11 +13,6 @@
 namespace {
 
 enum { FFMPEG_MAX_STALLS = 64 };
-
-// FFmpeg's demuxers allocate some blocks at sizes read from the file (a RIFF LIST chunk's
-// text, say); no block may exceed what the file could need, so a small file claiming
-// gigabytes cannot make FFmpeg allocate and zero them.
-constexpr int64_t kFfmpegMinBlockLimit = int64_t(64) << 20;
 
 struct FfmpegDecode;
 
@@ -60,7 +54,6 @@ struct FfmpegDecode {
   uint8_t* Pending;    // converted frames not yet handed out
   int64_t PendingCapacity;
   int64_t PendingFrames;
-  int64_t PendingOffset;
 };
 
 void FreeFfmpegDecode(FfmpegDecode* decode) {
@@ -260,14 +253,12 @@ int64_t ReadFfmpegInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool s
   if (result <= 0) return result;
   int64_t blockBytes = int64_t(decode->Stream->Channels) * 2;
   int64_t frames = decode->PendingFrames < maxFrames ? decode->PendingFrames : maxFrames;
-  memcpy(out, decode->Pending + decode->PendingOffset * blockBytes, size_t(frames * blockBytes));
+  memcpy(out, decode->Pending, size_t(frames * blockBytes));
   decode->PendingFrames -= frames;
-  decode->PendingOffset = decode->PendingFrames == 0 ? 0 : decode->PendingOffset + frames;
-  if (decode->PendingFrames > 0 && decode->PendingOffset > 0) {
-    memmove(decode->Pending, decode->Pending + decode->PendingOffset * blockBytes,
+  // What is left moves to the front, where the next converted frames join it.
+  if (decode->PendingFrames > 0)
+    memmove(decode->Pending, decode->Pending + frames * blockBytes,
             size_t(decode->PendingFrames * blockBytes));
-    decode->PendingOffset = 0;
-  }
   return frames;
 }
 
@@ -334,11 +325,8 @@ bool HasConvergingDecoder(const AVCodecContext* codec) {
 SampleStoreHandle DecodeFfmpegPcm(FfmpegStream* stream, const StoreSource* source, int64_t frames) {
   const FfmpegDecode* first = stream->Ready;
   int64_t blockBytes = int64_t(stream->Channels) * 2;
-  PcmBuffer pcm = {};
-  HintPcmBuffer(&pcm, frames, blockBytes, source->FileBytes);
-  // Cuts need timestamps, seeking and a length the file can plausibly hold.
-  bool splittable = HasConvergingDecoder(first->Codec) && stream->Timed && frames > 0 &&
-                    frames <= pcm.Capacity / blockBytes &&
+  // Cuts need timestamps and seeking.
+  bool splittable = HasConvergingDecoder(first->Codec) && stream->Timed &&
                     !(first->Format->iformat->flags & AVFMT_NOTIMESTAMPS) &&
                     (first->Format->pb->seekable & AVIO_SEEKABLE_NORMAL);
   SegmentCodec codec = {stream,
@@ -348,28 +336,19 @@ SampleStoreHandle DecodeFfmpegPcm(FfmpegStream* stream, const StoreSource* sourc
                         ReadFfmpegInstance,
                         CloseFfmpegInstance,
                         MarkFfmpegInstance};
-  SampleStoreHandle handle = -1;
-  if (DecodeStoreSegments(source, &codec, frames, splittable, &pcm) != 0) handle = -1;
-  else if (pcm.Size >= blockBytes)
-    handle = FinishPcmBuffer(&pcm, uint16_t(stream->Channels), uint32_t(stream->SampleRate));
-  else NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
-  FreePcmBuffer(&pcm);
-  return handle;
+  return DecodeSegmentedStore(source, &codec, frames, splittable, true);
 }
 
 }  // namespace
 
 SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
   const char* reason = "";
-  if (OpenFfmpegLibrary(&reason) == nullptr) {
+  if (PrepareFfmpegForFile(source->FileBytes, &reason) != 0) {
     // The last decoder: without it the file has none, and the failure's text says why.
     std::string text = std::string("FFmpeg's libraries did not load (") + reason + ")";
     NoteStoreLoadFailureText(STORE_LOAD_NO_DECODER, text.c_str());
     return STORE_DECODER_DECLINED;
   }
-  gFfmpeg.av_log_set_level(AV_LOG_QUIET);
-  int64_t blockLimit = source->FileBytes > INT_MAX / 4 ? INT_MAX : source->FileBytes * 4;
-  gFfmpeg.av_max_alloc(size_t(blockLimit > kFfmpegMinBlockLimit ? blockLimit : kFfmpegMinBlockLimit));
   FfmpegStream stream = {};
   stream.Source = source;
   FfmpegDecode* first = OpenFfmpegDecode(&stream);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "spectrum/store/ffmpeg_library.h"
 
@@ -20,10 +21,13 @@ const char kAudioDemuxers[] =
     "wav,w64,aiff,caf,au,voc,mp3,aac,loas,flac,ogg,mov,matroska,asf,xwma,wv,ape,tta,tak,mpc,mpc8,"
     "ac3,eac3,dts,dtshd,truehd,mlp,amr,dsf";
 
+// FFmpeg's demuxers allocate some blocks at sizes read from the file; no block may exceed
+// what the file could need, so a small file claiming gigabytes cannot make FFmpeg allocate
+// and zero them. Below this, no block is refused whatever the file's size.
+constexpr int64_t kMinBlockLimit = int64_t(64) << 20;
+
 struct FfmpegCursor {
-  int Fd;
-  int64_t Position;
-  int64_t FileBytes;
+  FileCursor File;
   const SampleStoreLoadWatch* Watch;  // the load's, which outlives the cursor; may be null
 };
 
@@ -32,24 +36,20 @@ int ReadFfmpegCursor(void* opaque, uint8_t* bytes, int count) {
   // A seek in a stream without an index reads on to its target; a cancelled load stops it.
   if (cursor->Watch != nullptr && cursor->Watch->Cancelled.load(std::memory_order_relaxed))
     return AVERROR_EXIT;
-  ssize_t got;
-  do got = pread(cursor->Fd, bytes, size_t(count), cursor->Position);
+  int64_t got;
+  do got = ReadFileCursor(&cursor->File, bytes, count);
   while (got < 0 && errno == EINTR);
   if (got <= 0) return got == 0 ? AVERROR_EOF : AVERROR(EIO);
-  cursor->Position += got;
   return int(got);
 }
 
 int64_t SeekFfmpegCursor(void* opaque, int64_t offset, int whence) {
   FfmpegCursor* cursor = static_cast<FfmpegCursor*>(opaque);
-  if (whence & AVSEEK_SIZE) return cursor->FileBytes;
+  if (whence & AVSEEK_SIZE) return cursor->File.FileBytes;
   whence &= ~AVSEEK_FORCE;
-  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? cursor->Position : cursor->FileBytes;
-  if ((whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) || offset < -base ||
-      offset > INT64_MAX - base)
-    return AVERROR(EINVAL);
-  cursor->Position = base + offset;
-  return cursor->Position;
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return AVERROR(EINVAL);
+  if (SeekFileCursor(&cursor->File, offset, whence) != 0) return AVERROR(EINVAL);
+  return cursor->File.Position;
 }
 
 // Demuxers that nest (opening a reference, a segment, a data file) get nothing.
@@ -69,7 +69,7 @@ AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
   uint8_t* buffer = static_cast<uint8_t*>(gFfmpeg.av_malloc(FFMPEG_IO_BYTES));
   AVIOContext* io = nullptr;
   if (cursor != nullptr && buffer != nullptr) {
-    *cursor = {fileno(source->File), 0, source->FileBytes, source->Watch};
+    *cursor = {{fileno(source->File), 0, source->FileBytes}, source->Watch};
     io = gFfmpeg.avio_alloc_context(buffer, FFMPEG_IO_BYTES, 0, cursor, ReadFfmpegCursor, nullptr,
                                     SeekFfmpegCursor);
   }
@@ -81,6 +81,14 @@ AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
 }
 
 }  // namespace
+
+int PrepareFfmpegForFile(int64_t fileBytes, const char** reason) {
+  if (OpenFfmpegLibrary(reason) == nullptr) return -1;
+  gFfmpeg.av_log_set_level(AV_LOG_QUIET);
+  int64_t blockLimit = fileBytes > INT_MAX / 4 ? INT_MAX : fileBytes * 4;
+  gFfmpeg.av_max_alloc(size_t(blockLimit > kMinBlockLimit ? blockLimit : kMinBlockLimit));
+  return 0;
+}
 
 int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
   *format = nullptr;

@@ -7,6 +7,11 @@
 
 struct AVFormatContext;
 
+// Readies FFmpeg for a file of `fileBytes`, once and before any thread reads it: its messages
+// silenced, and its block allocations bounded by what the file could need (a demuxer may
+// allocate at a size the file states, such as a RIFF LIST chunk's text). 0, or -1 with the
+// reason when FFmpeg's libraries did not load.
+int PrepareFfmpegForFile(int64_t fileBytes, const char** reason);
 // Opens the source's container at the file's start with a cursor of its own: 0, or -1 when
 // no allowed demuxer takes the file.
 int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format);

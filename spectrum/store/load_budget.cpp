@@ -62,7 +62,7 @@ int64_t ReadLoadMemoryBound(void) {
 
 void BeginLoadBudget(void) {
   int64_t bound = GetLoadMemoryBound();
-  gLoadByteBudget = Smaller(SampleStoreByteLimit, bound > 0 ? bound / LOADED_PCM_COPIES : 0);
+  gLoadByteBudget = Smaller(SampleStoreByteLimit, bound > 0 ? bound : 0);
   gLoadRefusal[0] = '\0';
 }
 
@@ -77,10 +77,9 @@ int CheckPromisedFrames(int64_t frames, int64_t blockBytes) {
 void ReportLoadOverBudget(int64_t pcmBytes, int growing) {
   NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   if (gLoadRefusal[0] != '\0') return;
-  int64_t needed = pcmBytes > INT64_MAX / LOADED_PCM_COPIES ? INT64_MAX : pcmBytes * LOADED_PCM_COPIES;
   char neededText[32], availableText[32];
-  FormatBytes(needed, neededText, sizeof neededText);
-  FormatBytes(gLoadByteBudget * LOADED_PCM_COPIES, availableText, sizeof availableText);
+  FormatBytes(pcmBytes, neededText, sizeof neededText);
+  FormatBytes(gLoadByteBudget, availableText, sizeof availableText);
   snprintf(gLoadRefusal, sizeof gLoadRefusal, "its samples need %s%s of memory, and %s is available",
            growing ? "more than " : "", neededText, availableText);
 }

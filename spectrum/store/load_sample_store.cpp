@@ -21,7 +21,7 @@ int CountUsableCores(void) {
   cpu_set_t cores;
   long count =
       sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : sysconf(_SC_NPROCESSORS_ONLN);
-  return int(std::clamp(count, 1L, 32L));
+  return int(std::clamp(count, 1L, long(STORE_MAX_THREADS)));
 }
 
 }  // namespace

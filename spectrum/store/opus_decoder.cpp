@@ -89,18 +89,11 @@ SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
   if (stream.Channels > 0 && CheckPromisedFrames(frames, blockBytes) != 0) {
     handle = -1;
   } else if (stream.Channels > 0) {
-    PcmBuffer pcm = {};
-    HintPcmBuffer(&pcm, frames, blockBytes, source->FileBytes);
-    // Segments need one link and a length that the file can plausibly hold; anything else
-    // is decoded in one pass.
-    bool splittable =
-        op_seekable(opus) && op_link_count(opus) == 1 && frames > 0 && frames <= pcm.Capacity / blockBytes;
+    // Segments need one link; anything else is decoded in one pass.
+    bool splittable = op_seekable(opus) && op_link_count(opus) == 1;
     SegmentCodec codec = {&stream,          blockBytes,        OPUS_RATE, OpenOpusInstance,
                           ReadOpusInstance, CloseOpusInstance, nullptr};
-    if (DecodeStoreSegments(source, &codec, frames, splittable, &pcm) == 0)
-      handle = FinishPcmBuffer(&pcm, uint16_t(stream.Channels), OPUS_RATE);
-    else handle = -1;
-    FreePcmBuffer(&pcm);
+    handle = DecodeSegmentedStore(source, &codec, frames, splittable, false);
   }
   op_free(opus);
   return handle;

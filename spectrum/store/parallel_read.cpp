@@ -10,8 +10,6 @@
 
 namespace {
 
-enum { MAX_READ_THREADS = 32 };
-
 // Below this many bytes per thread a thread costs more than it saves.
 constexpr int64_t kMinBytesPerThread = int64_t(8) << 20;
 // Pieces small enough that a cancelled load stops at once.
@@ -45,11 +43,11 @@ void* ReadStretchPieces(void* opaque) {
 }  // namespace
 
 int64_t ReadFileStretch(const StoreSource* source, int64_t offset, uint8_t* out, int64_t bytes) {
-  int64_t count = std::min<int64_t>({StoreDecoderThreads, MAX_READ_THREADS, bytes / kMinBytesPerThread});
+  int64_t count = std::min<int64_t>({StoreDecoderThreads, STORE_MAX_THREADS, bytes / kMinBytesPerThread});
   if (count < 1) count = 1;
-  ReadStretch stretches[MAX_READ_THREADS];
-  pthread_t threads[MAX_READ_THREADS];
-  bool started[MAX_READ_THREADS] = {};
+  ReadStretch stretches[STORE_MAX_THREADS];
+  pthread_t threads[STORE_MAX_THREADS];
+  bool started[STORE_MAX_THREADS] = {};
   for (int64_t i = 0; i < count; i++) {
     int64_t from = bytes * i / count;
     stretches[i] = {source, offset + from, out + from, bytes * (i + 1) / count - from, 0, false};

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum { MAX_SEGMENTS = 64, MAX_THREADS = 32 };
+enum { MAX_SEGMENTS = 64 };
 
 // Segments a thread decodes on average: a thread that runs slow (on a busy machine, say)
 // then holds up the load by a fraction of its share rather than all of it.
@@ -135,7 +135,7 @@ bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
   return false;
 }
 
-int CountThreads(void) { return std::clamp(StoreDecoderThreads, 1, int(MAX_THREADS)); }
+int CountThreads(void) { return std::clamp(StoreDecoderThreads, 1, int(STORE_MAX_THREADS)); }
 
 int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames) {
   if (CountThreads() < 2) return 1;
@@ -165,8 +165,8 @@ void* TakeSegmentRuns(void* opaque) {
 void RunSegments(SegmentRun* runs, int count) {
   SegmentQueue queue = {runs, count, {0}};
   int threads = std::min(CountThreads(), count);
-  pthread_t ids[MAX_THREADS];
-  bool started[MAX_THREADS] = {};
+  pthread_t ids[STORE_MAX_THREADS];
+  bool started[STORE_MAX_THREADS] = {};
   for (int i = 1; i < threads; i++)
     started[i] = pthread_create(&ids[i], nullptr, TakeSegmentRuns, &queue) == 0;
   TakeSegmentRuns(&queue);
@@ -196,11 +196,14 @@ int64_t StoreSegmentLeadInFrames = 0;
 int StoreSegmentCount = 0;
 int StoreSegmentCutsKept = 0;
 
+namespace {
+
+// Decodes the whole stream into `pcm`, which holds every expected frame when `splittable`:
+// 0, or -1 when it fails.
 int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, int64_t expectedFrames,
                         bool splittable, PcmBuffer* pcm) {
   const int64_t block = codec->BlockBytes;
   int count = splittable && expectedFrames > 0 ? SegmentCount(codec, expectedFrames) : 1;
-  if (count > 1 && ReservePcmBuffer(pcm, expectedFrames * block) != 0) count = 1;
   BeginStoreProgress(source, expectedFrames);
   int64_t leadIn =
       StoreSegmentLeadInFrames > 0 ? StoreSegmentLeadInFrames : codec->SampleRate * kLeadInMs / 1000;
@@ -255,4 +258,23 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   pcm->Size = failed ? 0 : last->Position * block;
   for (int i = 0; i < count; i++) CloseRun(&runs[i]);
   return failed ? -1 : 0;
+}
+
+}  // namespace
+
+SampleStoreHandle DecodeSegmentedStore(const StoreSource* source, const SegmentCodec* codec,
+                                       int64_t promisedFrames, bool splittable, bool emptyIsDamaged) {
+  const int64_t block = codec->BlockBytes;
+  int64_t frames = promisedFrames > 0 ? promisedFrames : 0;
+  PcmBuffer pcm = {};
+  HintPcmBuffer(&pcm, frames, block, source->FileBytes);
+  // Segments write into their places, so the whole length must fit the buffer made for it.
+  splittable = splittable && frames > 0 && frames <= pcm.Capacity / block;
+  SampleStoreHandle handle = -1;
+  if (DecodeStoreSegments(source, codec, frames, splittable, &pcm) == 0) {
+    if (emptyIsDamaged && pcm.Size < block) NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
+    else handle = FinishPcmBuffer(&pcm, uint16_t(block / 2), uint32_t(codec->SampleRate));
+  }
+  FreePcmBuffer(&pcm);
+  return handle;
 }

@@ -41,8 +41,10 @@ extern int64_t StoreSegmentLeadInFrames;
 extern int StoreSegmentCount;
 extern int StoreSegmentCutsKept;
 
-// Decodes the whole stream into `pcm` (empty on entry): 0, or -1 when it fails.
-// `expectedFrames` (0 when unknown) measures the progress; a stream that is not
-// `splittable`, or too short to split, is decoded in one pass on the calling thread.
-int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, int64_t expectedFrames,
-                        bool splittable, PcmBuffer* pcm);
+// Decodes the whole stream into a store of 16-bit PCM: its handle, or -1 when it fails.
+// `promisedFrames` (0 or less when unknown) sizes the buffer and measures the progress; a
+// stream that is not `splittable` by its decoder's own terms, whose length the file cannot
+// plausibly hold, or too short to split, is decoded in one pass on the calling thread. A
+// stream that gives not one frame fails as damaged where `emptyIsDamaged`.
+SampleStoreHandle DecodeSegmentedStore(const StoreSource* source, const SegmentCodec* codec,
+                                       int64_t promisedFrames, bool splittable, bool emptyIsDamaged);

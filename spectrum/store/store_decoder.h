@@ -22,13 +22,13 @@ int NoteStoreLoadFailureText(StoreLoadFailure failure, const char* text);
 // Largest store any decoder builds, however much memory there is; a stream that decodes to
 // more counts as out of memory, so a small file that expands without end cannot exhaust the machine.
 extern int64_t SampleStoreByteLimit;
-// Threads a decoder may split one long stream over (1: one pass on the calling thread).
+// Threads a decoder may split one long stream over (1: one pass on the calling thread), at
+// most STORE_MAX_THREADS.
 extern int StoreDecoderThreads;
+enum { STORE_MAX_THREADS = 32 };
 
-// Copies of the decoded samples that a load ends up holding: the store's alone, since the
-// playable sound shares its block.
-enum { LOADED_PCM_COPIES = 1 };
-
+// The budget of a load is the bound itself: the decoded samples are held once, in the store's
+// block, which the playable sound shares.
 // Bytes this process can still take: MemAvailable less 256 MiB, and what RLIMIT_AS and
 // RLIMIT_DATA leave beyond what is in use; INT64_MAX when nothing bounds it.
 int64_t ReadLoadMemoryBound(void);

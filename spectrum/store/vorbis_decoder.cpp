@@ -98,19 +98,13 @@ SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
   if (usable && CheckPromisedFrames(frames, blockBytes) != 0) {
     handle = -1;
   } else if (usable) {
-    PcmBuffer pcm = {};
-    HintPcmBuffer(&pcm, frames, blockBytes, source->FileBytes);
-    // Segments need one link and a length that the file can plausibly hold; a lying or
-    // damaged stream is decoded in one pass, which keeps whatever frames are really there.
-    bool splittable =
-        ov_seekable(&vorbis) && ov_streams(&vorbis) == 1 && frames > 0 && frames <= pcm.Capacity / blockBytes;
+    // Segments need one link; a lying or damaged stream is decoded in one pass, which keeps
+    // whatever frames are really there.
+    bool splittable = ov_seekable(&vorbis) && ov_streams(&vorbis) == 1;
     SegmentCodec codec = {
         &stream, blockBytes, first->rate, OpenVorbisInstance, ReadVorbisInstance, CloseVorbisInstance,
         nullptr};
-    if (DecodeStoreSegments(source, &codec, frames > 0 ? frames : 0, splittable, &pcm) == 0)
-      handle = FinishPcmBuffer(&pcm, uint16_t(first->channels), uint32_t(first->rate));
-    else handle = -1;
-    FreePcmBuffer(&pcm);
+    handle = DecodeSegmentedStore(source, &codec, frames, splittable, false);
   }
   ov_clear(&vorbis);
   return handle;
