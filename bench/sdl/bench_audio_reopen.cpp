@@ -4,7 +4,6 @@
 // sound's first frames. The driver is SDL's, as the environment sets it (disk by default).
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -33,8 +32,7 @@ void StartSound(benchmark::State& state, bool deviceClosed) {
          std::getenv("SDL_AUDIODRIVER") != nullptr ? std::getenv("SDL_AUDIODRIVER") : "disk", 1);
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
   OpenSoundService();
-  const std::array<uint8_t, 18> format = {1,    0,    2, 0, 0x44, 0xac, 0, 0, 0x10,
-                                          0xb1, 0x02, 0, 4, 0,    16,   0, 0, 0};
+  const std::vector<uint8_t> format = MakeFormatBody(1, 2, 44100, 4, 16, true);  // 16-bit PCM
   std::vector<uint8_t> samples = MakeIndexCodedPcm16(44100 * 10);
   SoundHandle sound = MakeSoundFromSamples(format.data(), samples.data(), (int64_t)samples.size(), 3);
   PlaySound(sound, MEDIA_PLAY_LOOPED);

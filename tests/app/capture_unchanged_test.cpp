@@ -50,7 +50,7 @@ TEST_F(CaptureUnchangedTest, CapturesAreAsTheCopiedSoundMadeThem) {
     SCOPED_TRACE(c.Name);
     ResetScript();
     SetScriptSoundDeviceRate(c.DeviceRate);
-    WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0\n0 3 0\n");
+    WriteLoopSectionFile("0 1 0\n0 3 0\n");
     std::string sound = WriteIndexCodedWave("tone.wav", 5 * c.FileRate, 0, c.FileRate);
     std::string second = WriteIndexCodedWave("second.wav", 6 * c.FileRate, 100000, c.FileRate);
     ScheduleDroppedPath(2, sound.c_str());

@@ -44,7 +44,7 @@ std::vector<int64_t> StoresInTurn(const ScenarioResult& result) {
 using CommandLineTest = PlayerScenarioTest;
 
 TEST_F(CommandLineTest, FilesAreQueuedInOrderBeforeTheFirstPass) {
-  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
+  WriteLoopSectionFile("0 1 0 0 3 0");
   std::string first = WriteIndexCodedWave("first.wav", 5 * TEST_SOUND_RATE);
   WriteIndexCodedWave("second.wav", 6 * TEST_SOUND_RATE, 100000);
   std::string missing = directory.Path + "/missing.wav";
@@ -108,7 +108,7 @@ TEST_F(CommandLineTest, OptionsAnswerBeforeTheKitStarts) {
 // The queue takes the command line's files under its own limits: a path too long for it and
 // the files past its cap are named and left out, the others wait in order.
 TEST_F(CommandLineTest, FilesTheQueueRefusesAreNamedAndLeftOut) {
-  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
+  WriteLoopSectionFile("0 1 0 0 3 0");
   const std::string tooLong = "/" + std::string(MEDIA_PATH_CAPACITY, 'x') + ".wav";
   std::vector<std::string> arguments = {tooLong};
   for (int i = 0; i < MEDIA_DROP_QUEUE_CAPACITY; i++)
@@ -124,7 +124,7 @@ TEST_F(CommandLineTest, FilesTheQueueRefusesAreNamedAndLeftOut) {
 
 // After "--" every argument is a file, even one that looks like an option; a lone "-" is one too.
 TEST_F(CommandLineTest, DoubleDashEndsTheOptions) {
-  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
+  WriteLoopSectionFile("0 1 0 0 3 0");
   ScheduleTap(2);
   ScheduleWindowClose(6);
   CommandLineRun run = RunCommandLine({"--", "--help", "-"});

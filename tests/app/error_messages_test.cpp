@@ -50,7 +50,7 @@ struct LoadCase {
 };
 
 TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
-  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0 0 1 0");
+  WriteLoopSectionFile("0 0 0 0 1 0");
   const std::string dir = directory.Path + "/";
   const LoadCase cases[] = {
       {"a good file", [&] { return WriteIndexCodedWave("good.wav", TEST_SOUND_RATE); }, ""},
@@ -106,7 +106,7 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
 
 // A store that loads but that the sound output cannot take is named too.
 TEST_F(ErrorMessagesTest, AFileThatMakesNoSoundIsNamed) {
-  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0 0 1 0");
+  WriteLoopSectionFile("0 0 0 0 1 0");
   ASSERT_TRUE(WriteFileBytes("fast.wav",
                              MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 2000000, 16, MakeIndexCodedPcm16(4000))));
   std::string errors = RunAndCaptureErrors({"fast.wav"});

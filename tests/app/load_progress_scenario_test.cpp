@@ -34,7 +34,7 @@ class LoadProgressTest : public PlayerScenarioTest {
  protected:
   void SetUp() override {
     PlayerScenarioTest::SetUp();
-    WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0\n0 3 0\n");
+    WriteLoopSectionFile("0 1 0\n0 3 0\n");
     sound = WriteIndexCodedWave("long.wav", kLongFrames);
     second = WriteIndexCodedWave("second.wav", kSecondFrames, 100000);
     // One reading thread, so that the slowed pieces add up as the test expects.

@@ -20,7 +20,7 @@ class PlayerTest : public PlayerScenarioTest {
  protected:
   void SetUp() override {
     PlayerScenarioTest::SetUp();
-    WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0\n0 3 0\n");
+    WriteLoopSectionFile("0 1 0\n0 3 0\n");
     sound = WriteIndexCodedWave("tone.wav", kSoundFrames);
   }
 
@@ -64,7 +64,7 @@ TEST_F(PlayerTest, DropStartsFromTheLoopStart) {
 }
 
 TEST_F(PlayerTest, RestartsAtTheLoopEnd) {
-  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 1 500");
+  WriteLoopSectionFile("0 1 0 0 1 500");
   ScheduleDropAndStart(sound);
   ScheduleWindowClose(130);
   ScenarioResult result = RunScenario();

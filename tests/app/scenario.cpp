@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -80,12 +79,6 @@ std::string WriteIndexCodedWave(const std::string& name, int64_t frameCount, int
   std::string path = absolute != nullptr ? absolute : name;
   free(absolute);
   return path;
-}
-
-void WriteTextFile(const std::string& name, const std::string& content) {
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
-  file << content;
-  ASSERT_TRUE(file.good());
 }
 
 void ScheduleTap(int pass) {
@@ -247,12 +240,6 @@ std::string GetScreens(const ScenarioResult& result) {
     screens += screen;
   }
   return screens;
-}
-
-int CountOf(const std::string& screens, char screen) {
-  int count = 0;
-  for (char c : screens) count += c == screen;
-  return count;
 }
 
 void PlayerScenarioTest::SetUp() {

@@ -66,7 +66,6 @@ struct HeardRun {
 // Writes an index-coded stereo 16-bit WAVE at `rate` whose frame k codes k + offset.
 std::string WriteIndexCodedWave(const std::string& name, int64_t frameCount, int64_t codeOffset = 0,
                                 int rate = TEST_SOUND_RATE);
-void WriteTextFile(const std::string& name, const std::string& content);
 
 // Things a test does at the present of a given pass, after it has been recorded.
 typedef std::multimap<int, std::function<void()>> ScenarioActions;
@@ -106,7 +105,6 @@ double KitVolumeFactor(int kitVolume);
 // One letter per presented picture: W drop prompt, S start line, P paused (restart hint),
 // L playing (bars, no text), O playing with the volume overlay, E empty, ? anything else.
 std::string GetScreens(const ScenarioResult& result);
-int CountOf(const std::string& screens, char screen);
 
 // Region hash of `text` (UTF-8) drawn alone at (x, y) through the kit; empty text gives the
 // hash of an empty band. Never call while a scenario runs.

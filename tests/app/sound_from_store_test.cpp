@@ -19,12 +19,7 @@ SampleStoreHandle MakeIndexCodedStore(int64_t frameCount, uint32_t rate) {
 }
 
 // The source frames that the next `count` mixed frames name.
-std::vector<int64_t> PullPlayedFrames(int count) {
-  std::vector<float> mixed = PullMixer(count);
-  std::vector<int64_t> frames;
-  for (int i = 0; i < count; ++i) frames.push_back(MixedFrameIndex(mixed, (size_t)i));
-  return frames;
-}
+std::vector<int64_t> PullPlayedFrames(int count) { return PlayedFrames(PullMixer(count), 0, (size_t)count); }
 
 TEST_F(SoundTest, SoundPlaysTheStoresFramesAfterTheStoreIsReleased) {
   SampleStoreHandle store = MakeIndexCodedStore(300, 1000);

@@ -19,7 +19,7 @@ class VolumeTest : public PlayerScenarioTest {
  protected:
   void SetUp() override {
     PlayerScenarioTest::SetUp();
-    WriteTextFile(LOOP_SECTION_FILE_NAME, "0 1 0 0 3 0");
+    WriteLoopSectionFile("0 1 0 0 3 0");
     sound = WriteIndexCodedWave("tone.wav", 5 * TEST_SOUND_RATE);
   }
   std::string sound;

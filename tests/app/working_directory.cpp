@@ -25,11 +25,13 @@ void LeaveTemporaryWorkingDirectory(TemporaryWorkingDirectory* directory) {
   directory->Path.clear();
 }
 
-void WriteLoopSectionFile(const std::string& content) {
-  std::ofstream file(LOOP_SECTION_FILE_NAME, std::ios::binary | std::ios::trunc);
+void WriteTextFile(const std::string& name, const std::string& content) {
+  std::ofstream file(name, std::ios::binary | std::ios::trunc);
   file << content;
   ASSERT_TRUE(file.good());
 }
+
+void WriteLoopSectionFile(const std::string& content) { WriteTextFile(LOOP_SECTION_FILE_NAME, content); }
 
 void RemoveLoopSectionFile(void) {
   std::error_code ignored;

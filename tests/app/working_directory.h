@@ -14,4 +14,6 @@ void LeaveTemporaryWorkingDirectory(TemporaryWorkingDirectory* directory);
 
 // Writes the loop-section file in the working directory, or removes whatever has its name.
 void WriteLoopSectionFile(const std::string& content);
+// Writes `content` as the whole file `name`, failing the test when it cannot.
+void WriteTextFile(const std::string& name, const std::string& content);
 void RemoveLoopSectionFile(void);

@@ -106,11 +106,6 @@ std::vector<uint8_t> MakeSmplBody(const std::vector<std::pair<uint32_t, uint32_t
   return body;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> ListWorkingDirectory(void) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("."))

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wave_writer.h"
+
 struct ToolRun {
   int Status;
   std::string Out;
@@ -31,7 +33,6 @@ bool WriteEncodedNoise(const std::string& name);
 std::vector<uint8_t> MakeSmplBody(const std::vector<std::pair<uint32_t, uint32_t>>& loops,
                                   int64_t claimedLoops = -1, const std::vector<uint8_t>& samplerData = {});
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // The names in the working directory, sorted.
 std::vector<std::string> ListWorkingDirectory(void);
 

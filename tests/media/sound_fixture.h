@@ -57,6 +57,13 @@ inline int64_t MixedFrameIndex(const std::vector<float>& mixed, size_t i) {
   return DecodeIndexCodedFrame(ToPcm16(mixed[2 * i]), ToPcm16(mixed[2 * i + 1]));
 }
 
+// Source frames named by mixed frames [first, first + count).
+inline std::vector<int64_t> PlayedFrames(const std::vector<float>& mixed, size_t first, size_t count) {
+  std::vector<int64_t> frames;
+  for (size_t i = first; i < first + count; ++i) frames.push_back(MixedFrameIndex(mixed, i));
+  return frames;
+}
+
 // The source frames from..to-1 in order: what a run of uninterrupted playback names.
 inline std::vector<int64_t> CountFrames(int64_t from, int64_t to) {
   std::vector<int64_t> frames;

@@ -2,13 +2,6 @@
 // data, play, stop and seek, and what the mixed frames show of each.
 #include "sound_fixture.h"
 
-// Source frames named by mixed frames [first, first + count).
-static std::vector<int64_t> PlayedFrames(const std::vector<float>& mixed, size_t first, size_t count) {
-  std::vector<int64_t> frames;
-  for (size_t i = first; i < first + count; ++i) frames.push_back(MixedFrameIndex(mixed, i));
-  return frames;
-}
-
 TEST_F(SoundTest, LoopContinuesAtTheLoopStartWithoutGapOrRepeat) {
   // 1000 frames at 1000 frames per second: one frame per millisecond.
   SoundHandle sound = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(1000));

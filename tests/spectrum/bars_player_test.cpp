@@ -42,7 +42,7 @@ std::string WriteRisingTone(const std::string& name) {
 using SpectrumBarsPlayerTest = PlayerScenarioTest;
 
 TEST_F(SpectrumBarsPlayerTest, BarsMoveWhilePlayingAndStandStillWhilePaused) {
-  WriteTextFile(LOOP_SECTION_FILE_NAME, "0 0 0\n0 5 0\n");
+  WriteLoopSectionFile("0 0 0\n0 5 0\n");
   std::string sound = WriteRisingTone("rising.wav");
   const int paused = 40, resumed = 60, closed = 90;
   ScheduleDropAndStart(sound);

@@ -2,6 +2,8 @@
 #include "support/wave_writer.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -66,6 +68,11 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   if (file == nullptr) return false;
   bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && ok;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> MakeIndexCodedPcm16(int64_t frameCount) {

@@ -20,6 +20,8 @@ std::vector<uint8_t> MakeFormatBody(uint16_t formatTag, uint16_t channels, uint3
                                     uint16_t blockSize, uint16_t bitsPerSample, bool withExtraSize);
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// The whole file's bytes; none when it cannot be read.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // 16-bit stereo frames whose left sample holds bits 0..14 of the frame index and the right
 // sample bits 15..29, both non-negative, so any captured frame names its source frame.

@@ -275,7 +275,7 @@ TEST(StoreCodec, TruncatedStreamsKeepTheirFrames) {
 
 // Decoders growing their buffer past the memory allowed give -1.
 TEST(StoreCodec, OutOfMemoryGivesMinusOne) {
-  int64_t saved = SampleStoreByteLimit;
+  ScopedStoreTuning tuning;
   SampleStoreByteLimit = 20000;
   const char* fixtures[][2] = {
       {"small.ogg", "-c:a libvorbis"}, {"small.opus", "-c:a libopus"}, {"small.flac", "-c:a flac"}};
@@ -284,7 +284,6 @@ TEST(StoreCodec, OutOfMemoryGivesMinusOne) {
     std::string path = MakeFixture(name, options);
     EXPECT_EQ(LoadSampleStore(path.c_str()), -1);
   }
-  SampleStoreByteLimit = saved;
 }
 
 }  // namespace

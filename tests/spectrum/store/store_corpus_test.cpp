@@ -9,8 +9,7 @@
 
 namespace {
 
-const std::filesystem::path kCorpus =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus";
+const std::filesystem::path kCorpus = TAMSUREL_FUZZ_CORPUS;
 
 // The first channel's sample of a frame, full scale 1: unsigned bytes, or signed little-endian
 // integers of any width.
@@ -63,7 +62,7 @@ TEST(StoreCorpus, EveryCorpusFileLoadsOrGivesMinusOne) {
 }
 
 TEST(StoreCorpus, EveryCorpusFileSplitGivesWhatOnePassGives) {
-  int savedThreads = StoreDecoderThreads;
+  ScopedStoreTuning tuning;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(kCorpus)) {
     SCOPED_TRACE(entry.path().filename().string());
     StoreDecoderThreads = 1;
@@ -81,7 +80,6 @@ TEST(StoreCorpus, EveryCorpusFileSplitGivesWhatOnePassGives) {
     ReleaseSampleStore(onePass);
     ReleaseSampleStore(segmented);
   }
-  StoreDecoderThreads = savedThreads;
 }
 
 }  // namespace

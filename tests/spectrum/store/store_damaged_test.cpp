@@ -22,10 +22,6 @@ std::vector<uint8_t> Bytes(size_t count, uint8_t first = 0) {
   return bytes;
 }
 
-std::vector<uint8_t> TextBytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 std::vector<uint8_t> Prefix(std::vector<uint8_t> bytes, size_t count) {
   bytes.resize(count);
   return bytes;
@@ -66,10 +62,7 @@ TEST(StoreDamaged, SizesPastTheEndKeepTheFramesPresent) {
 
 // The first `count` bytes (all, when fewer) of a seed file of the fuzz corpus.
 std::vector<uint8_t> CorpusPrefix(const std::string& name, size_t count) {
-  std::filesystem::path corpus =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus";
-  std::ifstream file(corpus / name, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = ReadFileBytes(CorpusPath(name));
   EXPECT_FALSE(bytes.empty()) << name;
   return Prefix(bytes, std::min(count, bytes.size()));
 }
@@ -172,13 +165,16 @@ TEST(StoreDamaged, UnreadablePathsGiveMinusOneAndSayWhy) {
 
 // A store larger than memory allows gives -1 rather than a partial store, and says so.
 TEST(StoreDamaged, OutOfMemoryGivesMinusOne) {
-  int64_t saved = SampleStoreByteLimit;
-  SampleStoreByteLimit = 1000;
-  SampleStoreHandle handle = LoadStoreFromBytes(MakeWaveBytes(1, 2, 44100, 16, Bytes(4000)));
-  StoreLoadFailure failure = GetLastLoadFailure();
-  SampleStoreHandle vorbis = LoadStoreFromBytes(CorpusPrefix("seed-vorbis.ogg", SIZE_MAX));
-  StoreLoadFailure vorbisFailure = GetLastLoadFailure();
-  SampleStoreByteLimit = saved;
+  SampleStoreHandle handle = -1, vorbis = -1;
+  StoreLoadFailure failure = STORE_LOAD_OK, vorbisFailure = STORE_LOAD_OK;
+  {
+    ScopedStoreTuning tuning;
+    SampleStoreByteLimit = 1000;
+    handle = LoadStoreFromBytes(MakeWaveBytes(1, 2, 44100, 16, Bytes(4000)));
+    failure = GetLastLoadFailure();
+    vorbis = LoadStoreFromBytes(CorpusPrefix("seed-vorbis.ogg", SIZE_MAX));
+    vorbisFailure = GetLastLoadFailure();
+  }
   EXPECT_EQ(handle, -1);
   EXPECT_EQ(failure, STORE_LOAD_OUT_OF_MEMORY);
   EXPECT_EQ(vorbis, -1);

@@ -11,7 +11,32 @@
 #include <vector>
 
 #include "spectrum/store/sample_store.h"
+#include "spectrum/store/segment_decode.h"
+#include "spectrum/store/store_decoder.h"
 #include "support/wave_writer.h"
+
+inline std::vector<uint8_t> TextBytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// A seed file of the fuzz corpus, which the store tests also load.
+inline std::filesystem::path CorpusPath(const std::string& name) {
+  return std::filesystem::path(TAMSUREL_FUZZ_CORPUS) / name;
+}
+
+// The store's tuning as it stood, put back when this goes out of scope, however the test ends.
+struct ScopedStoreTuning {
+  int Threads = StoreDecoderThreads;
+  int64_t MinFrames = StoreSegmentMinFrames;
+  int64_t LeadIn = StoreSegmentLeadInFrames;
+  int64_t ByteLimit = SampleStoreByteLimit;
+  ~ScopedStoreTuning() {
+    StoreDecoderThreads = Threads;
+    StoreSegmentMinFrames = MinFrames;
+    StoreSegmentLeadInFrames = LeadIn;
+    SampleStoreByteLimit = ByteLimit;
+  }
+};
 
 // The directory of this test process's own fixtures, removed when the process ends.
 struct StoreFixtureDirectory {

@@ -13,10 +13,6 @@
 
 namespace {
 
-std::vector<uint8_t> TextBytes(const std::string& text) {
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 // The frames of the store made from `path`, or the handle when there is none.
 int64_t LoadFrames(const char* path) {
   SampleStoreHandle handle = LoadSampleStore(path);

@@ -49,8 +49,7 @@ struct TwoLoads {
 };
 
 TwoLoads LoadBothWays(const std::string& path) {
-  int savedThreads = StoreDecoderThreads;
-  int64_t savedFrames = StoreSegmentMinFrames;
+  ScopedStoreTuning tuning;
   StoreDecoderThreads = 1;
   TwoLoads loads = {LoadSampleStore(path.c_str()), -1, 0, 0};
   StoreDecoderThreads = kThreads;
@@ -59,8 +58,6 @@ TwoLoads LoadBothWays(const std::string& path) {
   loads.Segmented = LoadSampleStore(path.c_str());
   loads.Segments = StoreSegmentCount;
   loads.CutsKept = StoreSegmentCutsKept;
-  StoreDecoderThreads = savedThreads;
-  StoreSegmentMinFrames = savedFrames;
   return loads;
 }
 
@@ -96,9 +93,7 @@ TEST(StoreSegments, EveryCodecSplitDecodesToTheBytesOfOnePass) {
 TEST(StoreSegments, DamageInALaterSegmentGivesWhatOnePassGives) {
   for (const SegmentCase& c : kCases) {
     std::string path = MakeNoiseFixture(c);
-    std::vector<uint8_t> file(std::filesystem::file_size(path));
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()));
+    std::vector<uint8_t> file = ReadFileBytes(path);
     for (int damage = 0; damage < 3; damage++) {
       const char* kinds[] = {" garbage", " zeros", " cut off"};
       SCOPED_TRACE(std::string(c.FileName) + kinds[damage]);
@@ -118,11 +113,12 @@ TEST(StoreSegments, DamageInALaterSegmentGivesWhatOnePassGives) {
 TEST(StoreSegments, LongWaveFileReadOnThreadsKeepsEveryByte) {
   std::vector<uint8_t> data(size_t(24) << 20);
   for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t((i * 2654435761u) >> 11);
-  int saved = StoreDecoderThreads;
-  StoreDecoderThreads = 3;
-  std::vector<uint8_t> file = MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, kRate, 16, data);
-  SampleStoreHandle handle = LoadStoreFromBytes(file, "long.wav");
-  StoreDecoderThreads = saved;
+  SampleStoreHandle handle = -1;
+  {
+    ScopedStoreTuning tuning;
+    StoreDecoderThreads = 3;
+    handle = LoadStoreFromBytes(MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, kRate, 16, data), "long.wav");
+  }
   ASSERT_GE(handle, 0);
   EXPECT_TRUE(StoreSampleBytes(GetSampleStore(handle)) == data);
   ReleaseSampleStore(handle);
@@ -133,9 +129,9 @@ TEST(StoreSegments, CancelledLoadGivesMinusOne) {
   std::string path = MakeNoiseFixture(kCases[1]);
   SampleStoreLoadWatch watch{};
   watch.Cancelled.store(1);
+  ScopedStoreTuning tuning;
   StoreSegmentMinFrames = kRate;
   EXPECT_EQ(LoadSampleStoreWatched(path.c_str(), &watch), -1);
-  StoreSegmentMinFrames = 0;
   EXPECT_LT(GetSampleStoreLoadPercent(&watch), 50);
 }
 
