@@ -14,10 +14,10 @@
 
 namespace {
 
-class LoopCommandTest : public ::testing::Test {
+class LoopCommandTest : public LoopDirectoryTest {
  protected:
   void SetUp() override {
-    EnterTemporaryWorkingDirectory(&directory);
+    LoopDirectoryTest::SetUp();
     std::vector<uint8_t> pcm = MakeNoisePcm16(44100, 5);
     std::vector<uint8_t> smpl = MakeSmplBody({{4410, 22049}});
     ASSERT_TRUE(WriteFileBytes(
@@ -27,8 +27,6 @@ class LoopCommandTest : public ::testing::Test {
     ASSERT_TRUE(WriteFileBytes("plain.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, pcm)));
     ASSERT_TRUE(WriteFileBytes("garbage.wav", {'R', 'I', 'F', 'F', 1, 2, 3}));
   }
-  void TearDown() override { LeaveTemporaryWorkingDirectory(&directory); }
-  TemporaryWorkingDirectory directory;
 };
 
 struct FailureCase {

@@ -35,12 +35,7 @@ const ExportCase kExportCases[] = {
     {"mp3", 44100, {"ID3 TXXX"}},
 };
 
-class LoopToolTest : public ::testing::Test {
- protected:
-  void SetUp() override { EnterTemporaryWorkingDirectory(&directory); }
-  void TearDown() override { LeaveTemporaryWorkingDirectory(&directory); }
-  TemporaryWorkingDirectory directory;
-};
+class LoopToolTest : public LoopDirectoryTest {};
 
 class LoopExportTest : public LoopToolTest, public ::testing::WithParamInterface<ExportCase> {};
 

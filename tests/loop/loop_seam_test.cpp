@@ -37,12 +37,7 @@ const SeamCase kSeamCases[] = {
      "no millisecond lands on it; best of the ends they reach: "},
 };
 
-class LoopSeamTest : public ::testing::TestWithParam<SeamCase> {
- protected:
-  void SetUp() override { EnterTemporaryWorkingDirectory(&directory); }
-  void TearDown() override { LeaveTemporaryWorkingDirectory(&directory); }
-  TemporaryWorkingDirectory directory;
-};
+class LoopSeamTest : public LoopDirectoryTest, public ::testing::WithParamInterface<SeamCase> {};
 
 TEST_P(LoopSeamTest, FindsThePlantedEnd) {
   const SeamCase& c = GetParam();

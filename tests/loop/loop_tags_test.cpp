@@ -73,12 +73,7 @@ TEST(LoopTagTexts, EachTextGivesItsFramesOrSaysWhyNot) {
   EXPECT_EQ(tags.Count, 0);
 }
 
-class LoopTagFileTest : public ::testing::Test {
- protected:
-  void SetUp() override { EnterTemporaryWorkingDirectory(&directory); }
-  void TearDown() override { LeaveTemporaryWorkingDirectory(&directory); }
-  TemporaryWorkingDirectory directory;
-};
+class LoopTagFileTest : public LoopDirectoryTest {};
 
 LoopTags ReadTags(const std::string& path, int64_t frames = 2 * 44100) {
   LoopTags tags = {};

@@ -3,12 +3,23 @@
 // files with smpl chunks.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/working_directory.h"
 #include "support/wave_writer.h"
+
+// Each test runs in a working directory of its own, removed after it.
+class LoopDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnterTemporaryWorkingDirectory(&directory); }
+  void TearDown() override { LeaveTemporaryWorkingDirectory(&directory); }
+  TemporaryWorkingDirectory directory;
+};
 
 struct ToolRun {
   int Status;
