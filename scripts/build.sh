@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds one build type: build.sh release|asan [targets...]
+# Configures and builds one build type: build.sh release|asan [targets...]; as many jobs as
+# CMAKE_BUILD_PARALLEL_LEVEL says, else one per core.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}; shift || true
@@ -12,4 +13,4 @@ dir="$top/build/$kind"
 cmake -S "$top" -B "$dir" "${args[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}"

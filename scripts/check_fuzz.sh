@@ -9,7 +9,7 @@ runs=${1:-20000}
 dir="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSUREL_SANITIZE=ON \
   -DTAMSUREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target tamsurel_load_fuzzer tamsurel_loop_tags_fuzzer
+cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target tamsurel_load_fuzzer tamsurel_loop_tags_fuzzer
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for name in load loop_tags; do

@@ -15,7 +15,7 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-run-clang-tidy -p "$build" -j "$(nproc)" -quiet "$top/($folders)/" >"$log" 2>&1 || status=$?
+run-clang-tidy -p "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -quiet "$top/($folders)/" >"$log" 2>&1 || status=$?
 findings=$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' | sort -u || true)
 if ((status != 0)) || [[ -n "$findings" ]]; then
   echo "check_tidy: clang-tidy reports:" >&2

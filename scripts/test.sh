@@ -11,7 +11,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for kind in release asan; do
   echo "== $kind build"
   "$here/build.sh" "$kind"
-  ctest --test-dir "$here/../build/$kind" --output-on-failure -j "$(nproc)" --timeout 300
+  ctest --test-dir "$here/../build/$kind" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" --timeout 300
 done
 echo "== clang-tidy"
 "$here/check_tidy.sh" "$here/../build/release"
