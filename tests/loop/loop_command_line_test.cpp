@@ -64,6 +64,31 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
   EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));
 }
 
+// --help and --version answer on standard output, whatever else the line holds, and touch no file.
+TEST_F(LoopCommandTest, HelpAndVersionAnswerAndExitZero) {
+  const std::string version = std::string("tamsurel-loop ") + TAMSUREL_VERSION + "\n";
+  const struct {
+    const char* Arguments;
+    bool Help;
+  } cases[] = {{"--help", true},
+               {"-h", true},
+               {"import tagged.wav --help", true},
+               {"--version", false},
+               {"export tagged.wav --version", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    ToolRun run = RunLoopToolBinary(c.Arguments);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
+    if (c.Help) EXPECT_EQ(run.Out.rfind("Usage: tamsurel-loop COMMAND FILE", 0), 0u) << run.Out;
+    else EXPECT_EQ(run.Out, version);
+  }
+  ToolRun full = RunLoopToolBinary("--help >/dev/full");
+  EXPECT_EQ(full.Status, 1);
+  EXPECT_EQ(full.Err.rfind("tamsurel-loop: cannot write the answer: ", 0), 0u) << full.Err;
+  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));
+}
+
 TEST_F(LoopCommandTest, ShowComparesEveryTaggedLoopWithThePlayersSection) {
   WriteLoopSectionFile("0 0 100\n0 0 500\n");
   ToolRun run = RunLoopToolBinary("show tagged.wav");

@@ -15,6 +15,8 @@ int ReportUsage(const char* problem) {
 }  // namespace
 
 int RunLoopTool(int argc, char** argv) {
+  int exitCode = LOOP_EXIT_SUCCESS;
+  if (AnswerLoopToolQuestion(argc, argv, &exitCode)) return exitCode;
   if (argc < 2) return ReportUsage("no subcommand");
   const char* command = argv[1];
   const char* path = nullptr;

@@ -15,6 +15,8 @@ enum {
 };
 
 int RunLoopTool(int argc, char** argv);
+// Prints the usage or the version when an argument asks for one: true, with the exit status.
+bool AnswerLoopToolQuestion(int argc, char** argv, int* exitCode);
 int RunShowCommand(const char* path);
 int RunImportCommand(const char* path);
 int RunExportCommand(const char* path, const char* outPath, bool force);

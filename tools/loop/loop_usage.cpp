@@ -1,0 +1,51 @@
+// The answers of tamsurel-loop to --help and --version, on standard output.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/loop/loop_file.h"
+#include "tools/loop/loop_commands.h"
+
+namespace {
+
+const char kLoopUsage[] =
+    "Usage: tamsurel-loop COMMAND FILE [OPTION]...\n"
+    "Carries loop points between the loop tags of a sound file and the player's loop file,\n"
+    "\"" LOOP_SECTION_FILE_NAME
+    "\" in the working directory.\n"
+    "\n"
+    "Commands:\n"
+    "  show FILE           the file's loop tags, the player's section, and whether they agree\n"
+    "  import FILE         write the loop file from the tags (the old one kept as .bak)\n"
+    "  export FILE -o OUT  write OUT: FILE with the player's section as loop tags\n"
+    "  seam FILE           how clean the section's seam is, and a better loop end\n"
+    "\n"
+    "Options:\n"
+    "  -o OUT      export: the file to write\n"
+    "  --force     export: replace an existing OUT\n"
+    "  -h, --help  print this help and exit\n"
+    "  --version   print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success, also after --help and --version\n"
+    "  1  FILE has no loop tags, or a file cannot be read or written\n"
+    "  2  a wrong command line, or an OUT that exists without --force\n";
+
+}  // namespace
+
+bool AnswerLoopToolQuestion(int argc, char** argv, int* exitCode) {
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(kLoopUsage, stdout);
+    } else if (strcmp(argv[i], "--version") == 0) {
+      printf("tamsurel-loop %s\n", TAMSUREL_VERSION);
+    } else {
+      continue;
+    }
+    *exitCode = fflush(stdout) == 0
+                    ? LOOP_EXIT_SUCCESS
+                    : ReportLoopFailure(LOOP_EXIT_NOT_READ, "cannot write the answer: %s", strerror(errno));
+    return true;
+  }
+  return false;
+}
