@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, checks the formatting, then builds and runs every test twice: Release, and Debug with
 # AddressSanitizer and UBSan; then clang-tidy over the Release build's sources, and the fuzz
-# target built with clang and run over its seed corpus.
+# target built with clang and run over its seed corpus; and the run command's build on the run
+# packages alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/setup.sh" packages-run.txt packages-test.txt
@@ -17,3 +18,6 @@ echo "== clang-tidy"
 "$here/check_tidy.sh" "$here/../build/release"
 echo "== fuzz build"
 "$here/check_fuzz.sh"
+echo "== run command on the run packages alone"
+sudo=""; [[ $(id -u) -ne 0 ]] && sudo="sudo"
+$sudo "$here/check_run_packages.sh"

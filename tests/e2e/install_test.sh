@@ -35,7 +35,7 @@ fail() { echo "$*" >&2; exit 1; }
 # The manual page $1 of the installed binary $2 names every option, command and exit status
 # that its --help lists, and lists none that --help does not.
 check_manual() {
-  local manual=$1 binary=$2 help word
+  local manual=$1 binary=$2 help warnings
   test -f "$manual"
   if command -v groff >/dev/null; then
     warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
