@@ -4,15 +4,35 @@
 #include "app/player.h"
 #include "media/media.h"
 
+// Whether the loop file's frames pair holds for the current sound's store.
+static bool HasSectionFrames(void) {
+  const SampleStore* store = GetSampleStore(CurrentStore);
+  return store != nullptr && HasLoopSectionFrames(&CurrentLoopSection, store->SampleRate, store->FrameCount);
+}
+
+// Gives the sound the section's loop start and end: the frames pair where it holds, else the
+// milliseconds.
+static void SetSoundLoopFromSection(bool frames) {
+  const LoopSection* section = &CurrentLoopSection;
+  if (frames) {
+    SetSoundLoopStartFrame(CurrentSound, section->FramesStart);
+    SetSoundLoopEndFrame(CurrentSound, section->FramesEnd);
+  } else {
+    SetSoundLoopStartMs(CurrentSound, section->LoopStartMs);
+    SetSoundLoopEndMs(CurrentSound, section->LoopEndMs);
+  }
+}
+
 // Reads the file afresh and puts the stopped sound at the loop start, which it loops back to
 // from the loop end.
 void ApplyLoopSection(void) {
   int opening = ReadLoopSection();
   int64_t totalMs = GetSoundTotalTimeMs(CurrentSound);
   ComputeLoopBounds(totalMs);
-  SetSoundLoopStartMs(CurrentSound, CurrentLoopSection.LoopStartMs);
-  SetSoundLoopEndMs(CurrentSound, CurrentLoopSection.LoopEndMs);
-  SetSoundCurrentTimeMs(CurrentSound, CurrentLoopSection.LoopStartMs);
+  bool frames = HasSectionFrames();
+  SetSoundLoopFromSection(frames);
+  if (frames) SetSoundPlayPositionFrames(CurrentSound, CurrentLoopSection.FramesStart);
+  else SetSoundCurrentTimeMs(CurrentSound, CurrentLoopSection.LoopStartMs);
   CloseLoopSectionFile(opening);
 }
 
@@ -48,12 +68,12 @@ int CheckLoopSection(void) {
   LoopSection* section = &CurrentLoopSection;
   int64_t currentMs = GetSoundCurrentTimeMs(CurrentSound);
   int64_t totalMs = GetSoundTotalTimeMs(CurrentSound);
-  int64_t endBeforeMs = section->LoopEndMs;
   int opening = ReadLoopSection();
   ComputeLoopBounds(totalMs);
-  // The sound meets a moved end itself when it still lies ahead; one already passed is the
-  // restart's below.
-  if (section->LoopEndMs != endBeforeMs) SetSoundLoopEndMs(CurrentSound, section->LoopEndMs);
+  // The sound meets a moved end itself when it still lies ahead, one already passed is the
+  // restart's below; a start moved within its millisecond (a new frames pair) takes effect at
+  // the next wrap. Setting both again when nothing moved changes nothing.
+  SetSoundLoopFromSection(HasSectionFrames());
   if (section->LoopStartMs != section->PreviousLoopStartMs) RestartPlayback();
   // The time from before a restart is compared on purpose: a start moved past the old position
   // and an end already passed both land on the loop start.

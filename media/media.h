@@ -96,6 +96,11 @@ int SetSoundLoopStartMs(SoundHandle sound, int64_t ms);
 // time, leaves the loop at the end of the data.
 int SetSoundLoopEndMs(SoundHandle sound, int64_t ms);
 int SetSoundCurrentTimeMs(SoundHandle sound, int64_t ms);
+// The same three in frames, for a caller that knows the exact frames it wants: the loop start,
+// the first frame after the loop, and the position of a stopped sound.
+int SetSoundLoopStartFrame(SoundHandle sound, int64_t frame);
+int SetSoundLoopEndFrame(SoundHandle sound, int64_t frame);
+int SetSoundPlayPositionFrames(SoundHandle sound, int64_t frame);
 int PlaySound(SoundHandle sound, int playType);
 int StopSound(SoundHandle sound, int how);
 int SetSoundVolume(SoundHandle sound, int volume);

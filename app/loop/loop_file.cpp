@@ -16,6 +16,7 @@ static LoopFileStatus LastLoopFileStatus = {LOOP_FILE_READ, 0};
 struct LoopSectionReader {
   int Fd;
   bool Failed;
+  bool Cut;  // a digit follows the read limit: the number there is cut
   int Length;
   int Position;
   int64_t Consumed;
@@ -43,6 +44,16 @@ static int OpenLoopSectionFile(void) {
 static int PeekLoopSectionByte(LoopSectionReader* reader) {
   if (reader->Position < reader->Length) return reader->Chunk[reader->Position];
   int64_t room = LOOP_SECTION_READ_LIMIT - reader->Consumed;
+  if (room == 0) {
+    // One byte past the limit tells a number cut there from one that ends there.
+    unsigned char beyond = 0;
+    ssize_t more;
+    do {
+      more = read(reader->Fd, &beyond, 1);
+    } while (more < 0 && errno == EINTR);
+    reader->Cut = more > 0 && beyond >= '0' && beyond <= '9';
+    reader->Consumed++;  // past the limit: asked once
+  }
   if (room <= 0) return -1;
   size_t want = room < LOOP_SECTION_CHUNK_BYTES ? (size_t)room : sizeof reader->Chunk;
   ssize_t got;
@@ -61,18 +72,39 @@ static bool IsLoopSectionSpace(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Reads one value into `field`: a number sets it, text that is no number sets 0, and a read
-// that finds the opening failed or at its end leaves it as it was.
-static void ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
-  if (reader->Failed) return;
+// Skips white space; the next byte, or -1 at the end of what may be read.
+static int SkipLoopSectionSpace(LoopSectionReader* reader) {
   int c = PeekLoopSectionByte(reader);
   while (c >= 0 && IsLoopSectionSpace(c)) {
     reader->Position++;
     c = PeekLoopSectionByte(reader);
   }
+  return c;
+}
+
+// Takes a run of digits into `magnitude`, which stops growing once it passes `beyond`, so that
+// any run is safe; `c` is the byte after the run. False when there is no digit.
+static bool TakeLoopSectionDigits(LoopSectionReader* reader, int* c, uint64_t beyond, uint64_t* magnitude) {
+  *magnitude = 0;
+  bool anyDigit = false;
+  while (*c >= '0' && *c <= '9') {
+    anyDigit = true;
+    if (*magnitude < beyond) *magnitude = *magnitude * 10 + (uint64_t)(*c - '0');
+    reader->Position++;
+    *c = PeekLoopSectionByte(reader);
+  }
+  return anyDigit;
+}
+
+// Reads one value into `field`: a number sets it, text that is no number sets 0, and a read
+// that finds the opening failed or at its end leaves it as it was, as does a number the read
+// limit cuts. True when the value was taken.
+static bool ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
+  if (reader->Failed) return false;
+  int c = SkipLoopSectionSpace(reader);
   if (c < 0) {
     reader->Failed = true;
-    return;
+    return false;
   }
   bool negative = false;
   if (c == '+' || c == '-') {
@@ -80,28 +112,51 @@ static void ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
     reader->Position++;
     c = PeekLoopSectionByte(reader);
   }
-  // The magnitude stops growing once it is past every 32-bit value, so any run of digits is safe.
   const uint64_t beyondRange = (uint64_t)INT32_MAX + 2;
   uint64_t magnitude = 0;
-  bool anyDigit = false;
-  while (c >= '0' && c <= '9') {
-    anyDigit = true;
-    if (magnitude < beyondRange) magnitude = magnitude * 10 + (uint64_t)(c - '0');
+  bool anyDigit = TakeLoopSectionDigits(reader, &c, beyondRange, &magnitude);
+  bool taken = false;
+  if (c < 0 && reader->Cut) {
+    // What the limit cut is not what the file says: the value is missing.
+  } else if (!anyDigit) {
+    *field = 0;
+  } else if (!negative && magnitude > (uint64_t)INT32_MAX) {
+    *field = INT32_MAX;
+  } else if (negative && magnitude > (uint64_t)INT32_MAX + 1) {
+    *field = INT32_MIN;
+  } else {
+    *field = negative ? (int32_t)(-(int64_t)magnitude) : (int32_t)magnitude;
+    taken = true;
+  }
+  if (!taken) reader->Failed = true;
+  return taken;
+}
+
+// Frames past this are no sound's, and keep every product with a rate inside 128 bits.
+static const uint64_t kMostLoopSectionFrame = (uint64_t)1 << 62;
+
+// Reads one frame of the pair: white space, then digits ending at white space or the end of
+// the file. False for anything else.
+static bool ReadLoopSectionFrame(LoopSectionReader* reader, int64_t* frame) {
+  int c = SkipLoopSectionSpace(reader);
+  uint64_t magnitude = 0;
+  if (!TakeLoopSectionDigits(reader, &c, kMostLoopSectionFrame, &magnitude)) return false;
+  if (magnitude > kMostLoopSectionFrame || (c < 0 && reader->Cut) || (c >= 0 && !IsLoopSectionSpace(c)))
+    return false;
+  *frame = (int64_t)magnitude;
+  return true;
+}
+
+// Reads "frames START END" after the six values: true when the line is there as it should be.
+static bool ReadLoopSectionFrames(LoopSectionReader* reader, int64_t* start, int64_t* end) {
+  int c = SkipLoopSectionSpace(reader);
+  for (const char* word = "frames"; *word != '\0'; word++) {
+    if (c != *word) return false;
     reader->Position++;
     c = PeekLoopSectionByte(reader);
   }
-  if (!anyDigit) {
-    *field = 0;
-    reader->Failed = true;
-  } else if (!negative && magnitude > (uint64_t)INT32_MAX) {
-    *field = INT32_MAX;
-    reader->Failed = true;
-  } else if (negative && magnitude > (uint64_t)INT32_MAX + 1) {
-    *field = INT32_MIN;
-    reader->Failed = true;
-  } else {
-    *field = negative ? (int32_t)(-(int64_t)magnitude) : (int32_t)magnitude;
-  }
+  if (c < 0 || !IsLoopSectionSpace(c)) return false;
+  return ReadLoopSectionFrame(reader, start) && ReadLoopSectionFrame(reader, end);
 }
 
 int ReadLoopSectionFile(LoopSection* section) {
@@ -109,12 +164,18 @@ int ReadLoopSectionFile(LoopSection* section) {
   LoopSectionReader reader;
   reader.Fd = OpenLoopSectionFile();
   reader.Failed = reader.Fd < 0;
+  reader.Cut = false;
   reader.Length = 0;
   reader.Position = 0;
   reader.Consumed = 0;
   int32_t* fields[] = {&section->StartMinutes, &section->StartSeconds, &section->StartMilliseconds,
                        &section->EndMinutes,   &section->EndSeconds,   &section->EndMilliseconds};
-  for (int32_t* field : fields) ReadLoopSectionValue(&reader, field);
+  bool allTaken = true;
+  for (int32_t* field : fields) allTaken = ReadLoopSectionValue(&reader, field) && allTaken;
+  int64_t start = 0, end = 0;
+  section->FramesRead = allTaken && ReadLoopSectionFrames(&reader, &start, &end);
+  section->FramesStart = section->FramesRead ? start : 0;
+  section->FramesEnd = section->FramesRead ? end : 0;
   return reader.Fd;
 }
 
@@ -138,4 +199,24 @@ void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs) {
   if (end >= totalMs) end = totalMs;
   section->LoopStartMs = start;
   section->LoopEndMs = end;
+}
+
+// Rounds toward minus or plus infinity; both operands are non-negative here.
+static int64_t DivideLoopFrames(__int128 numerator, __int128 denominator, bool up) {
+  return (int64_t)((numerator + (up ? denominator - 1 : 0)) / denominator);
+}
+
+bool HasLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64_t frameCount) {
+  if (!section->FramesRead || sampleRate == 0) return false;
+  int64_t start = section->FramesStart, end = section->FramesEnd;
+  if (start >= end || start >= frameCount || end > frameCount) return false;
+  // The start as the six values give it, before the clamp that turns one past the data into 0.
+  int64_t startSum = SumLoopTime(section->StartMinutes, section->StartSeconds, section->StartMilliseconds);
+  if (startSum != section->LoopStartMs ||
+      DivideLoopFrames((__int128)start * 1000, sampleRate, false) != startSum)
+    return false;
+  int64_t totalMs = DivideLoopFrames((__int128)frameCount * 1000, sampleRate, false);
+  // An end at the end of the data matches an end the clamp brought back to the total time.
+  if (end == frameCount && section->LoopEndMs == totalMs) return true;
+  return DivideLoopFrames((__int128)end * 1000, sampleRate, true) == section->LoopEndMs;
 }

@@ -22,6 +22,12 @@ struct LoopSection {
   int64_t LoopStartMs;
   int64_t LoopEndMs;
   int64_t PreviousLoopStartMs;  // LoopStartMs at the end of the previous playing pass
+  // The line "frames START END" after the six values: the loop's first frame and the first
+  // frame after it. Set by each read that takes all six values afresh and then finds the line;
+  // every other read clears FramesRead, so a pair never outlives the values it was written with.
+  bool FramesRead;
+  int64_t FramesStart;
+  int64_t FramesEnd;
 };
 
 // Opens the file and reads the six values into `section` by the reading rules (a value a read
@@ -46,3 +52,10 @@ LoopFileStatus GetLoopSectionFileStatus(void);
 
 // Sets LoopStartMs and LoopEndMs of `section` from its six values, clamped against the total time.
 void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs);
+
+// Whether the frames pair of the last read holds for a sound of `frameCount` frames at
+// `sampleRate` whose bounds ComputeLoopSectionBounds has set: read afresh, inside the data,
+// and inside the milliseconds the six values give, floor(START x 1000 / rate) being the
+// start and ceil(END x 1000 / rate) the end (or END the end of the data for an end clamped
+// there). Then the sound loops over exactly [FramesStart, FramesEnd).
+bool HasLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64_t frameCount);

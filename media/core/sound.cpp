@@ -113,12 +113,29 @@ int ReleaseSound(SoundHandle handle) {
   return 0;
 }
 
+// Sets one of a sound's loop frames as it stands; the mixer judges it against the data.
+static int SetSoundLoopFrame(SoundHandle handle, int64_t MixerSound::*field, int64_t frame) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  sound->*field = frame;
+  return 0;
+}
+
+int SetSoundLoopStartFrame(SoundHandle handle, int64_t frame) {
+  return SetSoundLoopFrame(handle, &MixerSound::LoopStartFrame, frame);
+}
+
 int SetSoundLoopStartMs(SoundHandle handle, int64_t ms) {
   std::lock_guard<std::mutex> hold(MixerLock);
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   sound->LoopStartFrame = ConvertMsToFrames(ms, sound->SampleRate);
   return 0;
+}
+
+int SetSoundLoopEndFrame(SoundHandle handle, int64_t frame) {
+  return SetSoundLoopFrame(handle, &MixerSound::LoopEndFrame, frame);
 }
 
 // An end at or past the total time is the end of the data, so the loop there stays the data's own.
@@ -132,14 +149,25 @@ int SetSoundLoopEndMs(SoundHandle handle, int64_t ms) {
 }
 
 // A position outside the data plays from frame 0, as a loop start outside it does.
+static void PlaceSoundPosition(MixerSound* sound, int64_t frame) {
+  sound->Position = (frame < 0 || frame >= sound->FrameCount) ? 0 : frame;
+  sound->ResamplePhase = 0;
+  sound->WrappedFrom = 0;
+}
+
+int SetSoundPlayPositionFrames(SoundHandle handle, int64_t frame) {
+  std::lock_guard<std::mutex> hold(MixerLock);
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  PlaceSoundPosition(sound, frame);
+  return 0;
+}
+
 int SetSoundCurrentTimeMs(SoundHandle handle, int64_t ms) {
   std::lock_guard<std::mutex> hold(MixerLock);
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
-  int64_t frame = ConvertMsToFrames(ms, sound->SampleRate);
-  sound->Position = (frame < 0 || frame >= sound->FrameCount) ? 0 : frame;
-  sound->ResamplePhase = 0;
-  sound->WrappedFrom = 0;
+  PlaceSoundPosition(sound, ConvertMsToFrames(ms, sound->SampleRate));
   return 0;
 }
 

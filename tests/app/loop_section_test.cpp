@@ -131,6 +131,113 @@ TEST_F(LoopSectionTest, ReadsAtMostTheReadLimit) {
   SetSixValues(kGoodRead);
   CloseLoopSectionFile(ReadLoopSection());
   EXPECT_EQ(GetSixValues(), kGoodRead);
+
+  // A number the limit cuts is missing, not the digits before the cut.
+  WriteLoopSectionFile(std::string(LOOP_SECTION_READ_LIMIT - 2, ' ') + "12345 6 7 8 9 10");
+  SetSixValues(kGoodRead);
+  CloseLoopSectionFile(ReadLoopSection());
+  EXPECT_EQ(GetSixValues(), kGoodRead);
+
+  WriteLoopSectionFile(std::string(LOOP_SECTION_READ_LIMIT - 13, ' ') + "1 2 3 4 5 678");
+  SetSixValues(kZeros);
+  CloseLoopSectionFile(ReadLoopSection());
+  EXPECT_EQ(GetSixValues(), (SixValues{1, 2, 3, 4, 5, 678}));
+  WriteLoopSectionFile(std::string(LOOP_SECTION_READ_LIMIT - 13, ' ') + "1 2 3 4 5 6789");
+  SetSixValues(kZeros);
+  CloseLoopSectionFile(ReadLoopSection());
+  EXPECT_EQ(GetSixValues(), (SixValues{1, 2, 3, 4, 5, 0}));
+}
+
+struct FramesCase {
+  const char* name;
+  std::string content;
+  bool read;
+  int64_t start;
+  int64_t end;
+};
+
+// The frames pair is read only after six values taken afresh, and only in its one form.
+TEST_F(LoopSectionTest, ReadsTheFramesPairAfterSixFreshValues) {
+  const std::string limitPad(LOOP_SECTION_READ_LIMIT - 24, ' ');  // "frames 1 2" ends at the limit
+  const FramesCase cases[] = {
+      {"on its own line", "0 1 3 0 1 402\nframes 44233 61800\n", true, 44233, 61800},
+      {"on the same line, at the end of the file", "0 1 3 0 1 402 frames 44233 61800", true, 44233, 61800},
+      {"tabs and blank lines", "0 1 3 0 1 402\n\n\tframes\t44233\t61800\r\n", true, 44233, 61800},
+      {"a note after it", "0 1 3 0 1 402\nframes 1 2\nchecked by ear\n", true, 1, 2},
+      {"none", "0 1 3 0 1 402\n", false, 0, 0},
+      {"after five values", "0 1 3 0 1\nframes 44233 61800\n", false, 0, 0},
+      {"after a comma", "0 1 3 0 1,402\nframes 44233 61800\n", false, 0, 0},
+      {"after a value out of range", "0 1 3 0 1 9999999999\nframes 1 2\n", false, 0, 0},
+      {"upper case", "0 1 3 0 1 402\nFRAMES 44233 61800\n", false, 0, 0},
+      {"no blank after the word", "0 1 3 0 1 402\nframes44233 61800\n", false, 0, 0},
+      {"one frame", "0 1 3 0 1 402\nframes 44233\n", false, 0, 0},
+      {"a sign", "0 1 3 0 1 402\nframes +44233 61800\n", false, 0, 0},
+      {"negative", "0 1 3 0 1 402\nframes -1 61800\n", false, 0, 0},
+      {"a decimal point", "0 1 3 0 1 402\nframes 44233 61800.5\n", false, 0, 0},
+      {"a comma", "0 1 3 0 1 402\nframes 44233,61800\n", false, 0, 0},
+      {"too large", "0 1 3 0 1 402\nframes 1 99999999999999999999\n", false, 0, 0},
+      {"cut by the read limit", limitPad + "0 1 3 0 1 402 frames 1 23", false, 0, 0},
+      {"ending at the read limit", limitPad + "0 1 3 0 1 402 frames 1 2 ", true, 1, 2},
+  };
+  for (const FramesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLoopSectionFile("0 0 0 0 0 0 frames 7 8");
+    CloseLoopSectionFile(ReadLoopSection());
+    ASSERT_TRUE(CurrentLoopSection.FramesRead);
+    WriteLoopSectionFile(c.content);
+    CloseLoopSectionFile(ReadLoopSection());
+    EXPECT_EQ(CurrentLoopSection.FramesRead, c.read);
+    if (c.read) {
+      EXPECT_EQ(CurrentLoopSection.FramesStart, c.start);
+      EXPECT_EQ(CurrentLoopSection.FramesEnd, c.end);
+    }
+  }
+  // A file that is gone leaves no pair from before, though it keeps the six values.
+  RemoveLoopSectionFile();
+  CloseLoopSectionFile(ReadLoopSection());
+  EXPECT_FALSE(CurrentLoopSection.FramesRead);
+}
+
+struct FramesHoldCase {
+  const char* name;
+  SixValues values;
+  int64_t start;
+  int64_t end;
+  uint32_t rate;
+  int64_t frameCount;
+  bool holds;
+};
+
+// The pair holds where it lies inside the milliseconds of the six values and inside the data.
+TEST(LoopSectionFramesTest, HoldOnlyInsideTheSixValues) {
+  const FramesHoldCase cases[] = {
+      {"44.1 kHz between milliseconds", {0, 1, 3, 0, 1, 402}, 44233, 61800, 44100, 3 * 44100, true},
+      {"44.1 kHz on an exact end", {0, 1, 2, 0, 1, 401}, 44232, 61784, 44100, 3 * 44100, true},
+      {"end one millisecond late", {0, 1, 2, 0, 1, 402}, 44232, 61784, 44100, 3 * 44100, false},
+      {"start in the millisecond before", {0, 1, 3, 0, 1, 402}, 44232, 61800, 44100, 3 * 44100, false},
+      {"start in the millisecond after", {0, 1, 3, 0, 1, 402}, 44277, 61800, 44100, 3 * 44100, false},
+      {"22.05 kHz", {0, 1, 3, 0, 1, 402}, 22117, 30901, 22050, 3 * 22050, true},
+      {"48 kHz", {0, 1, 3, 0, 1, 402}, 48145, 67251, 48000, 3 * 48000, true},
+      {"48 kHz, a frame too early for the end", {0, 1, 3, 0, 1, 402}, 48145, 67248, 48000, 3 * 48000, false},
+      {"end at the data's end, clamped six values", {0, 1, 3, 0, 9, 0}, 44233, 61790, 44100, 61790, true},
+      {"end past the data", {0, 1, 3, 0, 9, 0}, 44233, 61791, 44100, 61790, false},
+      {"start past the data, clamped to 0", {0, 9, 0, 0, 9, 0}, 0, 61790, 44100, 61790, false},
+      {"end before the start", {0, 1, 3, 0, 1, 3}, 44233, 44233, 44100, 3 * 44100, false},
+      {"negative start", {0, 0, -1, 0, 1, 0}, 0, 44100, 44100, 3 * 44100, false},
+      {"no sound", {0, 1, 3, 0, 1, 402}, 44233, 61800, 0, 0, false},
+  };
+  for (const FramesHoldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetPlayerState();
+    SetSixValues(c.values);
+    CurrentLoopSection.FramesRead = true;
+    CurrentLoopSection.FramesStart = c.start;
+    CurrentLoopSection.FramesEnd = c.end;
+    ComputeLoopBounds(c.rate == 0 ? -1 : c.frameCount * 1000 / c.rate);
+    EXPECT_EQ(HasLoopSectionFrames(&CurrentLoopSection, c.rate, c.frameCount), c.holds);
+    CurrentLoopSection.FramesRead = false;
+    EXPECT_FALSE(HasLoopSectionFrames(&CurrentLoopSection, c.rate, c.frameCount));
+  }
 }
 
 TEST_F(LoopSectionTest, KeepsTheOpeningUntilItIsClosed) {

@@ -85,9 +85,11 @@ TEST_P(LoopExportTest, CopyCarriesTheLoopThatBothReadersSeeAndTheSameAudio) {
   WriteLoopSectionFile("0 0 1\n0 0 2\n");
   run = RunLoopToolBinary("import " + out);
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(ReadText(LOOP_SECTION_FILE_NAME), "0 0 250\n0 1 750\n");
+  EXPECT_EQ(ReadText(LOOP_SECTION_FILE_NAME), "0 0 250\n0 1 750\nframes " + std::to_string(start) + " " +
+                                                  std::to_string(start + length) + "\n");
   EXPECT_EQ(ReadText(LOOP_SECTION_FILE_NAME ".bak"), "0 0 1\n0 0 2\n");
-  EXPECT_NE(run.Out.find("loop start: frame " + std::to_string(start) + " -> 250 ms (0:00.250), exact"),
+  EXPECT_NE(run.Out.find("loop start: frame " + std::to_string(start) +
+                         " -> 250 ms (0:00.250) and the frames pair, exact"),
             std::string::npos)
       << run.Out;
 

@@ -1,6 +1,6 @@
 // import heard in the player: the loop file that import writes from a WAVE file's sample loop
 // makes the player (on the scripted backend, with an index-coded sound) wrap between the
-// tagged frames, or the nearest ones whole milliseconds reach, as import says it does.
+// tagged frames, also those between whole milliseconds, as import says it does.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -27,17 +27,18 @@ struct ImportCase {
 // Names the case in test listings, in place of its bytes.
 void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.Name; }
 
-// At 44.1 kHz, 1003 ms lands on frame 44232 and 1401 ms on 61784.
+// At 44.1 kHz frame 44232 lies in 1002 ms (1002.99) and 44233 in 1003; the loop end 61784 reaches
+// 1401 ms exactly, 61800 first reaches 1402; 61790 frames last 1401.13 ms.
 const ImportCase kImportCases[] = {
-    {"exact", 3 * 44100, 44232, 61784, 44232, 61784,
-     "loop start: frame 44232 -> 1003 ms (0:01.003), exact\nloop end: frame 61784 -> 1401 ms (0:01.401), "
-     "exact\n"},
-    {"between_milliseconds", 3 * 44100, 44233, 61800, 44232, 61784,
-     "loop start: frame 44233 -> 1003 ms (0:01.003), lands on frame 44232, -1 frames\n"
-     "loop end: frame 61800 -> 1401 ms (0:01.401), lands on frame 61784, -16 frames\n"},
+    {"end_on_a_whole_millisecond", 3 * 44100, 44232, 61784, 44232, 61784,
+     "loop start: frame 44232 -> 1002 ms (0:01.002) and the frames pair, exact\n"
+     "loop end: frame 61784 -> 1401 ms (0:01.401) and the frames pair, exact\n"},
+    {"between_milliseconds", 3 * 44100, 44233, 61800, 44233, 61800,
+     "loop start: frame 44233 -> 1003 ms (0:01.003) and the frames pair, exact\n"
+     "loop end: frame 61800 -> 1402 ms (0:01.402) and the frames pair, exact\n"},
     {"end_of_the_data", 61790, 44232, 61790, 44232, 61790,
-     "loop start: frame 44232 -> 1003 ms (0:01.003), exact\nloop end: frame 61790 -> 1401 ms (0:01.401), "
-     "exact\n"},
+     "loop start: frame 44232 -> 1002 ms (0:01.002) and the frames pair, exact\n"
+     "loop end: frame 61790 -> 1402 ms (0:01.402) and the frames pair, exact\n"},
 };
 
 class ImportPlayerTest : public PlayerScenarioTest, public ::testing::WithParamInterface<ImportCase> {};

@@ -34,6 +34,12 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
   played->LoopFile = GetLoopSectionFileStatus();
   CloseLoopSectionFile(opening);
   ComputeLoopSectionBounds(&played->Section, played->TotalMs);
+  played->FramesPair = HasLoopSectionFrames(&played->Section, sampleRate, frameCount);
+  if (played->FramesPair) {
+    played->StartFrame = played->Section.FramesStart;
+    played->EndFrame = played->Section.FramesEnd;
+    return;
+  }
   played->StartFrame = LandLoopStartMs(played->Section.LoopStartMs, sampleRate, frameCount);
   played->EndFrame = LandLoopEndMs(played->Section.LoopEndMs, sampleRate, frameCount);
   // An end the sound cannot wrap at inside its data leaves it wrapping at the data's end.
@@ -78,11 +84,6 @@ int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t frameCount, int
 
 }  // namespace
 
-int64_t ChooseLoopStartMs(int64_t frame, uint32_t sampleRate, int64_t frameCount) {
-  int64_t totalMs = ConvertLoopFramesToMs(frameCount, sampleRate);
-  return ChooseLoopMs(frame, sampleRate, frameCount, totalMs > 0 ? totalMs - 1 : 0, LandLoopStartMs);
-}
-
 int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount) {
   return ChooseLoopMs(frame, sampleRate, frameCount, ConvertLoopFramesToMs(frameCount, sampleRate),
                       LandLoopEndMs);
@@ -95,8 +96,23 @@ void FormatLoopTime(int64_t ms, char* text, int textBytes) {
            magnitude % 1000);
 }
 
-int FormatLoopSectionText(int64_t startMs, int64_t endMs, char* text, int textBytes) {
+int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes) {
   return snprintf(text, size_t(textBytes), "%lld %lld %lld\n%lld %lld %lld\n", (long long)(startMs / 60000),
                   (long long)(startMs / 1000 % 60), (long long)(startMs % 1000), (long long)(endMs / 60000),
                   (long long)(endMs / 1000 % 60), (long long)(endMs % 1000));
+}
+
+// ceil(frames x 1000 / rate): the millisecond whose time the frame reaches, as a loop end.
+int64_t ConvertLoopEndFramesToMs(int64_t frames, uint32_t sampleRate) {
+  return sampleRate == 0 ? 0 : -DivideFloor(-__int128(frames) * 1000, sampleRate);
+}
+
+int FormatLoopSectionText(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text,
+                          int textBytes) {
+  int64_t startMs = ConvertLoopFramesToMs(startFrame, sampleRate);
+  int64_t endMs = ConvertLoopEndFramesToMs(endFrame, sampleRate);
+  int length = FormatLoopMsText(startMs, endMs, text, textBytes);
+  if (length < 0 || length >= textBytes) return length;
+  return length + snprintf(text + length, size_t(textBytes - length), "frames %lld %lld\n",
+                           (long long)startFrame, (long long)endFrame);
 }

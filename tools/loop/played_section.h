@@ -13,12 +13,15 @@ struct PlayedSection {
   int64_t TotalMs;
   LoopFileStatus LoopFile;  // how the read found the loop file
   LoopSection Section;
+  bool FramesPair;     // the loop file's frames pair holds, and gives the two frames
   int64_t StartFrame;  // the sound plays [StartFrame, EndFrame) over and over
   int64_t EndFrame;
 };
 
 // floor(frames x 1000 / rate), safe for every 64-bit input.
 int64_t ConvertLoopFramesToMs(int64_t frames, uint32_t sampleRate);
+// ceil(frames x 1000 / rate): the first millisecond a loop end at `frames` reaches.
+int64_t ConvertLoopEndFramesToMs(int64_t frames, uint32_t sampleRate);
 
 // Reads the loop file of the working directory as the player's first read of a run does.
 void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* played);
@@ -31,13 +34,17 @@ bool IsSectionLooped(const PlayedSection* played);
 int64_t LandLoopStartMs(int64_t ms, uint32_t sampleRate, int64_t frameCount);
 int64_t LandLoopEndMs(int64_t ms, uint32_t sampleRate, int64_t frameCount);
 
-// The millisecond that the player lands on `frame` with, as a loop start (0 up to the total
-// time, exclusive) or a loop end (0 up to the total time): one that lands on it where one
-// exists, else the one that lands nearest (the earlier on a tie).
-int64_t ChooseLoopStartMs(int64_t frame, uint32_t sampleRate, int64_t frameCount);
+// The millisecond that the player lands on `frame` with as a loop end (0 up to the total
+// time): one that lands on it where one exists, else the one that lands nearest (the earlier
+// on a tie).
 int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount);
 
 // Writes the six values of a loop file for the two times into `text`: its length.
-int FormatLoopSectionText(int64_t startMs, int64_t endMs, char* text, int textBytes);
+int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes);
+// Writes a frame-exact loop file for the loop [startFrame, endFrame) at `sampleRate`: the six
+// values floor(start x 1000 / rate) and ceil(end x 1000 / rate), which the pair lies inside,
+// then "frames START END". Its length, as snprintf gives it.
+int FormatLoopSectionText(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text,
+                          int textBytes);
 // Writes m:ss.mmm of `ms` into `text` (at least 32 bytes).
 void FormatLoopTime(int64_t ms, char* text, int textBytes);

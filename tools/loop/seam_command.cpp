@@ -52,7 +52,7 @@ int RunSeamCommand(const char* path) {
                      report.EndMismatch);
     }
     char text[128];
-    FormatLoopSectionText(played.Section.LoopStartMs, endMs, text, sizeof text);
+    FormatLoopMsText(played.Section.LoopStartMs, endMs, text, sizeof text);
     printf("loop file:\n%s", text);
   }
   ReleaseLoopSound(&sound);

@@ -21,8 +21,12 @@ void ShowPlayedSection(const PlayedSection* played) {
     printf("loop file: unreadable (%s), so the player keeps 0 0 0 / 0 0 0\n",
            strerror(played->LoopFile.Error));
   else
-    printf("loop file: %d %d %d / %d %d %d\n", s.StartMinutes, s.StartSeconds, s.StartMilliseconds,
+    printf("loop file: %d %d %d / %d %d %d", s.StartMinutes, s.StartSeconds, s.StartMilliseconds,
            s.EndMinutes, s.EndSeconds, s.EndMilliseconds);
+  if (played->LoopFile.State == LOOP_FILE_READ && s.FramesRead)
+    printf(", frames %lld %lld%s\n", (long long)s.FramesStart, (long long)s.FramesEnd,
+           played->FramesPair ? "" : " ignored: they lie outside those milliseconds or the sound");
+  else if (played->LoopFile.State == LOOP_FILE_READ) printf("\n");
   if (IsSectionLooped(played)) printf("player: %s to %s, %s\n", start, end, frames);
   else
     printf("player: %s to %s, no loop: it restarts from frame %lld at every displayed frame\n", start, end,
