@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, checks the formatting, then builds and runs every test twice: Release, and Debug with
 # AddressSanitizer and UBSan; then clang-tidy over the Release build's sources, and the fuzz
-# target built with clang and run over its seed corpus; and the run command's build on the run
-# packages alone.
+# target built with clang and run over its seed corpus; the run command's build on the run
+# packages alone; and the Debian package made, installed, checked and removed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/setup.sh" packages-run.txt packages-test.txt
@@ -21,3 +21,5 @@ echo "== fuzz build"
 echo "== run command on the run packages alone"
 sudo=""; [[ $(id -u) -ne 0 ]] && sudo="sudo"
 $sudo "$here/check_run_packages.sh"
+echo "== Debian package"
+$sudo "$here/check_package.sh"

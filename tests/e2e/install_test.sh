@@ -21,6 +21,8 @@ for type in audio/x-wav audio/wav audio/ogg audio/x-vorbis+ogg audio/opus audio/
 done
 desktop-file-validate "$entry"
 test -f "$prefix/share/icons/hicolor/scalable/apps/tamsurel.svg"
+metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
+grep -qF '<launchable type="desktop-id">tamsurel.desktop</launchable>' "${metainfo[0]}"
 
 # The lines of section $2 ("Options:" and the like) of a usage text, up to the next blank line.
 usage_section() { sed -n "/^$2\$/,/^\$/p" <<<"$1" | sed '1d;/^$/d'; }
