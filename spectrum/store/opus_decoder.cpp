@@ -75,6 +75,9 @@ int64_t ReadOpusInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool str
   }
 }
 
+// Where in the file opusfile has read to, which tells apart two copies of a repeated stretch.
+int64_t MarkOpusInstance(void* opaque) { return op_raw_tell(static_cast<OpusInstance*>(opaque)->Opus); }
+
 }  // namespace
 
 SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
@@ -91,8 +94,8 @@ SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
   } else if (stream.Channels > 0) {
     // Segments need one link; anything else is decoded in one pass.
     bool splittable = op_seekable(opus) && op_link_count(opus) == 1;
-    SegmentCodec codec = {&stream,          blockBytes,        OPUS_RATE, OpenOpusInstance,
-                          ReadOpusInstance, CloseOpusInstance, nullptr};
+    SegmentCodec codec = {&stream,          blockBytes,        OPUS_RATE,       OpenOpusInstance,
+                          ReadOpusInstance, CloseOpusInstance, MarkOpusInstance};
     handle = DecodeSegmentedStore(source, &codec, frames, splittable, false);
   }
   op_free(opus);

@@ -49,9 +49,7 @@ struct SegmentRun {
   int64_t CutMarker;  // the codec's marker once the lead-in has reached the cut
 };
 
-int64_t MarkRun(const SegmentRun* run) {
-  return run->Codec->Marker != nullptr ? run->Codec->Marker(run->Instance) : 0;
-}
+int64_t MarkRun(const SegmentRun* run) { return run->Codec->Marker(run->Instance); }
 
 // Reads from the run's instance into `out`, counting progress: the frames, or a status.
 int64_t ReadRun(SegmentRun* run, uint8_t* out, int64_t maxFrames, bool strict, RunStatus* status) {
@@ -123,8 +121,8 @@ void ContinueRun(SegmentRun* run, int64_t limit) {
 }
 
 // A cut holds where the later segment's lead-in ends with exactly the frames the store holds
-// before the cut, written by `chain`, now at the cut. A stretch of one repeated frame proves
-// nothing about alignment.
+// before the cut, written by `chain`, now at the cut, read from the same place in the file. A
+// stretch of one repeated frame proves nothing about alignment.
 bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
   if (!run->CheckFilled || run->Status == RUN_FAILED || run->CutMarker != MarkRun(chain)) return false;
   const int64_t block = run->Codec->BlockBytes;

@@ -26,9 +26,10 @@ struct SegmentCodec {
   // a non-strict one goes on as one pass would.
   int64_t (*Read)(void* instance, uint8_t* out, int64_t maxFrames, bool strict);
   void (*Close)(void* instance);
-  // Where in the file the instance's latest frames came from, or null: two instances at one
-  // frame agree only where this agrees too, so a demuxer that found other frame boundaries
-  // in a damaged stretch cannot pass for the one-pass decode.
+  // Where in the file the instance's latest frames came from: two instances at one frame
+  // agree only where this agrees too, so neither a demuxer that found other frame boundaries
+  // in a damaged stretch nor a seek into the other copy of a repeated stretch can pass for
+  // the one-pass decode.
   int64_t (*Marker)(void* instance);
 };
 

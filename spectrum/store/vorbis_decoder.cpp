@@ -83,6 +83,12 @@ int64_t ReadVorbisInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool s
   }
 }
 
+// Where in the file vorbisfile has read to: two instances at one frame that read it from
+// different copies of a repeated stretch have the same audio but not the same place.
+int64_t MarkVorbisInstance(void* opaque) {
+  return int64_t(ov_raw_tell(&static_cast<VorbisInstance*>(opaque)->Vorbis));
+}
+
 }  // namespace
 
 SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
@@ -101,9 +107,13 @@ SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
     // Segments need one link; a lying or damaged stream is decoded in one pass, which keeps
     // whatever frames are really there.
     bool splittable = ov_seekable(&vorbis) && ov_streams(&vorbis) == 1;
-    SegmentCodec codec = {
-        &stream, blockBytes, first->rate, OpenVorbisInstance, ReadVorbisInstance, CloseVorbisInstance,
-        nullptr};
+    SegmentCodec codec = {&stream,
+                          blockBytes,
+                          first->rate,
+                          OpenVorbisInstance,
+                          ReadVorbisInstance,
+                          CloseVorbisInstance,
+                          MarkVorbisInstance};
     handle = DecodeSegmentedStore(source, &codec, frames, splittable, false);
   }
   ov_clear(&vorbis);

@@ -39,8 +39,8 @@ std::string MakeNoiseFixture(const SegmentCase& c) {
   return path;
 }
 
-// Loads with one thread and then split into small segments: the stores, the segments and the
-// cuts kept.
+// Loads with one thread and then split into small segments (with a lead-in of `leadIn`
+// frames, or the built-in one for 0): the stores, the segments and the cuts kept.
 struct TwoLoads {
   SampleStoreHandle OnePass;
   SampleStoreHandle Segmented;
@@ -48,11 +48,12 @@ struct TwoLoads {
   int CutsKept;
 };
 
-TwoLoads LoadBothWays(const std::string& path) {
+TwoLoads LoadBothWays(const std::string& path, int threads = kThreads, int64_t leadIn = 0) {
   ScopedStoreTuning tuning;
+  StoreSegmentLeadInFrames = leadIn;
   StoreDecoderThreads = 1;
   TwoLoads loads = {LoadSampleStore(path.c_str()), -1, 0, 0};
-  StoreDecoderThreads = kThreads;
+  StoreDecoderThreads = threads;
   StoreSegmentMinFrames = kRate;
   StoreSegmentCount = StoreSegmentCutsKept = 0;
   loads.Segmented = LoadSampleStore(path.c_str());
@@ -105,6 +106,38 @@ TEST(StoreSegments, DamageInALaterSegmentGivesWhatOnePassGives) {
       std::string damagedPath = StoreFixturePath(std::string("damaged-") + c.FileName);
       ASSERT_TRUE(WriteFileBytes(damagedPath, damaged));
       ExpectSameStores(LoadBothWays(damagedPath));
+    }
+  }
+}
+
+// A stretch of the file's bytes written twice, as a download resumed at the wrong offset
+// leaves it: a seek may land in either copy, which hold the same audio, so only where the
+// bytes were read tells a true cut from one that drops the repeat. Long stretches near the
+// start, short lead-ins and short Ogg pages give a seek room to land in the second copy.
+TEST(StoreSegments, RepeatedStretchGivesWhatOnePassGives) {
+  const SegmentCase cases[] = {
+      {"short-pages.ogg", "-c:a libvorbis -q:a 3 -page_duration 100000", true},
+      {"short-pages.opus", "-c:a libopus -b:a 96k -page_duration 100000", true},
+      kCases[2],
+      kCases[3],
+  };
+  for (const SegmentCase& c : cases) {
+    std::vector<uint8_t> file = ReadFileBytes(MakeNoiseFixture(c));
+    for (int fromPercent : {2, 10, 18}) {
+      for (int lengthPercent : {60, 90}) {
+        SCOPED_TRACE(std::string(c.FileName) + " from " + std::to_string(fromPercent) + "%, " +
+                     std::to_string(lengthPercent) + "% long");
+        size_t from = file.size() * size_t(fromPercent) / 100;
+        size_t length = file.size() * size_t(lengthPercent) / 100;
+        std::vector<uint8_t> repeated(file.begin(), file.begin() + ptrdiff_t(from + length));
+        repeated.insert(repeated.end(), file.begin() + ptrdiff_t(from), file.end());
+        std::string path = StoreFixturePath(std::string("repeated-") + c.FileName);
+        ASSERT_TRUE(WriteFileBytes(path, repeated));
+        TwoLoads loads = LoadBothWays(path, 4, kRate / 2);
+        ASSERT_GE(loads.OnePass, 0);
+        EXPECT_GT(GetSampleStore(loads.OnePass)->FrameCount, int64_t(kSeconds) * kRate * 3 / 2);
+        ExpectSameStores(loads);
+      }
     }
   }
 }
