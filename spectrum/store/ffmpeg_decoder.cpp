@@ -363,8 +363,9 @@ SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
     AVStream* avStream = first->Format->streams[first->StreamIndex];
     int64_t frames = 0;
     if (avStream->duration > 0)
-      frames =
-          gFfmpeg.av_rescale_q(avStream->duration, avStream->time_base, AVRational{1, stream.SampleRate});
+      frames = BelieveStatedFrames(
+          gFfmpeg.av_rescale_q(avStream->duration, avStream->time_base, AVRational{1, stream.SampleRate}),
+          blockBytes, source->FileBytes);
     // A length guessed from the bit rate can be far off either way; only a stated one refuses
     // the file before it is decoded, and the buffer's budget stops the rest as they grow.
     bool stated = first->Format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;

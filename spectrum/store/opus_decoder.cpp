@@ -88,7 +88,7 @@ SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
   stream.Channels = op_channel_count(opus, 0);
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
   int64_t blockBytes = int64_t(stream.Channels) * 2;
-  int64_t frames = op_pcm_total(opus, -1);
+  int64_t frames = BelieveStatedFrames(op_pcm_total(opus, -1), blockBytes, source->FileBytes);
   if (stream.Channels > 0 && CheckPromisedFrames(frames, blockBytes) != 0) {
     handle = -1;
   } else if (stream.Channels > 0) {

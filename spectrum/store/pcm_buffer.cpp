@@ -6,8 +6,9 @@
 
 namespace {
 
-// Compressed audio below about 3 kbit/s per channel is implausible; a header promising more
-// PCM than this ratio allows is not trusted with an allocation.
+// Compressed audio below about 1.5 kbit/s per channel of 48 kHz 16-bit PCM is implausible for
+// every codec read here (Opus, the leanest, goes down to 6 kbit/s); a stated length past this
+// ratio is a damaged or lying field.
 constexpr int64_t kPlausibleExpansion = 512;
 
 int ResizePcmBuffer(PcmBuffer* buffer, int64_t capacity) {
@@ -21,12 +22,17 @@ int ResizePcmBuffer(PcmBuffer* buffer, int64_t capacity) {
 
 }  // namespace
 
-void HintPcmBuffer(PcmBuffer* buffer, int64_t promisedFrames, int64_t blockBytes, int64_t fileBytes) {
-  if (promisedFrames <= 0 || blockBytes <= 0 || fileBytes <= 0) return;
+int64_t BelieveStatedFrames(int64_t frames, int64_t blockBytes, int64_t fileBytes) {
+  if (frames <= 0 || blockBytes <= 0 || fileBytes <= 0) return 0;
   int64_t plausible =
       fileBytes > INT64_MAX / kPlausibleExpansion ? INT64_MAX : fileBytes * kPlausibleExpansion;
-  int64_t bytes = promisedFrames > plausible / blockBytes ? plausible : promisedFrames * blockBytes;
-  if (bytes > GetLoadByteBudget()) bytes = GetLoadByteBudget();
+  return frames <= plausible / blockBytes ? frames : 0;
+}
+
+void HintPcmBuffer(PcmBuffer* buffer, int64_t promisedFrames, int64_t blockBytes) {
+  if (promisedFrames <= 0 || blockBytes <= 0) return;
+  int64_t budget = GetLoadByteBudget();
+  int64_t bytes = promisedFrames > budget / blockBytes ? budget : promisedFrames * blockBytes;
   if (bytes > buffer->Capacity) ResizePcmBuffer(buffer, bytes);
 }
 

@@ -265,7 +265,7 @@ SampleStoreHandle DecodeSegmentedStore(const StoreSource* source, const SegmentC
   const int64_t block = codec->BlockBytes;
   int64_t frames = promisedFrames > 0 ? promisedFrames : 0;
   PcmBuffer pcm = {};
-  HintPcmBuffer(&pcm, frames, block, source->FileBytes);
+  HintPcmBuffer(&pcm, frames, block);
   // Segments write into their places, so the whole length must fit the buffer made for it.
   splittable = splittable && frames > 0 && frames <= pcm.Capacity / block;
   SampleStoreHandle handle = -1;

@@ -43,9 +43,10 @@ extern int StoreSegmentCount;
 extern int StoreSegmentCutsKept;
 
 // Decodes the whole stream into a store of 16-bit PCM: its handle, or -1 when it fails.
-// `promisedFrames` (0 or less when unknown) sizes the buffer and measures the progress; a
-// stream that is not `splittable` by its decoder's own terms, whose length the file cannot
-// plausibly hold, or too short to split, is decoded in one pass on the calling thread. A
+// `promisedFrames` (0 or less when unknown, and believed as BelieveStatedFrames does) sizes
+// the buffer and measures the progress; a stream that is not `splittable` by its decoder's own
+// terms, whose length does not fit the load's budget, or too short to split, is decoded in one
+// pass on the calling thread. A
 // stream that gives not one frame fails as damaged where `emptyIsDamaged`.
 SampleStoreHandle DecodeSegmentedStore(const StoreSource* source, const SegmentCodec* codec,
                                        int64_t promisedFrames, bool splittable, bool emptyIsDamaged);

@@ -99,7 +99,7 @@ SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
   const vorbis_info* first = &stream.First;
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
   int64_t blockBytes = int64_t(first->channels) * 2;
-  ogg_int64_t frames = ov_pcm_total(&vorbis, -1);
+  int64_t frames = BelieveStatedFrames(ov_pcm_total(&vorbis, -1), blockBytes, source->FileBytes);
   bool usable = first->channels > 0 && first->channels <= 255 && first->rate > 0;
   if (usable && CheckPromisedFrames(frames, blockBytes) != 0) {
     handle = -1;

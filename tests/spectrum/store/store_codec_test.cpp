@@ -214,30 +214,74 @@ void FixOggPageChecksum(std::vector<uint8_t>& file, size_t page) {
   for (int i = 0; i < 4; i++) file[page + 22 + i] = uint8_t(crc >> 8 * i);
 }
 
-// A last page whose granule position claims more than the stream holds: a minute more (the
-// segments then cannot reach their end) or an hour more (past what the file could hold). The
-// store keeps the frames really decoded.
-TEST(StoreCodec, VorbisLengthThatLiesKeepsTheFramesPresent) {
-  std::string path = MakeFixture("lying.ogg", "-c:a libvorbis -q:a 4", 40);
-  SampleStoreHandle honest = LoadSampleStore(path.c_str());
-  ASSERT_GE(honest, 0);
-  std::vector<uint8_t> honestBytes = StoreSampleBytes(GetSampleStore(honest));
-  ReleaseSampleStore(honest);
-  for (uint64_t extraSeconds : {60, 3600}) {
-    SCOPED_TRACE(extraSeconds);
-    std::vector<uint8_t> file(std::filesystem::file_size(path));
-    FILE* in = fopen(path.c_str(), "rb");
-    ASSERT_EQ(fread(file.data(), 1, file.size(), in), file.size());
-    fclose(in);
-    size_t page = file.size() - 4;
-    while (page > 0 && memcmp(&file[page], "OggS", 4) != 0) page--;
-    uint64_t granule = 0;
-    memcpy(&granule, &file[page + 6], 8);
-    granule += extraSeconds * kSourceRate;
-    memcpy(&file[page + 6], &granule, 8);
-    FixOggPageChecksum(file, page);
-    SampleStoreHandle lying = LoadStoreFromBytes(file, "lying-edited.ogg");
-    ASSERT_GE(lying, 0);
+// Moves the last Ogg page's granule position on by `frames`.
+void AddToLastGranule(std::vector<uint8_t>& file, uint64_t frames) {
+  size_t page = file.size() - 4;
+  while (page > 0 && memcmp(&file[page], "OggS", 4) != 0) page--;
+  uint64_t granule = 0;
+  memcpy(&granule, &file[page + 6], 8);
+  granule += frames;
+  memcpy(&file[page + 6], &granule, 8);
+  FixOggPageChecksum(file, page);
+}
+
+// Sets the 36-bit sample count of a FLAC stream's STREAMINFO (the first block) to its largest.
+void StateMostFlacSamples(std::vector<uint8_t>& file) {
+  file[8 + 13] |= 0x0F;
+  for (int i = 14; i < 18; i++) file[8 + i] = 0xFF;
+}
+
+// Sets the frame count of the Xing (or Info) header in an MP3's first frame to 0xFFFFFFFF.
+void StateMostMp3Frames(std::vector<uint8_t>& file) {
+  for (size_t i = 0; i + 12 < file.size() && i < 4096; i++)
+    if ((memcmp(&file[i], "Xing", 4) == 0 || memcmp(&file[i], "Info", 4) == 0) && (file[i + 7] & 1) != 0) {
+      for (int b = 0; b < 4; b++) file[i + 8 + size_t(b)] = 0xFF;
+      return;
+    }
+  ADD_FAILURE() << "no Xing header with a frame count";
+}
+
+// A stated length past what the stream holds: a minute more (the segments then cannot reach
+// their end), or far past what the file's bytes could hold at any bit rate (100 hours in a
+// last granule position, 2^36 - 1 FLAC samples, 0xFFFFFFFF MP3 frames), which is not believed
+// rather than refusing the file as too large for memory. The store keeps the frames really
+// decoded.
+TEST(StoreCodec, StatedLengthThatLiesKeepsTheFramesPresent) {
+  const uint64_t hundredHours = uint64_t(100) * 3600;
+  struct LyingCase {
+    const char* Name;
+    const char* FileName;
+    const char* Options;
+    void (*Edit)(std::vector<uint8_t>& file, uint64_t seconds);
+    uint64_t Seconds;
+  };
+  const LyingCase cases[] = {
+      {"Vorbis a minute more", "lying.ogg", "-c:a libvorbis -q:a 4",
+       [](std::vector<uint8_t>& file, uint64_t seconds) { AddToLastGranule(file, seconds * kSourceRate); },
+       60},
+      {"Vorbis 100 hours more", "lying.ogg", "-c:a libvorbis -q:a 4",
+       [](std::vector<uint8_t>& file, uint64_t seconds) { AddToLastGranule(file, seconds * kSourceRate); },
+       hundredHours},
+      {"Opus 100 hours more", "lying.opus", "-c:a libopus -b:a 64k",
+       [](std::vector<uint8_t>& file, uint64_t seconds) { AddToLastGranule(file, seconds * 48000); },
+       hundredHours},
+      {"FLAC of 2^36 - 1 samples", "lying.flac", "-c:a flac",
+       [](std::vector<uint8_t>& file, uint64_t) { StateMostFlacSamples(file); }, 0},
+      {"MP3 of 0xFFFFFFFF frames", "lying.mp3", "-c:a libmp3lame -b:a 128k",
+       [](std::vector<uint8_t>& file, uint64_t) { StateMostMp3Frames(file); }, 0},
+  };
+  for (const LyingCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string path = MakeFixture(c.FileName, c.Options, 40);
+    SampleStoreHandle honest = LoadSampleStore(path.c_str());
+    ASSERT_GE(honest, 0);
+    std::vector<uint8_t> honestBytes = StoreSampleBytes(GetSampleStore(honest));
+    ReleaseSampleStore(honest);
+    std::vector<uint8_t> file = ReadFileBytes(path);
+    c.Edit(file, c.Seconds);
+    SampleStoreHandle lying = LoadStoreFromBytes(file, std::string("edited-") + c.FileName);
+    EXPECT_GE(lying, 0) << GetLastLoadFailureText();
+    if (lying < 0) continue;
     std::vector<uint8_t> lyingBytes = StoreSampleBytes(GetSampleStore(lying));
     EXPECT_GE(lyingBytes.size(), honestBytes.size());
     EXPECT_LE(lyingBytes.size(), honestBytes.size() + 8192);
