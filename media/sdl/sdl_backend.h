@@ -20,6 +20,35 @@ struct SdlOutputCloser {
   std::thread Thread;
 };
 
+// Xlib's types, named here without its header: its macros (None, Bool, Status) would break
+// the headers after it.
+struct _XDisplay;
+union _XEvent;
+struct _xEvent;
+using SdlXErrorHandler = int (*)(struct _XDisplay*, void*);  // Xlib's XErrorHandler, cast
+
+// The X error watch of the window's connection, and the check of the drags other clients
+// offer the window, made on a connection of the watch's own.
+struct SdlX11Watch {
+  struct _XDisplay* WatchedDisplay = nullptr;
+  unsigned long OwnWindow = 0;
+  SdlXErrorHandler PreviousErrorHandler = nullptr;
+  int ForeignErrorReported = 0;
+  int CatchingErrors = 0;
+  int CaughtErrors = 0;
+  unsigned char FirstCaughtCodes[3] = {};  // error, request and minor code of the first caught
+  // Requests made while SDL answered another client's drag message, as serial ranges
+  // (first, last), the newest last: their errors come when the connection is next read.
+  unsigned long DragRequests[16][2] = {};
+  int DragRequestCount = 0;
+  int AnsweringDrag = 0;
+  struct _XDisplay* ProbeDisplay = nullptr;
+  int ProbeErrors = 0;
+  int (*PreviousWireToClientMessage)(struct _XDisplay*, union _XEvent*, struct _xEvent*) = nullptr;
+  unsigned long XdndEnter = 0, XdndPosition = 0, XdndDrop = 0, XdndLeave = 0, XdndTypeList = 0, UriList = 0;
+  int BadDragReported = 0;
+};
+
 struct SdlBackendState {
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
@@ -45,6 +74,7 @@ struct SdlBackendState {
   int OutputResting = 0;
   std::chrono::steady_clock::time_point OutputRestEnd;
   int CloserStopAsked = 0;
+  SdlX11Watch X11;
 };
 
 // The one instance of the backend's state.
@@ -69,12 +99,23 @@ void StartPresentPacing(void);
 // Makes the next present show the picture again, changed or not: the window lost its content.
 void RedrawAtNextPresent(void);
 
-// Once the window exists on X11: an X error caused by a request to another client's window is
-// reported once and ignored, every other one goes to the handler that was there before.
-// Stopping puts that handler back. Both do nothing on other video drivers.
+// Once the window exists on X11: an X error caused by what another client sent us (the source,
+// types or data of a drag) ends at most that drag and is reported once; every other one goes
+// to the handler that was there before, which ends the program. Stopping puts that handler
+// back. Both do nothing on other video drivers.
 void WatchX11Errors(SDL_Window* window);
 void StopWatchingX11Errors(void);
+// Called once SDL has answered the events of a pump: what follows is no answer to a drag.
+void EndX11DragAnswer(void);
 // Between the two, every X error is only counted; ending waits for the server's answers and
 // returns how many came, describing the first in `description` (which may be null).
 void BeginCatchingX11Errors(void);
 int EndCatchingX11Errors(char* description, int descriptionBytes);
+// 1 when an X error with this code and resource value was caused by another client: any error
+// of a request answering a drag, an atom that does not exist, or a resource outside our
+// connection's range; 0 for our own window and our own resources, which stay fatal.
+int IsOtherClientsX11Error(unsigned char errorCode, unsigned long resourceId, unsigned long resourceBase,
+                           unsigned long resourceMask, unsigned long ownWindow, int answeringDrag);
+// The check of drag offers, started and stopped by the error watch.
+void CheckX11DragOffers(void);
+void StopCheckingX11DragOffers(void);

@@ -85,6 +85,7 @@ void PumpBackendEvents(void) {
       default: break;
     }
   }
+  EndX11DragAnswer();
   ReadKeyboard();
   ReadMouse();
   ReadJoypads();
@@ -94,6 +95,7 @@ void PumpBackendEvents(void) {
 // events themselves stay queued for the next pump.
 void RefreshBackendInput(void) {
   SDL_PumpEvents();
+  EndX11DragAnswer();
   ReadKeyboard();
   ReadMouse();
   ReadJoypads();

@@ -1,6 +1,8 @@
-// X errors while the window is open: one caused by a request to another client's window (a drag
-// source that went away mid-drag) is reported once and ignored instead of ending the program, and
-// the errors of a renderer being tried can be caught so that a failed one is only declined.
+// X errors while the window is open: one caused by what another client sent us (a drag whose
+// source is gone, an atom or window that does not exist) ends at most that drag and is reported
+// once; one on our own resources ends the program as Xlib ends it, and so does a lost
+// connection. The errors of a renderer being tried can be caught so that a failed one is only
+// declined.
 #include <SDL_syswm.h>
 
 #include <cstdio>
@@ -10,70 +12,153 @@
 // the C++ headers after it.
 #include <X11/Xlibint.h>
 
-static Display* WatchedDisplay = nullptr;
-static XErrorHandler PreviousErrorHandler = nullptr;
-static bool ForeignErrorReported = false;
-static bool CatchingErrors = false;
-static int CaughtErrors = 0;
-static XErrorEvent FirstCaughtError;
+static SdlX11Watch& GetX11Watch(void) { return GetSdlBackend()->X11; }
 
-// Every resource our connection made (the window, its children, their pixmaps and contexts)
-// carries the connection's resource base in the bits outside its mask.
-static bool IsOwnResource(Display* display, XID resource) {
-  return (resource & ~display->resource_mask) == display->resource_base;
+static bool NamesResource(unsigned char errorCode) {
+  switch (errorCode) {
+    case BadWindow:
+    case BadPixmap:
+    case BadCursor:
+    case BadFont:
+    case BadDrawable:
+    case BadColor:
+    case BadGC: return true;
+    default: return false;
+  }
+}
+
+int IsOtherClientsX11Error(unsigned char errorCode, unsigned long resourceId, unsigned long resourceBase,
+                           unsigned long resourceMask, unsigned long ownWindow, int answeringDrag) {
+  if (NamesResource(errorCode) && resourceId == ownWindow) return 0;
+  // What SDL sends in answer to a drag names the drag's source and its types, all of them
+  // the other client's word: whatever fails there, it failed on what that client named.
+  if (answeringDrag) return 1;
+  // Every atom we name was interned, which never fails; a missing one came in a message.
+  if (errorCode == BadAtom) return 1;
+  // Our connection's resources carry its resource base in the bits outside its mask.
+  return NamesResource(errorCode) && (resourceId & ~resourceMask) != resourceBase;
+}
+
+static bool IsDragAnswer(unsigned long serial) {
+  const SdlX11Watch& watch = GetX11Watch();
+  for (int i = 0; i < watch.DragRequestCount; ++i)
+    if (serial >= watch.DragRequests[i][0] && serial <= watch.DragRequests[i][1]) return true;
+  return false;
 }
 
 static int HandleX11Error(Display* display, XErrorEvent* error) {
-  if (CatchingErrors) {
-    if (CaughtErrors++ == 0) FirstCaughtError = *error;
+  SdlX11Watch& watch = GetX11Watch();
+  if (display == watch.ProbeDisplay) {
+    ++watch.ProbeErrors;
     return 0;
   }
-  // A window of another client can vanish between its message and our reply to it; nothing of
-  // ours is wrong then, and the drag it belonged to is simply over.
-  if (error->error_code == BadWindow && !IsOwnResource(display, error->resourceid)) {
-    if (!ForeignErrorReported)
+  if (watch.CatchingErrors) {
+    if (watch.CaughtErrors++ == 0)
+      watch.FirstCaughtCodes[0] = error->error_code, watch.FirstCaughtCodes[1] = error->request_code,
+      watch.FirstCaughtCodes[2] = error->minor_code;
+    return 0;
+  }
+  if (display == watch.WatchedDisplay &&
+      IsOtherClientsX11Error(error->error_code, error->resourceid, display->resource_base,
+                             display->resource_mask, watch.OwnWindow, IsDragAnswer(error->serial))) {
+    if (!watch.ForeignErrorReported) {
+      char text[128] = "";
+      XGetErrorText(display, error->error_code, text, sizeof text);
       std::fprintf(stderr,
-                   "Tamsurel: ignored an X error: window 0x%lx of another program is gone (request %d)\n",
-                   error->resourceid, error->request_code);
-    ForeignErrorReported = true;
+                   "Tamsurel: ignored an X error caused by another program (%s, value 0x%lx, request %d); "
+                   "its drag is over\n",
+                   text, error->resourceid, error->request_code);
+    }
+    watch.ForeignErrorReported = 1;
     return 0;
   }
-  return PreviousErrorHandler != nullptr ? PreviousErrorHandler(display, error) : 0;
+  auto previous = reinterpret_cast<XErrorHandler>(watch.PreviousErrorHandler);
+  return previous != nullptr ? previous(display, error) : 0;
+}
+
+static bool IsDragMessage(const SdlX11Watch& watch, const XEvent& event) {
+  if (event.type == SelectionNotify) return true;
+  if (event.type != ClientMessage) return false;
+  Atom type = event.xclient.message_type;
+  return type == watch.XdndEnter || type == watch.XdndPosition || type == watch.XdndDrop ||
+         type == watch.XdndLeave;
+}
+
+// Runs as SDL takes each X event, before it answers it: the requests of an answer to a drag
+// message are numbered from the next request on, up to the first request of the next event.
+static int MarkDragAnswers(void*, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT) return 1;
+  SdlX11Watch& watch = GetX11Watch();
+  if (watch.WatchedDisplay == nullptr || event->syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+  unsigned long next = NextRequest(watch.WatchedDisplay);
+  if (watch.AnsweringDrag) watch.DragRequests[watch.DragRequestCount - 1][1] = next - 1;
+  watch.AnsweringDrag = IsDragMessage(watch, event->syswm.msg->msg.x11.event);
+  if (watch.AnsweringDrag) {
+    const int kept = sizeof watch.DragRequests / sizeof watch.DragRequests[0];
+    if (watch.DragRequestCount == kept) {
+      for (int i = 1; i < kept; ++i)
+        watch.DragRequests[i - 1][0] = watch.DragRequests[i][0],
+                               watch.DragRequests[i - 1][1] = watch.DragRequests[i][1];
+      --watch.DragRequestCount;
+    }
+    watch.DragRequests[watch.DragRequestCount][0] = next;
+    watch.DragRequests[watch.DragRequestCount][1] = ~0UL;
+    ++watch.DragRequestCount;
+  }
+  return 0;
+}
+
+void EndX11DragAnswer(void) {
+  SdlX11Watch& watch = GetX11Watch();
+  if (!watch.AnsweringDrag) return;
+  watch.DragRequests[watch.DragRequestCount - 1][1] = NextRequest(watch.WatchedDisplay) - 1;
+  watch.AnsweringDrag = 0;
 }
 
 void WatchX11Errors(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (WatchedDisplay != nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+  SdlX11Watch& watch = GetX11Watch();
+  if (watch.WatchedDisplay != nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+      info.subsystem != SDL_SYSWM_X11)
     return;
-  WatchedDisplay = info.info.x11.display;
-  ForeignErrorReported = false;
-  PreviousErrorHandler = XSetErrorHandler(HandleX11Error);
+  watch = SdlX11Watch();
+  watch.WatchedDisplay = info.info.x11.display;
+  watch.OwnWindow = info.info.x11.window;
+  watch.PreviousErrorHandler = reinterpret_cast<SdlXErrorHandler>(XSetErrorHandler(HandleX11Error));
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_SetEventFilter(MarkDragAnswers, nullptr);
+  CheckX11DragOffers();
 }
 
 void StopWatchingX11Errors(void) {
-  if (WatchedDisplay == nullptr) return;
+  SdlX11Watch& watch = GetX11Watch();
+  if (watch.WatchedDisplay == nullptr) return;
   // Errors still on their way belong to requests made under this handler.
-  XSync(WatchedDisplay, False);
-  XSetErrorHandler(PreviousErrorHandler);
-  PreviousErrorHandler = nullptr;
-  WatchedDisplay = nullptr;
+  XSync(watch.WatchedDisplay, False);
+  StopCheckingX11DragOffers();
+  SDL_SetEventFilter(nullptr, nullptr);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  XSetErrorHandler(reinterpret_cast<XErrorHandler>(watch.PreviousErrorHandler));
+  watch = SdlX11Watch();
 }
 
 void BeginCatchingX11Errors(void) {
-  CaughtErrors = 0;
-  CatchingErrors = WatchedDisplay != nullptr;
+  SdlX11Watch& watch = GetX11Watch();
+  watch.CaughtErrors = 0;
+  watch.CatchingErrors = watch.WatchedDisplay != nullptr;
 }
 
 int EndCatchingX11Errors(char* description, int descriptionBytes) {
-  if (!CatchingErrors) return 0;
-  XSync(WatchedDisplay, False);
-  CatchingErrors = false;
-  if (CaughtErrors > 0 && description != nullptr) {
+  SdlX11Watch& watch = GetX11Watch();
+  if (!watch.CatchingErrors) return 0;
+  XSync(watch.WatchedDisplay, False);
+  watch.CatchingErrors = 0;
+  if (watch.CaughtErrors > 0 && description != nullptr) {
     char text[128] = "";
-    XGetErrorText(WatchedDisplay, FirstCaughtError.error_code, text, sizeof text);
+    XGetErrorText(watch.WatchedDisplay, watch.FirstCaughtCodes[0], text, sizeof text);
     std::snprintf(description, size_t(descriptionBytes), "X error %s on request %d.%d", text,
-                  FirstCaughtError.request_code, FirstCaughtError.minor_code);
+                  watch.FirstCaughtCodes[1], watch.FirstCaughtCodes[2]);
   }
-  return CaughtErrors;
+  return watch.CaughtErrors;
 }

@@ -474,6 +474,62 @@ TEST_F(RealWindow, DragWhoseSourceVanishesLeavesThePlayerRunning) {
   EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the drop after the abandoned drags did not load";
 }
 
+// The player's stderr so far.
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) count++;
+  return count;
+}
+
+// A drag naming atoms that do not exist, or a source that is no window, is another program's
+// fault: it ends that drag, is written once, and the next real drop still loads.
+TEST_F(RealWindow, BadDragsFromAnotherProgramEndOnlyThatDrag) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  struct Case {
+    BadDrag Kind;
+    const char* Name;
+    const char* Said;  // the line's words, written at the first such drag only
+  } cases[] = {
+      {BadDrag::MISSING_ATOMS, "types that are no atoms",
+       "Tamsurel: ignored a drag from another program: it offers atom 0x1ffffff0, which does not exist"},
+      {BadDrag::LIST_OF_MISSING_ATOMS, "a type list of missing atoms",
+       "Tamsurel: ignored a drag from another program"},
+      {BadDrag::SOURCE_IN_TARGETS_RANGE, "a source in the player's own id range",
+       "Tamsurel: ignored an X error caused by another program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (int repeat = 0; repeat < 2; repeat++) SendBadDragToWindow(window_, c.Kind);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(IsRunning(player_)) << "the player ended on another program's bad drag";
+    EXPECT_EQ(CountOf(ReadText(work_ / "err.txt"), c.Said), 1u) << ReadText(work_ / "err.txt");
+  }
+  ASSERT_EQ(DropFilesOnWindow(window_, {sound_}), 0);
+  Screen start = WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
+  EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the drop after the bad drags did not load";
+}
+
+// Errors on the player's own window are not another program's doing: with its window gone the
+// player ends as Xlib ends it, with the X error on stderr and status 1.
+TEST_F(RealWindow, ErrorOnTheOwnWindowEndsThePlayer) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  DestroyWindowOf(window_);
+  int status = WaitForExit(player_, 5000);
+  player_ = -1;
+  EXPECT_EQ(status, 1) << ReadText(work_ / "err.txt");
+  EXPECT_NE(ReadText(work_ / "err.txt").find("X Error of failed request"), std::string::npos)
+      << ReadText(work_ / "err.txt");
+}
+
 // An indirect GL context, which the X server refuses with an X error (as when the GL driver
 // cannot be loaded for want of memory), leaves the player drawing in software.
 TEST_F(RealWindow, GlRefusedByTheServerFallsBackToSoftware) {

@@ -192,6 +192,42 @@ void AbandonDragOnWindow(unsigned long target, bool leave) {
   XSync(gDisplay, False);
 }
 
+void SendBadDragToWindow(unsigned long target, BadDrag kind) {
+  if (!WaitUntilDropAware(target)) return;
+  // Atoms are 29-bit values handed out from 1 on: this one no server has made.
+  const long missing = 0x1FFFFFF0;
+  Window root = DefaultRootWindow(gDisplay);
+  Window made = XCreateSimpleWindow(gDisplay, root, 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(gDisplay, Intern("XdndSelection"), made, CurrentTime);
+  long source = long(made), flags = 5L << 24, types[3] = {missing, missing + 1, 0};
+  if (kind == BadDrag::LIST_OF_MISSING_ATOMS) {
+    Atom list[4] = {Atom(missing), Atom(missing + 1), Intern("text/uri-list"), Atom(missing + 2)};
+    XChangeProperty(gDisplay, made, Intern("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(list), 4);
+    flags |= 1;
+  } else if (kind == BadDrag::SOURCE_IN_TARGETS_RANGE) {
+    // Within the range of the target's connection, where its resource ids are made.
+    source = long((target & ~0xFFFFUL) | 0xFFF0);
+    types[0] = long(Intern("text/uri-list")), types[1] = 0;
+  }
+  SendClientMessage(target, Intern("XdndEnter"), source, flags, types[0], types[1], types[2]);
+  int width = 0, height = 0, rootX = 0, rootY = 0;
+  GetWindowSize(target, &width, &height);
+  Window child;
+  XTranslateCoordinates(gDisplay, target, root, width / 2, height / 2, &rootX, &rootY, &child);
+  SendClientMessage(target, Intern("XdndPosition"), source, 0, (long(rootX) << 16) | rootY, CurrentTime,
+                    long(Intern("XdndActionCopy")));
+  SendClientMessage(target, Intern("XdndDrop"), source, 0, CurrentTime, 0, 0);
+  XSync(gDisplay, False);
+  XDestroyWindow(gDisplay, made);
+  XSync(gDisplay, False);
+}
+
+void DestroyWindowOf(unsigned long window) {
+  XDestroyWindow(gDisplay, window);
+  XSync(gDisplay, False);
+}
+
 int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& paths) {
   if (!WaitUntilDropAware(target)) return 1;
   Atom uriList = Intern("text/uri-list");

@@ -20,6 +20,13 @@ int DropFilesOnWindow(unsigned long window, const std::vector<std::string>& path
 // Starts a drag over the window's centre (XdndEnter, XdndPosition), optionally cancels it
 // (XdndLeave), and destroys the drag's source window before the window can answer it.
 void AbandonDragOnWindow(unsigned long window, bool leave);
+// A drag a faulty or hostile program may send: an XdndEnter offering atoms no client made
+// (inline, or in an XdndTypeList), or one whose source is named as a window of the target's
+// own connection that does not exist; then a position and a drop. Returns at once.
+enum class BadDrag { MISSING_ATOMS, LIST_OF_MISSING_ATOMS, SOURCE_IN_TARGETS_RANGE };
+void SendBadDragToWindow(unsigned long window, BadDrag kind);
+// Destroys another client's window, which X allows any client to do.
+void DestroyWindowOf(unsigned long window);
 // Gives the window the input focus, as a window manager does when the window is clicked.
 void FocusWindow(unsigned long window);
 // Sends WM_DELETE_WINDOW, as a window manager's close button does.
