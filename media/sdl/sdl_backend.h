@@ -22,9 +22,9 @@ struct SdlOutputCloser {
 
 // Xlib's types, named here without its header: its macros (None, Bool, Status) would break
 // the headers after it.
-struct _XDisplay;
-union _XEvent;
-struct _xEvent;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): Xlib's own name
+union _XEvent;     // NOLINT(bugprone-reserved-identifier): Xlib's own name
+struct _xEvent;    // NOLINT(bugprone-reserved-identifier): Xlib's own name
 using SdlXErrorHandler = int (*)(struct _XDisplay*, void*);  // Xlib's XErrorHandler, cast
 
 // The X error watch of the window's connection, and the check of the drags other clients

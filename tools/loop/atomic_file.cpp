@@ -1,7 +1,9 @@
-// Temporary files beside their destination, renamed into place.
+// Temporary files beside their destination, unnamed where the file system allows, put into
+// place whole.
 #include "tools/loop/atomic_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,45 +44,119 @@ int KeepBackup(const std::string& path, const std::string& backup) {
   return got < 0 ? -1 : WriteFileAtomically(backup, bytes.data(), bytes.size(), "");
 }
 
-}  // namespace
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
-int CreateTemporaryBeside(const std::string& path, std::string* temporary) {
-  std::vector<char> name(path.begin(), path.end());
+// An unnamed file in the directory of `path`, reachable through /proc while it is open: its
+// descriptor, or -1 where the file system or the system cannot make one.
+int CreateUnnamedBeside(const std::string& path, std::string* procPath) {
+  int fd = open(DirectoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  *procPath = "/proc/self/fd/" + std::to_string(fd);
+  if (access(procPath->c_str(), F_OK) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// A name beside `path` that nothing has, and the temporary file under it.
+int CreateNamedBeside(const std::string& path, std::string* name) {
+  std::vector<char> pattern(path.begin(), path.end());
   const char suffix[] = ".tmp-XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
-  int fd = mkostemp(name.data(), O_CLOEXEC);
+  pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
+  int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   // The file gets the permissions that a plain new file of the user's would get.
   mode_t mask = umask(0);
   umask(mask);
   if (fchmod(fd, 0666 & ~mask) != 0) {
     close(fd);
-    unlink(name.data());
+    unlink(pattern.data());
     return -1;
   }
-  *temporary = name.data();
+  *name = pattern.data();
   return fd;
 }
 
-int PlaceTemporary(const std::string& temporary, const std::string& path, bool replace) {
-  int placed = replace ? rename(temporary.c_str(), path.c_str())
-                       : renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-  if (placed == 0) return 0;
-  int reason = errno;
-  unlink(temporary.c_str());
-  errno = reason;
+// Links the unnamed file to `path`, which must not exist: 0, or -1.
+int LinkUnnamed(const TemporaryFile& temporary, const std::string& path) {
+  return linkat(AT_FDCWD, temporary.Path.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// Links the unnamed file to `path`, replacing what is there: through a fresh name beside it,
+// renamed over it, so that no reader sees `path` missing.
+int LinkUnnamedOver(const TemporaryFile& temporary, const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    if (LinkUnnamed(temporary, name) != 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    if (rename(name.c_str(), path.c_str()) == 0) return 0;
+    int reason = errno;
+    unlink(name.c_str());
+    errno = reason;
+    return -1;
+  }
+  errno = EEXIST;
   return -1;
 }
 
+// Where a write to `path` goes: `path` itself, or the file a symbolic link there leads to.
+// 0, or -1 with errno set (ENOENT for a link to nothing).
+int ResolveWrittenPath(const std::string& path, std::string* written) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    *written = path;
+    return 0;
+  }
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return -1;
+  *written = resolved;
+  return 0;
+}
+
+}  // namespace
+
+int CreateTemporaryBeside(const std::string& path, TemporaryFile* temporary) {
+  *temporary = TemporaryFile();
+  temporary->Fd = CreateUnnamedBeside(path, &temporary->Path);
+  temporary->Unnamed = temporary->Fd >= 0;
+  if (!temporary->Unnamed) temporary->Fd = CreateNamedBeside(path, &temporary->Path);
+  return temporary->Fd >= 0 ? 0 : -1;
+}
+
+int PlaceTemporary(TemporaryFile* temporary, const std::string& path, bool replace) {
+  int placed;
+  if (temporary->Unnamed)
+    placed = replace ? LinkUnnamedOver(*temporary, path) : LinkUnnamed(*temporary, path);
+  else
+    placed = replace ? rename(temporary->Path.c_str(), path.c_str())
+                     : renameat2(AT_FDCWD, temporary->Path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  int reason = errno;
+  if (placed == 0) temporary->Path.clear();  // the file is in place: nothing to remove
+  DiscardTemporary(temporary);
+  errno = reason;
+  return placed == 0 ? 0 : -1;
+}
+
+void DiscardTemporary(TemporaryFile* temporary) {
+  if (temporary->Fd >= 0) close(temporary->Fd);
+  if (!temporary->Unnamed && !temporary->Path.empty()) unlink(temporary->Path.c_str());
+  *temporary = TemporaryFile();
+}
+
 int WriteFileAtomically(const std::string& path, const void* bytes, size_t count, const std::string& backup) {
-  std::string temporary;
-  int fd = CreateTemporaryBeside(path, &temporary);
-  if (fd < 0) return -1;
-  bool written = WriteAll(fd, bytes, count) && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || (!backup.empty() && KeepBackup(path, backup) != 0)) {
-    unlink(temporary.c_str());
+  std::string written;
+  if (ResolveWrittenPath(path, &written) != 0) return -1;
+  TemporaryFile temporary;
+  if (CreateTemporaryBeside(written, &temporary) != 0) return -1;
+  bool stored = WriteAll(temporary.Fd, bytes, count) && fsync(temporary.Fd) == 0;
+  if (!stored || (!backup.empty() && KeepBackup(written, backup) != 0)) {
+    DiscardTemporary(&temporary);
     return -1;
   }
-  return PlaceTemporary(temporary, path, true);
+  return PlaceTemporary(&temporary, written, true);
 }

@@ -1,5 +1,5 @@
 // `export`: a copy of the file with the loop the player plays for the loop file in its tags,
-// written under a temporary name beside OUT and renamed; the file itself is never changed.
+// written to a temporary file beside OUT and put in place whole; the file itself is never changed.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,24 +14,23 @@
 
 namespace {
 
-// Writes the copy into the temporary file: 0, or -1 with the reason in `problem`.
-int WriteLoopCopy(const char* path, int fd, const std::string& temporary, const PlayedSection* played,
+// Writes the copy into the temporary file, which stays open: 0, or -1 with the reason in `problem`.
+int WriteLoopCopy(const char* path, const TemporaryFile& temporary, const PlayedSection* played,
                   char* problem) {
   int64_t inBytes = 0;
   FILE* in = OpenRegularFile(path, &inBytes);
   if (in == nullptr) {
-    close(fd);
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "cannot be opened");
     return -1;
   }
   WaveChunkList chunks;
   bool wave = ListWaveChunks(in, inBytes, &chunks) == 0;
   int result = -1;
+  int fd = wave ? dup(temporary.Fd) : -1;
   if (!wave) {
-    close(fd);
-    result = ExportMediaLoop(path, temporary, played->StartFrame, played->EndFrame, problem);
-  } else if (FILE* out = fdopen(fd, "wb"); out == nullptr) {
-    close(fd);
+    result = ExportMediaLoop(path, temporary.Path, played->StartFrame, played->EndFrame, problem);
+  } else if (FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr; out == nullptr) {
+    if (fd >= 0) close(fd);
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
   } else {
     result = ExportWaveLoop(in, inBytes, chunks, out, played->StartFrame, played->EndFrame,
@@ -63,16 +62,15 @@ int RunExportCommand(const char* path, const char* outPath, bool force) {
   if (!IsSectionLooped(&played))
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)",
                              path);
-  std::string temporary;
-  int fd = CreateTemporaryBeside(outPath, &temporary);
-  if (fd < 0)
+  TemporaryFile temporary;
+  if (CreateTemporaryBeside(outPath, &temporary) != 0)
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be written: %s", outPath, strerror(errno));
   char problem[LOOP_EXPORT_PROBLEM_BYTES] = "";
-  if (WriteLoopCopy(path, fd, temporary, &played, problem) != 0) {
-    unlink(temporary.c_str());
+  if (WriteLoopCopy(path, temporary, &played, problem) != 0) {
+    DiscardTemporary(&temporary);
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s", path, problem);
   }
-  if (PlaceTemporary(temporary, outPath, force) != 0)
+  if (PlaceTemporary(&temporary, outPath, force) != 0)
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be put in place: %s", outPath, strerror(errno));
   char frames[128];
   FormatLoopFrames(played.StartFrame, played.EndFrame, played.SampleRate, frames, sizeof frames);

@@ -1,7 +1,9 @@
 // `import`: the loop file written from a file's loop tags: the frames pair of the tagged loop,
 // after the six values whose milliseconds it lies inside.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "tools/loop/atomic_file.h"
 #include "tools/loop/loop_commands.h"
@@ -41,7 +43,8 @@ int RunImportCommand(const char* path) {
     char text[160];
     int length = FormatLoopSectionText(loop->StartFrame, loop->EndFrame, rate, text, sizeof text);
     if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, size_t(length), LOOP_SECTION_FILE_NAME ".bak") != 0)
-      status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "\"%s\" cannot be written here", LOOP_SECTION_FILE_NAME);
+      status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "\"%s\" cannot be written here: %s",
+                                 LOOP_SECTION_FILE_NAME, strerror(errno));
   }
   ReleaseLoopSound(&sound);
   return status;

@@ -1,0 +1,95 @@
+// The files the tool writes: a loop file reached through a symbolic link is written through it
+// with its backup, and a tool killed while writing a copy leaves nothing behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/loop/loop_file.h"
+#include "app/working_directory.h"
+#include "loop/loop_tool_fixture.h"
+#include "spectrum/store/sample_store.h"
+#include "support/wave_writer.h"
+
+namespace {
+
+class LoopFilesTest : public LoopDirectoryTest {};
+
+std::string ReadText(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A WAVE whose smpl loop runs from frame 441 to 882 (10 ms to 20 ms at 44.1 kHz).
+void WriteTaggedWave(const char* name) {
+  std::vector<uint8_t> smpl = MakeSmplBody({{441u, 881u}});
+  ASSERT_TRUE(WriteFileBytes(
+      name,
+      MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false)),
+                            MakeChunk("data", MakeNoisePcm16(4410, 5)), MakeChunk("smpl", smpl)})));
+}
+
+bool IsSymbolicLink(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+}  // namespace
+
+TEST_F(LoopFilesTest, ImportWritesThroughASymbolicLinkAndKeepsTheOldSection) {
+  WriteTaggedWave("tagged.wav");
+  std::filesystem::create_directory("shared");
+  WriteTextFile("shared/loop.csv", "0 0 1\n0 0 2\n");
+  ASSERT_EQ(symlink("shared/loop.csv", LOOP_SECTION_FILE_NAME), 0);
+  ToolRun run = RunLoopToolBinary("import tagged.wav");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(IsSymbolicLink(LOOP_SECTION_FILE_NAME)) << "the link was replaced by a file";
+  EXPECT_EQ(ReadText("shared/loop.csv"), ReadText(LOOP_SECTION_FILE_NAME));
+  EXPECT_NE(ReadText("shared/loop.csv").rfind("0 0 10\n0 0 20\n", 0), std::string::npos)
+      << ReadText("shared/loop.csv");
+  EXPECT_EQ(ReadText(LOOP_SECTION_FILE_NAME ".bak"), "0 0 1\n0 0 2\n");
+  EXPECT_FALSE(IsSymbolicLink(LOOP_SECTION_FILE_NAME ".bak"));
+  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"shared", LOOP_SECTION_FILE_NAME,
+                                                              LOOP_SECTION_FILE_NAME ".bak", "tagged.wav"}));
+  std::vector<std::string> shared;
+  for (const auto& entry : std::filesystem::directory_iterator("shared"))
+    shared.push_back(entry.path().filename().string());
+  EXPECT_EQ(shared, std::vector<std::string>{"loop.csv"});
+
+  // A link to nothing is refused with the reason, and left as it is.
+  ASSERT_EQ(unlink(LOOP_SECTION_FILE_NAME), 0);
+  ASSERT_EQ(symlink("shared/gone.csv", LOOP_SECTION_FILE_NAME), 0);
+  run = RunLoopToolBinary("import tagged.wav");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(
+      run.Err.find("tamsurel-loop: \"" LOOP_SECTION_FILE_NAME "\" cannot be written here: No such file"),
+      std::string::npos)
+      << run.Err;
+  EXPECT_TRUE(IsSymbolicLink(LOOP_SECTION_FILE_NAME));
+  EXPECT_FALSE(std::filesystem::exists("shared/gone.csv"));
+}
+
+// A tool that dies mid-copy (here at the file-size limit, as under kill -9) leaves no part of
+// the copy, named or not, and the copy's place stays empty.
+TEST_F(LoopFilesTest, ExportKilledWhileWritingLeavesNothing) {
+  ASSERT_TRUE(WriteFileBytes("in.wav", MakeWaveBytes(1, 2, 44100, 16, MakeNoisePcm16(441000, 7))));
+  ASSERT_TRUE(WriteEncodedNoise("in.flac"));
+  WriteLoopSectionFile("0 0 250\n0 1 750\n");
+  for (const char* name : {"in.wav", "in.flac"}) {
+    SCOPED_TRACE(name);
+    std::string out = std::string("out") + std::strchr(name, '.');
+    std::string command = std::string("ulimit -c 0; ulimit -f 64; exec ") + TAMSUREL_LOOP_BINARY +
+                          " export " + name + " -o " + out + " >/dev/null 2>&1 </dev/null";
+    int status = std::system(("sh -c '" + command + "'").c_str());
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) > 128))
+        << "the tool was not stopped mid-copy: " << status;
+    EXPECT_EQ(ListWorkingDirectory(),
+              (std::vector<std::string>{"in.flac", "in.wav", LOOP_SECTION_FILE_NAME}));
+  }
+}
