@@ -1,5 +1,6 @@
 // `export`: a copy of the file with the loop the player plays for the loop file in its tags,
-// written to a temporary file beside OUT and put in place whole; the file itself is never changed.
+// written to a temporary file beside OUT, read back and compared with the file, and only then put
+// in place whole; the file itself is never changed.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "tools/loop/atomic_file.h"
+#include "tools/loop/export_check.h"
 #include "tools/loop/loop_commands.h"
 #include "tools/loop/loop_export.h"
 #include "tools/loop/regular_file.h"
@@ -46,6 +48,30 @@ int WriteLoopCopy(const char* path, const TemporaryFile& temporary, const Played
   return result;
 }
 
+// Writes the checked copy of the loaded `sound` at `path` to `outPath`: the exit status.
+int ExportCheckedCopy(const char* path, const char* outPath, bool force, const LoopSound& sound) {
+  const PlayedSection& played = sound.Played;
+  if (!IsSectionLooped(&played))
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)",
+                             path);
+  TemporaryFile temporary;
+  if (CreateTemporaryBeside(outPath, &temporary) != 0)
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be written: %s", outPath, strerror(errno));
+  char problem[LOOP_EXPORT_PROBLEM_BYTES] = "";
+  if (WriteLoopCopy(path, temporary, &played, problem) != 0 ||
+      CheckExportedCopy(sound.Store, temporary.Path, problem) != 0) {
+    DiscardTemporary(&temporary);
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s", path, problem);
+  }
+  if (PlaceTemporary(&temporary, outPath, force) != 0)
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be put in place: %s", outPath, strerror(errno));
+  char frames[128];
+  FormatLoopFrames(played.StartFrame, played.EndFrame, played.SampleRate, frames, sizeof frames);
+  printf("%s: LOOPSTART %lld LOOPLENGTH %lld, %s\n", outPath, (long long)played.StartFrame,
+         (long long)(played.EndFrame - played.StartFrame), frames);
+  return LOOP_EXIT_SUCCESS;
+}
+
 }  // namespace
 
 int RunExportCommand(const char* path, const char* outPath, bool force) {
@@ -57,24 +83,8 @@ int RunExportCommand(const char* path, const char* outPath, bool force) {
   }
   LoopSound sound;
   if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
-  PlayedSection played = sound.Played;
+  // The file's frames stay loaded: the copy is compared with them before it takes its place.
+  int status = ExportCheckedCopy(path, outPath, force, sound);
   ReleaseLoopSound(&sound);
-  if (!IsSectionLooped(&played))
-    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)",
-                             path);
-  TemporaryFile temporary;
-  if (CreateTemporaryBeside(outPath, &temporary) != 0)
-    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be written: %s", outPath, strerror(errno));
-  char problem[LOOP_EXPORT_PROBLEM_BYTES] = "";
-  if (WriteLoopCopy(path, temporary, &played, problem) != 0) {
-    DiscardTemporary(&temporary);
-    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s", path, problem);
-  }
-  if (PlaceTemporary(&temporary, outPath, force) != 0)
-    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be put in place: %s", outPath, strerror(errno));
-  char frames[128];
-  FormatLoopFrames(played.StartFrame, played.EndFrame, played.SampleRate, frames, sizeof frames);
-  printf("%s: LOOPSTART %lld LOOPLENGTH %lld, %s\n", outPath, (long long)played.StartFrame,
-         (long long)(played.EndFrame - played.StartFrame), frames);
-  return LOOP_EXIT_SUCCESS;
+  return status;
 }
