@@ -10,16 +10,16 @@
 
 #include "spectrum/store/ffmpeg_library.h"
 
+// Left out on purpose: playlists and scripts (hls, dash, concat, ffmetadata), session
+// descriptions (sdp, rtsp), image sequences and pipes, devices, and containers made for video.
+// The desktop entry's MimeType lists the types of these formats' files.
+const char FfmpegAudioDemuxers[] =
+    "wav,w64,aiff,caf,au,voc,mp3,aac,loas,flac,ogg,mov,matroska,asf,xwma,wv,ape,tta,tak,mpc,mpc8,"
+    "ac3,eac3,dts,dtshd,truehd,mlp,amr,dsf";
+
 namespace {
 
 enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20 };
-
-// Demuxers that read one audio file from its own bytes and name no other resource. Left out
-// on purpose: playlists and scripts (hls, dash, concat, ffmetadata), session descriptions
-// (sdp, rtsp), image sequences and pipes, devices, and containers made for video.
-const char kAudioDemuxers[] =
-    "wav,w64,aiff,caf,au,voc,mp3,aac,loas,flac,ogg,mov,matroska,asf,xwma,wv,ape,tta,tak,mpc,mpc8,"
-    "ac3,eac3,dts,dtshd,truehd,mlp,amr,dsf";
 
 // FFmpeg's demuxers allocate some blocks at sizes read from the file; no block may exceed
 // what the file could need, so a small file claiming gigabytes cannot make FFmpeg allocate
@@ -108,7 +108,7 @@ int OpenFfmpegInput(const StoreSource* source, AVFormatContext** format) {
   // The demuxer that probing picks is refused before it reads a header unless it is listed,
   // and an empty protocol list leaves nothing that could be opened by name, nested or not.
   AVDictionary* options = nullptr;
-  int result = gFfmpeg.av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+  int result = gFfmpeg.av_dict_set(&options, "format_whitelist", FfmpegAudioDemuxers, 0);
   if (result >= 0) result = gFfmpeg.av_dict_set(&options, "protocol_whitelist", "", 0);
   if (result < 0) gFfmpeg.avformat_free_context(opened);
   else result = gFfmpeg.avformat_open_input(&opened, "", nullptr, &options);

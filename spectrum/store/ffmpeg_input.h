@@ -7,6 +7,10 @@
 
 struct AVFormatContext;
 
+// The demuxers FFmpeg may read a file with, comma-separated: those that read one audio file
+// from its own bytes and name no other resource.
+extern const char FfmpegAudioDemuxers[];
+
 // Readies FFmpeg for a file of `fileBytes`, once and before any thread reads it: its messages
 // silenced, and its block allocations bounded by what the file could need (a demuxer may
 // allocate at a size the file states, such as a RIFF LIST chunk's text). 0, or -1 with the

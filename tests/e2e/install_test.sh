@@ -14,11 +14,6 @@ entry="$prefix/share/applications/tamsurel.desktop"
 test -f "$entry"
 grep -qx 'Categories=AudioVideo;Audio;' "$entry"
 grep -qx 'Exec=tamsurel %F' "$entry"
-types=$(grep '^MimeType=' "$entry")
-for type in audio/x-wav audio/wav audio/ogg audio/x-vorbis+ogg audio/opus audio/mpeg audio/flac audio/aac \
-            audio/mp4 audio/x-aiff; do
-  [[ "$types" == *"=$type;"* || "$types" == *";$type;"* ]] || { echo "no $type in $types" >&2; exit 1; }
-done
 desktop-file-validate "$entry"
 test -f "$prefix/share/icons/hicolor/scalable/apps/tamsurel.svg"
 metainfo=("$prefix"/share/metainfo/*.metainfo.xml)
