@@ -1,6 +1,6 @@
 // The command line `tamsurel [OPTION]... [FILE]...`: its usage text, the answers to the options
 // and the queueing of the files.
-#include "app/command_line.h"
+#include "app/internal/command_line.h"
 
 #include <cstdio>
 #include <cstring>

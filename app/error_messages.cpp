@@ -1,6 +1,6 @@
 // The player's messages on stderr, each one line beginning "Tamsurel: ": they name the file and
 // the reason, and come once for each drop or each change in how the loop file reads.
-#include "app/error_messages.h"
+#include "app/internal/error_messages.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 // The player's globals and their start-up values.
-#include "app/globals.h"
+#include "app/internal/globals.h"
 
 #include <cstring>
 
-#include "app/error_messages.h"
+#include "app/internal/error_messages.h"
 
 char DroppedPath[MEDIA_PATH_CAPACITY];
 SampleStoreHandle CurrentStore = -1;

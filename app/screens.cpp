@@ -1,7 +1,7 @@
 // The four screens as polling loops: the drop prompt, the start prompt, playing and paused.
 // Every pass draws its whole picture and presents it, and the present paces the loop.
-#include "app/globals.h"
-#include "app/player.h"
+#include "app/internal/globals.h"
+#include "app/internal/player.h"
 #include "media/media.h"
 #include "spectrum/spectrum_bars.h"
 

@@ -4,8 +4,8 @@
 #include <future>
 #include <system_error>
 
-#include "app/globals.h"
-#include "app/player.h"
+#include "app/internal/globals.h"
+#include "app/internal/player.h"
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
 

@@ -2,9 +2,9 @@
 // drop prompt, and shutdown.
 #include "app/tamsurel.h"
 
-#include "app/command_line.h"
-#include "app/globals.h"
-#include "app/player.h"
+#include "app/internal/command_line.h"
+#include "app/internal/globals.h"
+#include "app/internal/player.h"
 #include "media/media.h"
 #include "spectrum/spectrum_bars.h"
 #include "spectrum/store/sample_store.h"

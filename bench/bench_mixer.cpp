@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "media/core/backend_contract.h"
-#include "media/core/loudness.h"
-#include "media/core/mixer.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/core/internal/loudness.h"
+#include "media/core/internal/mixer.h"
 #include "media/media.h"
 
 namespace {

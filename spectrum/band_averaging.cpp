@@ -1,7 +1,7 @@
 // Box averaging of bins into bands: band k covers [k w, (k + 1) w) of the bin axis with
 // w = binCount / outCount, and each bin counts by its overlap. Every step is in single
 // precision, in a fixed order, so the result is the same on every build.
-#include "spectrum/band_averaging.h"
+#include "spectrum/internal/band_averaging.h"
 
 #include <cstddef>
 

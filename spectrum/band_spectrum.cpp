@@ -5,9 +5,9 @@
 
 #include <emmintrin.h>
 
-#include "spectrum/band_averaging.h"
-#include "spectrum/fft_transform.h"
-#include "spectrum/fft_work_buffers.h"
+#include "spectrum/internal/band_averaging.h"
+#include "spectrum/internal/fft_transform.h"
+#include "spectrum/internal/fft_work_buffers.h"
 
 namespace {
 

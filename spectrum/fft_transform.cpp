@@ -1,7 +1,7 @@
 // The radix-2 decimation-in-frequency butterflies, two at a time in SSE2 registers and two
 // stages per pass, each lane doing a scalar butterfly's float operations in the same order,
 // so the results are bit-identical to evaluating sine and cosine for every butterfly.
-#include "spectrum/fft_transform.h"
+#include "spectrum/internal/fft_transform.h"
 
 #include <emmintrin.h>
 

@@ -1,6 +1,6 @@
 // The table of cached analysis work blocks, one slot per transform size, filled on first use
 // and emptied only by ReleaseFftWorkBuffers at program end.
-#include "spectrum/fft_work_buffers.h"
+#include "spectrum/internal/fft_work_buffers.h"
 
 #include <cmath>
 #include <cstdlib>

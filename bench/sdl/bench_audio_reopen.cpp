@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "media/core/backend_contract.h"
+#include "media/core/internal/backend_contract.h"
 #include "media/media.h"
-#include "media/sdl/sdl_backend.h"
+#include "media/sdl/internal/sdl_backend.h"
 #include "support/wave_writer.h"
 
 namespace {

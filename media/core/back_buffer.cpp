@@ -1,7 +1,7 @@
 // The back buffer in memory, the draw-target, clear and colour calls, and the record of
 // which rows changed since the last present (so a backend uploads only those), checked
 // against the picture last shown.
-#include "media/core/back_buffer.h"
+#include "media/core/internal/back_buffer.h"
 
 #include <algorithm>
 #include <cstring>

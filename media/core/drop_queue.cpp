@@ -1,12 +1,12 @@
 // The drop queue: paths in the order they were dropped, at most MEDIA_DROP_QUEUE_CAPACITY
 // waiting; the kit's count and take calls read it.
-#include "media/core/drop_queue.h"
+#include "media/core/internal/drop_queue.h"
 
 #include <cstring>
 #include <deque>
 #include <string>
 
-#include "media/core/kit_settings.h"
+#include "media/core/internal/kit_settings.h"
 #include "media/media.h"
 
 static std::deque<std::string> DroppedPaths;

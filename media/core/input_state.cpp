@@ -1,6 +1,6 @@
 // The keyboard, mouse, joypad and wheel state behind the kit's input tests, and the window's
 // closed flag that makes the message pump report -1 for ever after.
-#include "media/core/input_state.h"
+#include "media/core/internal/input_state.h"
 
 #include <climits>
 #include <cstdlib>

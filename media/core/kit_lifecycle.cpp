@@ -1,10 +1,10 @@
 // Starting and ending the kit, the message pump, present and the millisecond wait: the
 // core's side of each, handing the platform's part to the linked backend.
-#include "media/core/back_buffer.h"
-#include "media/core/backend_contract.h"
-#include "media/core/drop_queue.h"
-#include "media/core/input_state.h"
-#include "media/core/text_font.h"
+#include "media/core/internal/back_buffer.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/core/internal/drop_queue.h"
+#include "media/core/internal/input_state.h"
+#include "media/core/internal/text_font.h"
 #include "media/media.h"
 
 static int KitRunning = 0;

@@ -1,5 +1,5 @@
 // The start-up settings calls: each records its value for InitMediaKit and the backends.
-#include "media/core/kit_settings.h"
+#include "media/core/internal/kit_settings.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 // Loudness of the kit volume: 5000 x log10(v / 255) hundredths of a decibel, truncated toward
 // zero and held at -100 dB, turned into the factor that scales the samples.
-#include "media/core/loudness.h"
+#include "media/core/internal/loudness.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // The mixer's pull: every playing sound added into the output frames, with its gain ramp and its
 // loop from the loop end (or the end of the data) back to the loop start. Runs on the audio
 // thread under MixerLock; it never allocates and holds the lock only for the one block it mixes.
-#include "media/core/mixer.h"
+#include "media/core/internal/mixer.h"
 
 #include <cstring>
 
-#include "media/core/backend_contract.h"
+#include "media/core/internal/backend_contract.h"
 
 std::mutex MixerLock;
 MixerSound MixerSounds[MIXER_SOUND_CAPACITY];

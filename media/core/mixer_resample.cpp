@@ -3,7 +3,7 @@
 // pitch is exact and the position counts the sound's own frames.
 #include <cmath>
 
-#include "media/core/mixer.h"
+#include "media/core/internal/mixer.h"
 
 constexpr int KERNEL_HALF_WIDTH = 16;  // zero crossings of the sinc on each side
 constexpr int KERNEL_STEPS_PER_UNIT = 512;

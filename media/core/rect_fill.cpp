@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "media/core/back_buffer.h"
+#include "media/core/internal/back_buffer.h"
 
 struct CoverageSpan {
   int First;  // first pixel touched

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <utility>
 
-#include "media/core/backend_contract.h"
-#include "media/core/loudness.h"
-#include "media/core/mixer.h"
-#include "media/core/sound_time.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/core/internal/loudness.h"
+#include "media/core/internal/mixer.h"
+#include "media/core/internal/sound_time.h"
 #include "media/media.h"
 
 enum {

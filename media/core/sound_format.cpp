@@ -2,8 +2,8 @@
 // function for its encoding and layout, and the weights that mix many channels down to two.
 #include <cstring>
 
-#include "media/core/mixer.h"
-#include "media/core/mixer_samples.h"
+#include "media/core/internal/mixer.h"
+#include "media/core/internal/mixer_samples.h"
 
 enum { FORMAT_TAG_PCM = 1, FORMAT_TAG_FLOAT = 3 };
 

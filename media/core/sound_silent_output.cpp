@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <thread>
 
-#include "media/core/backend_contract.h"
+#include "media/core/internal/backend_contract.h"
 
 enum { SILENT_BLOCK_FRAMES = 1024, SILENT_PERIOD_MS = 5 };
 

@@ -1,6 +1,6 @@
 // Conversions between milliseconds and sample frames: a 128-bit product so that no 64-bit
 // input overflows, and division rounding toward minus infinity for negative times.
-#include "media/core/sound_time.h"
+#include "media/core/internal/sound_time.h"
 
 #include <climits>
 

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "media/core/back_buffer.h"
-#include "media/core/text_font.h"
+#include "media/core/internal/back_buffer.h"
+#include "media/core/internal/text_font.h"
 
 // Longer texts are cut at this many bytes; the program's texts are a few dozen.
 enum { TEXT_FORMAT_CAPACITY = 1024, UTF8_REPLACEMENT = 0xFFFD };

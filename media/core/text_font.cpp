@@ -1,6 +1,6 @@
 // Finds the kit's default face (IPAGothic, else any face covering Japanese) through
 // fontconfig, opens it with FreeType at 16 pixels, and caches the glyphs it renders.
-#include "media/core/text_font.h"
+#include "media/core/internal/text_font.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,13 +1,13 @@
 // Audio output of the scripted backend: the mixer is pulled for exactly the frames that the
 // virtual clock has covered, floor(ticks x rate / 60000) in all, and every frame is kept.
-#include "media/script/script_audio.h"
+#include "media/script/internal/script_audio.h"
 
 #include <cmath>
 #include <mutex>
 #include <vector>
 
-#include "media/core/backend_contract.h"
-#include "media/script/script_clock.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/script/internal/script_clock.h"
 
 enum { CAPTURE_BLOCK_FRAMES = 4096 };
 

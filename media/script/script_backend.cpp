@@ -3,14 +3,14 @@
 // and hooks that tests read.
 #include <cstring>
 
-#include "media/core/back_buffer.h"
-#include "media/core/backend_contract.h"
-#include "media/core/input_state.h"
-#include "media/core/kit_settings.h"
+#include "media/core/internal/back_buffer.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/core/internal/input_state.h"
+#include "media/core/internal/kit_settings.h"
+#include "media/script/internal/script_audio.h"
+#include "media/script/internal/script_clock.h"
+#include "media/script/internal/script_internal.h"
 #include "media/script/script.h"
-#include "media/script/script_audio.h"
-#include "media/script/script_clock.h"
-#include "media/script/script_internal.h"
 
 enum { SCRIPT_DEFAULT_PASS_LIMIT = 20000, SCRIPT_TICKS_PER_PRESENT = SCRIPT_TICKS_PER_SECOND / 60 };
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "media/script/script_clock.h"
-#include "media/script/script_internal.h"
+#include "media/script/internal/script_clock.h"
+#include "media/script/internal/script_internal.h"
 
 static std::atomic<int64_t> ScriptTicks{0};
 static std::mutex ClockStepLock;

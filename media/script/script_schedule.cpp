@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "media/core/input_state.h"
+#include "media/core/internal/input_state.h"
 #include "media/media.h"
+#include "media/script/internal/script_internal.h"
 #include "media/script/script.h"
-#include "media/script/script_internal.h"
 
 enum ScriptEventKind {
   SCRIPT_KEY,

@@ -13,9 +13,9 @@
 #include <system_error>
 #include <thread>
 
-#include "media/core/backend_contract.h"
-#include "media/core/kit_settings.h"
-#include "media/sdl/sdl_backend.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/core/internal/kit_settings.h"
+#include "media/sdl/internal/sdl_backend.h"
 
 enum {
   CALLBACK_BLOCK_FRAMES = 1024,

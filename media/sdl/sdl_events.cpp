@@ -2,12 +2,12 @@
 // the keyboard, mouse and joypad state as SDL holds it at this moment.
 #include <cmath>
 
-#include "media/core/backend_contract.h"
-#include "media/core/input_state.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/core/internal/input_state.h"
 #include "media/media.h"
-#include "media/sdl/sdl_backend.h"
-#include "media/sdl/sdl_keymap.h"
-#include "media/sdl/sdl_letterbox.h"
+#include "media/sdl/internal/sdl_backend.h"
+#include "media/sdl/internal/sdl_keymap.h"
+#include "media/sdl/internal/sdl_letterbox.h"
 
 // Closing the window is the one window event the kit keeps; a window that was uncovered or
 // resized needs its picture drawn again, even when nothing in it changed.

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "media/sdl/sdl_backend.h"
+#include "media/sdl/internal/sdl_backend.h"
 // Last: its macros would break the C++ headers after it.
 #include <X11/Xlib.h>
 

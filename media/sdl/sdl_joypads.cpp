@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "media/core/input_state.h"
-#include "media/sdl/sdl_backend.h"
+#include "media/core/internal/input_state.h"
+#include "media/sdl/internal/sdl_backend.h"
 
 void OpenJoypad(int deviceIndex) {
   auto& slots = GetSdlBackend()->JoypadSlots;

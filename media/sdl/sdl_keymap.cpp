@@ -1,6 +1,6 @@
 // SDL scancodes (USB usage positions) to the kit's key codes, the PC scan codes of set 1 as
 // a full 104/109-key keyboard sends them; extended (E0-prefixed) keys take 0x80 + their code.
-#include "media/sdl/sdl_keymap.h"
+#include "media/sdl/internal/sdl_keymap.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // Fitting the 1920 x 1080 picture into the window and mapping the pointer back: the window
 // opens scaled down when the display is smaller, the picture keeps 16:9 with black bars.
-#include "media/sdl/sdl_letterbox.h"
+#include "media/sdl/internal/sdl_letterbox.h"
 
 #include <algorithm>
 #include <cmath>

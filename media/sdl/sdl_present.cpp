@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "media/core/back_buffer.h"
-#include "media/core/backend_contract.h"
-#include "media/sdl/sdl_backend.h"
-#include "media/sdl/sdl_letterbox.h"
+#include "media/core/internal/back_buffer.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/sdl/internal/sdl_backend.h"
+#include "media/sdl/internal/sdl_letterbox.h"
 
 typedef std::chrono::steady_clock PaceClock;
 

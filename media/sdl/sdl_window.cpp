@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "media/core/backend_contract.h"
-#include "media/core/kit_settings.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/core/internal/kit_settings.h"
 #include "media/media.h"
-#include "media/sdl/sdl_backend.h"
-#include "media/sdl/sdl_letterbox.h"
+#include "media/sdl/internal/sdl_backend.h"
+#include "media/sdl/internal/sdl_letterbox.h"
 
 static SdlBackendState Backend;
 

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "media/sdl/sdl_backend.h"
+#include "media/sdl/internal/sdl_backend.h"
 // Last: its min and max macros would break the C++ headers after it.
 #include <X11/Xatom.h>
 #include <X11/Xlibint.h>

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "media/sdl/sdl_backend.h"
+#include "media/sdl/internal/sdl_backend.h"
 // Last: it names the connection's resource range, and its min and max macros would break
 // the C++ headers after it.
 #include <X11/Xlibint.h>

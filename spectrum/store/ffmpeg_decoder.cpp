@@ -6,9 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "spectrum/store/ffmpeg_input.h"
-#include "spectrum/store/ffmpeg_library.h"
-#include "spectrum/store/segment_decode.h"
+#include "spectrum/store/internal/ffmpeg_input.h"
+#include "spectrum/store/internal/ffmpeg_library.h"
+#include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/internal/load_failure.h"
+#include "spectrum/store/internal/pcm_buffer.h"
+#include "spectrum/store/internal/segment_decode.h"
+#include "spectrum/store/internal/store_decoder.h"
+#include "spectrum/store/internal/store_source.h"
 
 namespace {
 

@@ -1,14 +1,16 @@
 // Opens a dropped file's container for FFmpeg: reads through pread at a position of its own
 // (so several contexts can share the one file), no URL, no protocol, no nested open, and a
 // whitelist of single-file audio demuxers checked before any demuxer reads a header.
-#include "spectrum/store/ffmpeg_input.h"
+#include "spectrum/store/internal/ffmpeg_input.h"
+#include "spectrum/store/internal/file_cursor.h"
+#include "spectrum/store/internal/store_source.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 
-#include "spectrum/store/ffmpeg_library.h"
+#include "spectrum/store/internal/ffmpeg_library.h"
 
 // Left out on purpose: playlists and scripts (hls, dash, concat, ffmetadata), session
 // descriptions (sdp, rtsp), image sequences and pipes, devices, and containers made for video.

@@ -1,6 +1,6 @@
 // Opening FFmpeg's libraries at the first file that needs them; one attempt per run, whose
 // outcome (the table or the reason it failed) every later file gets at once.
-#include "spectrum/store/ffmpeg_library.h"
+#include "spectrum/store/internal/ffmpeg_library.h"
 
 #include <dlfcn.h>
 

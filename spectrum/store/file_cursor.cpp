@@ -2,7 +2,7 @@
 // instances on several threads can read one descriptor at once.
 #include <unistd.h>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/file_cursor.h"
 
 int64_t ReadFileCursor(FileCursor* cursor, void* bytes, int64_t count) {
   ssize_t got = pread(cursor->Fd, bytes, size_t(count), cursor->Position);

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/internal/load_failure.h"
 
 int64_t (*GetLoadMemoryBound)(void) = ReadLoadMemoryBound;
 

@@ -1,6 +1,7 @@
 // How far a watched load has come and whether it should stop, shared between the decoding
 // threads and the thread that waits for them.
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_progress.h"
+#include "spectrum/store/internal/store_source.h"
 
 void (*StoreChunkHook)(void) = nullptr;
 

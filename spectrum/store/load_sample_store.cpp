@@ -11,7 +11,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/internal/load_failure.h"
+#include "spectrum/store/internal/load_progress.h"
+#include "spectrum/store/internal/store_decoder.h"
+#include "spectrum/store/internal/store_source.h"
+#include "spectrum/store/internal/store_threads.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_progress.h"
+#include "spectrum/store/internal/parallel_read.h"
+#include "spectrum/store/internal/store_source.h"
+#include "spectrum/store/internal/store_threads.h"
 
 namespace {
 

@@ -2,7 +2,10 @@
 // file really yields rather than from what its header claims.
 #include <cstdlib>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/add_sample_store.h"
+#include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/internal/load_failure.h"
+#include "spectrum/store/internal/pcm_buffer.h"
 
 namespace {
 

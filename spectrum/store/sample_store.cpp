@@ -1,12 +1,12 @@
 // The table of live sample stores and the one way a store comes into being.
 #include "spectrum/store/sample_store.h"
+#include "spectrum/store/internal/add_sample_store.h"
+#include "spectrum/store/internal/load_failure.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include "spectrum/store/store_decoder.h"
 
 // The store and a playing sound may let go from different threads, hence the atomic count.
 struct SampleBlock {

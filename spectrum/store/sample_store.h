@@ -76,8 +76,3 @@ void GetSampleStoreFormatBlock(const SampleStore* store, uint8_t* formatBlock);
 SampleBlock* HoldSampleBlock(const SampleStore* store);
 // Lets go of one hold (any thread); the last one frees the block. Shaped as a release callback.
 void ReleaseSampleBlock(void* block);
-
-// Builds a store from decoded PCM (tag 1 integer, 3 float); a trailing partial frame is
-// dropped. Takes `data` (allocated with malloc) in every case, freeing it on failure.
-SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t sampleRate,
-                                 uint16_t bitsPerSample, uint8_t* data, int64_t byteCount);

@@ -3,7 +3,12 @@
 // in order. A cut is
 // kept where the later segment's lead-in agrees bit for bit with what its predecessor wrote
 // there; elsewhere the predecessor's instance simply decodes on over the later segment.
-#include "spectrum/store/segment_decode.h"
+#include "spectrum/store/internal/segment_decode.h"
+#include "spectrum/store/internal/load_failure.h"
+#include "spectrum/store/internal/load_progress.h"
+#include "spectrum/store/internal/pcm_buffer.h"
+#include "spectrum/store/internal/store_source.h"
+#include "spectrum/store/internal/store_threads.h"
 
 #include <pthread.h>
 

@@ -5,7 +5,12 @@
 
 #include <cstdlib>
 
-#include "spectrum/store/segment_decode.h"
+#include "spectrum/store/internal/file_cursor.h"
+#include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/internal/pcm_buffer.h"
+#include "spectrum/store/internal/segment_decode.h"
+#include "spectrum/store/internal/store_decoder.h"
+#include "spectrum/store/internal/store_source.h"
 
 namespace {
 

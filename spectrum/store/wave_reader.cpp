@@ -3,7 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/add_sample_store.h"
+#include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/internal/load_failure.h"
+#include "spectrum/store/internal/load_progress.h"
+#include "spectrum/store/internal/parallel_read.h"
+#include "spectrum/store/internal/store_decoder.h"
+#include "spectrum/store/internal/store_source.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/scenario.h"
+#include "media/script/internal/script_audio.h"
 #include "media/script/script.h"
-#include "media/script/script_audio.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/internal/command_line.h"
 #include "app/scenario.h"
 #include "media/script/script.h"
 #include "support/captured_output.h"

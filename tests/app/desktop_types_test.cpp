@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/store/ffmpeg_input.h"
+#include "spectrum/store/internal/ffmpeg_input.h"
 
 namespace {
 

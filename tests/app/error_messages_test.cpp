@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
-#include "app/player.h"
+#include "app/internal/player.h"
 #include "app/scenario.h"
 #include "media/script/script.h"
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_budget.h"
 #include "support/captured_output.h"
 #include "support/wave_writer.h"
 

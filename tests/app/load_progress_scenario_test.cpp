@@ -13,7 +13,8 @@
 #include "app/scenario.h"
 #include "app/tamsurel.h"
 #include "media/script/script.h"
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_progress.h"
+#include "spectrum/store/internal/store_threads.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "app/scenario.h"
 #include "media/media.h"
+#include "media/script/internal/script_audio.h"
 #include "media/script/script.h"
-#include "media/script/script_audio.h"
 #include "support/wave_writer.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/globals.h"
-#include "app/player.h"
+#include "app/internal/globals.h"
+#include "app/internal/player.h"
 #include "app/working_directory.h"
 
 namespace {

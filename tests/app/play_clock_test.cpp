@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/player.h"
+#include "app/internal/player.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player.h"
+#include "app/internal/player.h"
 #include "app/scenario.h"
 #include "app/tamsurel.h"
 #include "media/script/script.h"

@@ -9,11 +9,11 @@
 #include <tuple>
 
 #include "app/tamsurel.h"
-#include "media/core/input_state.h"
+#include "media/core/internal/input_state.h"
 #include "media/media.h"
+#include "media/script/internal/script_audio.h"
+#include "media/script/internal/script_clock.h"
 #include "media/script/script.h"
-#include "media/script/script_audio.h"
-#include "media/script/script_clock.h"
 #include "support/sound_inspect.h"
 #include "support/wave_writer.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "app/internal/globals.h"
 #include "app/working_directory.h"
 
 enum {

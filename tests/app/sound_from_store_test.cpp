@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/player.h"
+#include "app/internal/player.h"
 #include "media/sound_fixture.h"
+#include "spectrum/store/internal/add_sample_store.h"
 #include "support/sound_inspect.h"
 
 namespace {

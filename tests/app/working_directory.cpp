@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/player.h"
+#include "app/internal/player.h"
 
 void EnterTemporaryWorkingDirectory(TemporaryWorkingDirectory* directory) {
   directory->Previous = std::filesystem::current_path().string();

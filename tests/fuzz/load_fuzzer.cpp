@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/internal/segment_decode.h"
+#include "spectrum/store/internal/store_threads.h"
 #include "spectrum/store/sample_store.h"
-#include "spectrum/store/segment_decode.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/loop/loop_tags.h"
+#include "tools/loop/internal/loop_tags.h"
 
 namespace {
 

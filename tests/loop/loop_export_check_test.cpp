@@ -9,8 +9,8 @@
 #include "loop/loop_tool_fixture.h"
 #include "spectrum/store/sample_store.h"
 #include "support/wave_writer.h"
-#include "tools/loop/export_check.h"
-#include "tools/loop/loop_export.h"
+#include "tools/loop/internal/export_check.h"
+#include "tools/loop/internal/loop_export.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "spectrum/store/sample_store.h"
 #include "support/ffmpeg_tool.h"
 #include "support/wave_writer.h"
-#include "tools/loop/loop_tags.h"
+#include "tools/loop/internal/loop_tags.h"
 
 namespace {
 

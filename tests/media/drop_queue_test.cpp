@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "media/core/drop_queue.h"
+#include "media/core/internal/drop_queue.h"
 #include "media/media.h"
 
 static std::string TakePath(void) {

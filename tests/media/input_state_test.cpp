@@ -2,7 +2,7 @@
 // count that keeps the part of a notch.
 #include <gtest/gtest.h>
 
-#include "media/core/input_state.h"
+#include "media/core/internal/input_state.h"
 #include "media/media.h"
 
 TEST(AnyInput, EveryKeyButTheModeTogglesCounts) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "media/core/back_buffer.h"
+#include "media/core/internal/back_buffer.h"
 #include "media/media.h"
 
 static uint32_t PixelAt(int x, int y) { return GetBackBufferPixels()[y * MEDIA_SCREEN_WIDTH + x]; }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "media/media.h"
+#include "media/script/internal/script_clock.h"
 #include "media/script/script.h"
-#include "media/script/script_clock.h"
 
 TEST(ScriptKit, PumpStaysAtMinusOneOnceTheWindowIsClosed) {
   ResetScript();

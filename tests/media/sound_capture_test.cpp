@@ -1,7 +1,7 @@
 // The scripted backend's capture: virtual time pulls exactly the frames it covers, at the
 // sound's own rate, so an index-coded sound shows every loop, seek, stop and play.
+#include "media/script/internal/script_audio.h"
 #include "media/script/script.h"
-#include "media/script/script_audio.h"
 #include "sound_fixture.h"
 #include "support/sound_inspect.h"
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "media/core/backend_contract.h"
-#include "media/core/mixer.h"
+#include "media/core/internal/backend_contract.h"
+#include "media/core/internal/mixer.h"
 #include "media/media.h"
 #include "support/wave_writer.h"
 

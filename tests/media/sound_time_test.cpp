@@ -1,7 +1,7 @@
 // Milliseconds to frames and back: floor of the exact product for every 64-bit input.
 #include <climits>
 
-#include "media/core/sound_time.h"
+#include "media/core/internal/sound_time.h"
 #include "sound_fixture.h"
 
 TEST(SoundTime, MillisecondsToFramesIsTheFloorOfTheExactProduct) {

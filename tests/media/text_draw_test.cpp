@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "media/core/back_buffer.h"
+#include "media/core/internal/back_buffer.h"
 #include "media/media.h"
 #include "media/script/script.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "media/core/kit_settings.h"
-#include "media/sdl/sdl_backend.h"
+#include "media/core/internal/kit_settings.h"
+#include "media/sdl/internal/sdl_backend.h"
 #include "media/sound_fixture.h"
 #include "support/disk_audio_pipe.h"
 #include "support/sound_inspect.h"

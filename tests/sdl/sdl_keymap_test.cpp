@@ -5,7 +5,7 @@
 #include <map>
 
 #include "media/media.h"
-#include "media/sdl/sdl_keymap.h"
+#include "media/sdl/internal/sdl_keymap.h"
 
 TEST(SdlKeyMap, KeysTheProgramTestsHaveTheirScanCodes) {
   const struct {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "media/media.h"
-#include "media/sdl/sdl_backend.h"
+#include "media/sdl/internal/sdl_backend.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // pixels, letterbox bars included.
 #include <gtest/gtest.h>
 
-#include "media/sdl/sdl_letterbox.h"
+#include "media/sdl/internal/sdl_letterbox.h"
 
 TEST(SdlLetterbox, WindowIsScaledDownOnlyWhenTheDisplayIsSmaller) {
   const struct {

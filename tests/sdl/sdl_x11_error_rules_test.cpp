@@ -3,7 +3,7 @@
 // fatal (our window, our other resources, errors that name nothing of another client's).
 #include <gtest/gtest.h>
 
-#include "media/sdl/sdl_backend.h"
+#include "media/sdl/internal/sdl_backend.h"
 // Last: its None macro would break the gtest headers.
 #include <X11/X.h>
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "spectrum/band_averaging.h"
+#include "spectrum/internal/band_averaging.h"
 
 namespace {
 

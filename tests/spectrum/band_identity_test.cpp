@@ -5,8 +5,8 @@
 #include "spectrum/band_reference.h"
 #include "spectrum/band_spectrum.h"
 #include "spectrum/band_test_stores.h"
-#include "spectrum/fft_transform.h"
-#include "spectrum/fft_work_buffers.h"
+#include "spectrum/internal/fft_transform.h"
+#include "spectrum/internal/fft_work_buffers.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "spectrum/band_spectrum.h"
 #include "spectrum/band_test_stores.h"
+#include "spectrum/store/internal/add_sample_store.h"
 
 namespace {
 

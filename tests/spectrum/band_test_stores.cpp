@@ -1,5 +1,6 @@
 // Sample stores made in memory for the band analysis tests.
 #include "spectrum/band_test_stores.h"
+#include "spectrum/store/internal/add_sample_store.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "app/player.h"
+#include "app/internal/player.h"
 #include "app/scenario.h"
 #include "media/script/script.h"
 #include "support/wave_writer.h"

@@ -1,7 +1,7 @@
 // The sound table read under the mixer's lock, as the kit's own calls read it.
 #include "support/sound_inspect.h"
 
-#include "media/core/mixer.h"
+#include "media/core/internal/mixer.h"
 
 int CountLiveSounds(void) {
   std::lock_guard<std::mutex> hold(MixerLock);

@@ -1,6 +1,6 @@
 // Temporary files beside their destination, unnamed where the file system allows, put into
 // place whole.
-#include "tools/loop/atomic_file.h"
+#include "tools/loop/internal/atomic_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,10 +1,10 @@
 // A copy read back through the store and compared with the file it copies.
-#include "tools/loop/export_check.h"
+#include "tools/loop/internal/export_check.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "tools/loop/loop_export.h"
+#include "tools/loop/internal/loop_export.h"
 
 namespace {
 

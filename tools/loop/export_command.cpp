@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/loop/atomic_file.h"
-#include "tools/loop/export_check.h"
-#include "tools/loop/loop_commands.h"
-#include "tools/loop/loop_export.h"
-#include "tools/loop/regular_file.h"
-#include "tools/loop/wave_chunks.h"
+#include "tools/loop/internal/atomic_file.h"
+#include "tools/loop/internal/export_check.h"
+#include "tools/loop/internal/loop_commands.h"
+#include "tools/loop/internal/loop_export.h"
+#include "tools/loop/internal/regular_file.h"
+#include "tools/loop/internal/wave_chunks.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/loop/atomic_file.h"
-#include "tools/loop/loop_commands.h"
+#include "tools/loop/internal/atomic_file.h"
+#include "tools/loop/internal/loop_commands.h"
 
 namespace {
 

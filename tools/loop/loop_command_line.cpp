@@ -1,7 +1,9 @@
 // The command line of tamsurel-loop: a subcommand, the sound file, and for export its copy.
 #include <cstring>
 
-#include "tools/loop/loop_commands.h"
+#include "tools/loop/loop_tool.h"
+
+#include "tools/loop/internal/loop_commands.h"
 
 namespace {
 

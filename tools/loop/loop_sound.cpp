@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "tools/loop/loop_commands.h"
+#include "tools/loop/internal/loop_commands.h"
 
 int ReportLoopFailure(int status, const char* format, ...) {
   char message[512];

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/loop/loop_file.h"
-#include "tools/loop/loop_commands.h"
+#include "tools/loop/internal/loop_commands.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/loop/loop_export.h"
-#include "tools/loop/loop_tags.h"
-#include "tools/loop/media_files.h"
+#include "tools/loop/internal/loop_export.h"
+#include "tools/loop/internal/loop_tags.h"
+#include "tools/loop/internal/media_files.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // Opening a sound file for its tags or for a stream copy, confined to the one file.
-#include "tools/loop/media_files.h"
+#include "tools/loop/internal/media_files.h"
 
-#include "spectrum/store/ffmpeg_input.h"
-#include "tools/loop/regular_file.h"
+#include "spectrum/store/internal/ffmpeg_input.h"
+#include "spectrum/store/internal/store_source.h"
+#include "tools/loop/internal/regular_file.h"
 
 int OpenMediaInput(const char* path, MediaInput* input) {
   input->File = nullptr;

@@ -3,8 +3,8 @@
 // whether the container keeps them for the whole file or for its audio stream.
 #include <cstring>
 
-#include "tools/loop/loop_tags.h"
-#include "tools/loop/media_files.h"
+#include "tools/loop/internal/loop_tags.h"
+#include "tools/loop/internal/media_files.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The player's loop section for a given sound, and the millisecond that lands on a frame.
-#include "tools/loop/played_section.h"
+#include "tools/loop/internal/played_section.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Every loop a sound file names: the container's tags first, then a WAVE file's sample loops.
-#include "tools/loop/loop_tags.h"
-#include "tools/loop/regular_file.h"
+#include "tools/loop/internal/loop_tags.h"
+#include "tools/loop/internal/regular_file.h"
 
 int ReadLoopTags(const char* path, uint32_t sampleRate, int64_t frameCount, LoopTags* tags) {
   tags->Count = 0;

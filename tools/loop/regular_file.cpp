@@ -1,5 +1,5 @@
 // Opening a file named on the command line for reading.
-#include "tools/loop/regular_file.h"
+#include "tools/loop/internal/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

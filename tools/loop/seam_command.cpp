@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/loop/loop_commands.h"
-#include "tools/loop/seam_match.h"
+#include "tools/loop/internal/loop_commands.h"
+#include "tools/loop/internal/seam_match.h"
 
 namespace {
 

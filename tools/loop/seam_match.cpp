@@ -1,12 +1,12 @@
 // The seam of a loop measured on the decoded samples: the wrap's jump against the steps
 // around it, and a search of the ends near the current one by waveform match.
-#include "tools/loop/seam_match.h"
+#include "tools/loop/internal/seam_match.h"
 
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
-#include "tools/loop/played_section.h"
+#include "tools/loop/internal/played_section.h"
 
 namespace {
 

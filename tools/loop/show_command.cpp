@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/loop/loop_commands.h"
+#include "tools/loop/internal/loop_commands.h"
 
 namespace {
 

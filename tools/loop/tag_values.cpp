@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/loop/loop_tags.h"
+#include "tools/loop/internal/loop_tags.h"
 
 namespace {
 

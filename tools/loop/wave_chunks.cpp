@@ -1,6 +1,6 @@
 // Walking the chunks of a WAVE file: fourcc and size, odd sizes padded, RF64's 64-bit data
 // size taken from its ds64 chunk, and the walk ended where the form or the file ends.
-#include "tools/loop/wave_chunks.h"
+#include "tools/loop/internal/wave_chunks.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/loop/loop_export.h"
-#include "tools/loop/wave_chunks.h"
-#include "tools/loop/wave_id3.h"
+#include "tools/loop/internal/loop_export.h"
+#include "tools/loop/internal/wave_chunks.h"
+#include "tools/loop/internal/wave_id3.h"
 
 namespace {
 

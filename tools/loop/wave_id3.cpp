@@ -1,13 +1,13 @@
 // Editing an ID3v2.3 or 2.4 tag frame by frame. Tags whose frames cannot be walked as they
 // stand (unsynchronised, with an extended header, of another version) are left to the caller
 // to refuse, so that no tag is ever lost.
-#include "tools/loop/wave_id3.h"
+#include "tools/loop/internal/wave_id3.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "tools/loop/loop_tags.h"
+#include "tools/loop/internal/loop_tags.h"
 
 namespace {
 

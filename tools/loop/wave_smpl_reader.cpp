@@ -1,8 +1,8 @@
 // The sample loops of a WAVE file's smpl chunks, whose loop end is the loop's last frame.
 #include <cstring>
 
-#include "tools/loop/loop_tags.h"
-#include "tools/loop/wave_chunks.h"
+#include "tools/loop/internal/loop_tags.h"
+#include "tools/loop/internal/wave_chunks.h"
 
 void ReadWaveSampleLoops(FILE* file, int64_t fileBytes, int64_t frameCount, LoopTags* tags) {
   WaveChunkList list;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/store_fixtures.h"
 #include "support/ffmpeg_tool.h"
 

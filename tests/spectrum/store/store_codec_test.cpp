@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/store_fixtures.h"
 #include "support/ffmpeg_tool.h"
 

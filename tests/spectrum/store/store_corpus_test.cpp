@@ -4,7 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "spectrum/store/segment_decode.h"
+#include "spectrum/store/internal/segment_decode.h"
+#include "spectrum/store/internal/store_threads.h"
 #include "spectrum/store/store_fixtures.h"
 
 namespace {

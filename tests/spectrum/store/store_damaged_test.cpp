@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/store_fixtures.h"
 
 namespace {

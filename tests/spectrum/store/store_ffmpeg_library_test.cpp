@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/ffmpeg_library.h"
 #include "spectrum/store/store_fixtures.h"
 #include "support/ffmpeg_tool.h"
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/internal/segment_decode.h"
+#include "spectrum/store/internal/store_threads.h"
 #include "spectrum/store/sample_store.h"
-#include "spectrum/store/segment_decode.h"
-#include "spectrum/store/store_decoder.h"
 #include "support/wave_writer.h"
 
 inline std::vector<uint8_t> TextBytes(const std::string& text) {

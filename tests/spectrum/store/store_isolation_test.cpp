@@ -5,8 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "spectrum/store/ffmpeg_library.h"
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/ffmpeg_library.h"
+#include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/store_fixtures.h"
 #include "support/ffmpeg_tool.h"
 #include "support/syscall_sandbox.h"

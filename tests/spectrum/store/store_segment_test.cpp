@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "spectrum/store/segment_decode.h"
+#include "spectrum/store/internal/segment_decode.h"
+#include "spectrum/store/internal/store_threads.h"
 #include "spectrum/store/store_fixtures.h"
 #include "support/ffmpeg_tool.h"
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "media/core/input_state.h"
+#include "media/core/internal/input_state.h"
 
 // The closer's thread and the signal it waits on, made when the sound service opens and
 // destroyed when it closes: never at exit, where a joinable thread would abort the program

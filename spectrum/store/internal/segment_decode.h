@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/store_source.h"
 
 enum {
   SEGMENT_READ_FAILED = -1,     // out of memory or cancelled: the load fails

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "media/core/mixer.h"
+#include "media/core/internal/mixer.h"
 
 // Reads one sample. Divisions are by powers of two so 8-, 16- and 24-bit values stay exact.
 template <int Encoding>

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "spectrum/store/sample_store.h"
-#include "tools/loop/loop_tags.h"
-#include "tools/loop/played_section.h"
+#include "tools/loop/internal/loop_tags.h"
+#include "tools/loop/internal/played_section.h"
 
 enum {
   LOOP_EXIT_SUCCESS = 0,
@@ -14,7 +14,6 @@ enum {
   LOOP_EXIT_USAGE = 2,
 };
 
-int RunLoopTool(int argc, char** argv);
 // Prints the usage or the version when an argument asks for one: true, with the exit status.
 bool AnswerLoopToolQuestion(int argc, char** argv, int* exitCode);
 int RunShowCommand(const char* path);

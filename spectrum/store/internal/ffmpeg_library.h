@@ -1,7 +1,7 @@
-// FFmpeg opened when a file first needs it: a table of the functions the FFmpeg decoder calls
-// (and its input, which opens the container),
-// filled from the libraries by name at run time, so the program starts (and draws its first
-// picture) without loading them and still runs, saying so, where they are not installed.
+// FFmpeg opened when a file first needs it: a table of the functions the FFmpeg decoder and its
+// input (which opens the container) call, filled from the libraries by name at run time, so
+// the program starts (and draws its first picture) without loading them and still runs,
+// saying so, where they are not installed.
 #pragma once
 
 extern "C" {
@@ -10,7 +10,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "spectrum/store/store_decoder.h"
+// FFmpeg's libraries in the order they are opened, and the file names they are opened by (those
+// of the version built against).
+enum { FFMPEG_UTIL, FFMPEG_RESAMPLE, FFMPEG_CODEC, FFMPEG_FORMAT, FFMPEG_LIBRARY_COUNT };
+extern const char* FfmpegLibraryNames[FFMPEG_LIBRARY_COUNT];
 
 // Each function with the library that holds it.
 // clang-format off

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/loop/wave_chunks.h"
+#include "tools/loop/internal/wave_chunks.h"
 
 enum { LOOP_EXPORT_PROBLEM_BYTES = 200 };
 

@@ -3,7 +3,7 @@
 // own bytes, so no content can make FFmpeg open another file, a socket or a device.
 #pragma once
 
-#include "spectrum/store/store_decoder.h"
+#include "spectrum/store/internal/store_source.h"
 
 struct AVFormatContext;
 
