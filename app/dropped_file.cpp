@@ -1,7 +1,8 @@
 // Taking a dropped path from the queue and turning the file into the current store and sound.
+#include "app/internal/dropped_file.h"
 #include "app/internal/error_messages.h"
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
+#include "app/internal/store_loading.h"
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
 

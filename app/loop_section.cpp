@@ -1,8 +1,8 @@
 // The player's loop section: the file's rules applied to the one section the run keeps, and the
 // user told when the file is missing or cannot be read.
+#include "app/internal/loop_section.h"
 #include "app/internal/error_messages.h"
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
 
 int ReadLoopSection(void) {
   int opening = ReadLoopSectionFile(&CurrentLoopSection);

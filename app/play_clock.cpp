@@ -1,7 +1,7 @@
 // The play clock: where the current sound stands and how long it is, refreshed by a worker in
 // every playing pass and shown on the paused screen.
+#include "app/internal/play_clock.h"
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
 #include "media/media.h"
 
 // Splits a time into minutes, seconds and milliseconds; a negative time stays whole in the

@@ -1,7 +1,8 @@
 // Starting, restarting, pausing and resuming the current sound, and the end-of-pass check that
 // keeps it inside the loop section.
+#include "app/internal/playback.h"
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
+#include "app/internal/loop_section.h"
 #include "media/media.h"
 
 // Whether the loop file's frames pair holds for the current sound's store.

@@ -1,7 +1,12 @@
 // The four screens as polling loops: the drop prompt, the start prompt, playing and paused.
 // Every pass draws its whole picture and presents it, and the present paces the loop.
+#include "app/internal/screens.h"
+#include "app/internal/dropped_file.h"
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
+#include "app/internal/play_clock.h"
+#include "app/internal/playback.h"
+#include "app/internal/volume.h"
+#include "app/internal/workers.h"
 #include "media/media.h"
 #include "spectrum/spectrum_bars.h"
 

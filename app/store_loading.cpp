@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
+#include "app/internal/store_loading.h"
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
 

@@ -3,8 +3,10 @@
 #include "app/tamsurel.h"
 
 #include "app/internal/command_line.h"
+#include "app/internal/dropped_file.h"
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
+#include "app/internal/playback.h"
+#include "app/internal/screens.h"
 #include "media/media.h"
 #include "spectrum/spectrum_bars.h"
 #include "spectrum/store/sample_store.h"

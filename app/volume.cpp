@@ -1,7 +1,9 @@
 // The mouse wheel as the volume control, and the volume overlay of the playing screen with its
 // countdown worker.
+#include "app/internal/volume.h"
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
+#include "app/internal/playback.h"
+#include "app/internal/workers.h"
 #include "media/media.h"
 
 // Applies the notches turned since the last query; any non-zero count sets the kit volume again,

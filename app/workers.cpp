@@ -2,7 +2,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/internal/player.h"
+#include "app/internal/workers.h"
 
 // Runs `procedure` on a new thread and waits for its end; a thread that cannot be started means
 // the procedure does not run this time.

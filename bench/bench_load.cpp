@@ -20,8 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "app/internal/dropped_file.h"
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
 #include "libavcodec_peer.h"
 #include "media/media.h"
 #include "media/script/script.h"

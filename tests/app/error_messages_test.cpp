@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "app/internal/player.h"
+#include "app/internal/loop_section.h"
 #include "app/scenario.h"
 #include "media/script/script.h"
 #include "spectrum/store/internal/load_budget.h"

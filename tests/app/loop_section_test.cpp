@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/internal/globals.h"
-#include "app/internal/player.h"
+#include "app/internal/loop_section.h"
 #include "app/working_directory.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/internal/player.h"
+#include "app/internal/play_clock.h"
 
 namespace {
 

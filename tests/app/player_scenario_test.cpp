@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/internal/player.h"
 #include "app/scenario.h"
 #include "app/tamsurel.h"
 #include "media/script/script.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/internal/player.h"
+#include "app/internal/dropped_file.h"
 #include "media/sound_fixture.h"
 #include "spectrum/store/internal/add_sample_store.h"
 #include "support/sound_inspect.h"

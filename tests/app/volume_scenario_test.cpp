@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/internal/player.h"
+#include "app/internal/volume.h"
 #include "app/scenario.h"
 #include "media/script/script.h"
 #include "support/wave_writer.h"

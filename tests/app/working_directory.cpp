@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/internal/player.h"
+#include "app/loop/loop_file.h"
 
 void EnterTemporaryWorkingDirectory(TemporaryWorkingDirectory* directory) {
   directory->Previous = std::filesystem::current_path().string();

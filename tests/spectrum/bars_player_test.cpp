@@ -6,7 +6,6 @@
 #include <set>
 #include <vector>
 
-#include "app/internal/player.h"
 #include "app/scenario.h"
 #include "media/script/script.h"
 #include "support/wave_writer.h"
