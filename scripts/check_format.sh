@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-sources() { find app spectrum media tools tests bench -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0; }
+sources() { find base app spectrum media tools tests bench -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0; }
 report=$(sources | xargs -0 -P "$(nproc)" -n 8 clang-format --dry-run --Werror 2>&1) && exit_code=0 || exit_code=$?
 if ((exit_code != 0)); then
   echo "check_format: not formatted as .clang-format says (clang-format -i to fix):" >&2

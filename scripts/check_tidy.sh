@@ -3,11 +3,11 @@
 # any finding in them: check_tidy.sh [build dir] [folders]. The defaults are build/release, whose
 # compile_commands.json it reads, and the program, tool and benchmark folders. The tests, three times
 # as slow to check for their GoogleTest headers, are checked on request:
-#   scripts/check_tidy.sh build/release 'app|spectrum|media|tools|bench|tests'
+#   scripts/check_tidy.sh build/release 'base|app|spectrum|media|tools|bench|tests'
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/release}
-folders=${2:-app|spectrum|media|tools|bench}
+folders=${2:-base|app|spectrum|media|tools|bench}
 if [[ ! -f "$build/compile_commands.json" ]]; then
   echo "check_tidy: no $build/compile_commands.json; build first (scripts/build.sh release)" >&2
   exit 2

@@ -1,12 +1,12 @@
 // Reading "spectrum loop time.csv" into the six loop-section values, and turning them into the
 // loop start and end in milliseconds.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 
 #include "app/loop/loop_file.h"
+#include "base/frame_time.h"
+#include "base/regular_file.h"
 
 enum { LOOP_SECTION_CHUNK_BYTES = 4096 };
 
@@ -26,18 +26,11 @@ struct LoopSectionReader {
 // Opens the file for reading only; anything but a regular file (a FIFO, a directory, a device)
 // is refused before a byte is read, so that the read can neither block nor run on for ever.
 static int OpenLoopSectionFile(void) {
-  int fd = open(LOOP_SECTION_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    LastLoopFileStatus = {errno == ENOENT ? LOOP_FILE_MISSING : LOOP_FILE_UNREADABLE, errno};
-    return -1;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    LastLoopFileStatus = {LOOP_FILE_NOT_REGULAR, 0};
-    close(fd);
-    return -1;
-  }
-  return fd;
+  int64_t fileBytes = 0;
+  int fd = OpenRegularFile(LOOP_SECTION_FILE_NAME, &fileBytes);
+  if (fd == REGULAR_FILE_NOT_REGULAR) LastLoopFileStatus = {LOOP_FILE_NOT_REGULAR, 0};
+  else if (fd < 0) LastLoopFileStatus = {errno == ENOENT ? LOOP_FILE_MISSING : LOOP_FILE_UNREADABLE, errno};
+  return fd < 0 ? -1 : fd;
 }
 
 // The next byte without taking it, or -1 at the end of the file, a read error or the read limit.
@@ -201,22 +194,15 @@ void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs) {
   section->LoopEndMs = end;
 }
 
-// Rounds toward minus or plus infinity; both operands are non-negative here.
-static int64_t DivideLoopFrames(__int128 numerator, __int128 denominator, bool up) {
-  return (int64_t)((numerator + (up ? denominator - 1 : 0)) / denominator);
-}
-
 bool HasLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64_t frameCount) {
   if (!section->FramesRead || sampleRate == 0) return false;
   int64_t start = section->FramesStart, end = section->FramesEnd;
   if (start >= end || start >= frameCount || end > frameCount) return false;
   // The start as the six values give it, before the clamp that turns one past the data into 0.
   int64_t startSum = SumLoopTime(section->StartMinutes, section->StartSeconds, section->StartMilliseconds);
-  if (startSum != section->LoopStartMs ||
-      DivideLoopFrames((__int128)start * 1000, sampleRate, false) != startSum)
-    return false;
-  int64_t totalMs = DivideLoopFrames((__int128)frameCount * 1000, sampleRate, false);
+  if (startSum != section->LoopStartMs || ConvertFramesToMs(start, sampleRate) != startSum) return false;
+  int64_t totalMs = ConvertFramesToMs(frameCount, sampleRate);
   // An end at the end of the data matches an end the clamp brought back to the total time.
   if (end == frameCount && section->LoopEndMs == totalMs) return true;
-  return DivideLoopFrames((__int128)end * 1000, sampleRate, true) == section->LoopEndMs;
+  return ConvertEndFramesToMs(end, sampleRate) == section->LoopEndMs;
 }

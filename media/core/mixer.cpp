@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/frame_time.h"
 #include "media/core/internal/backend_contract.h"
 
 std::mutex MixerLock;
@@ -22,21 +23,12 @@ int GetMixerOutputRate(void) {
 }
 
 int64_t GetEffectiveLoopStart(const MixerSound& sound) {
-  if (sound.LoopStartFrame < 0 || sound.LoopStartFrame >= sound.FrameCount) return 0;
-  return sound.LoopStartFrame;
-}
-
-// The frame a loop pass ends before: the loop end when it lies after the loop start and inside
-// the data, else the end of the data.
-static int64_t GetEffectiveLoopEnd(const MixerSound& sound) {
-  if (sound.LoopEndFrame <= GetEffectiveLoopStart(sound) || sound.LoopEndFrame >= sound.FrameCount) {
-    return sound.FrameCount;
-  }
-  return sound.LoopEndFrame;
+  return LandLoopStartFrame(sound.LoopStartFrame, sound.FrameCount);
 }
 
 int64_t GetLoopPassEnd(const MixerSound& sound) {
-  const int64_t loopEnd = GetEffectiveLoopEnd(sound);
+  const int64_t loopEnd =
+      ResolveLoopWrapFrame(GetEffectiveLoopStart(sound), sound.LoopEndFrame, sound.FrameCount);
   return sound.Position <= loopEnd ? loopEnd : sound.FrameCount;
 }
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "base/frame_time.h"
 #include "media/core/internal/backend_contract.h"
 #include "media/core/internal/loudness.h"
 #include "media/core/internal/mixer.h"
-#include "media/core/internal/sound_time.h"
 #include "media/media.h"
 
 enum {
@@ -130,7 +130,7 @@ int SetSoundLoopStartMs(SoundHandle handle, int64_t ms) {
   std::lock_guard<std::mutex> hold(MixerLock);
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
-  sound->LoopStartFrame = ConvertMsToFrames(ms, sound->SampleRate);
+  sound->LoopStartFrame = LandLoopStartMs(ms, sound->SampleRate, sound->FrameCount);
   return 0;
 }
 
@@ -138,19 +138,17 @@ int SetSoundLoopEndFrame(SoundHandle handle, int64_t frame) {
   return SetSoundLoopFrame(handle, &MixerSound::LoopEndFrame, frame);
 }
 
-// An end at or past the total time is the end of the data, so the loop there stays the data's own.
 int SetSoundLoopEndMs(SoundHandle handle, int64_t ms) {
   std::lock_guard<std::mutex> hold(MixerLock);
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
-  const bool pastData = ms >= ConvertFramesToMs(sound->FrameCount, sound->SampleRate);
-  sound->LoopEndFrame = pastData ? sound->FrameCount : ConvertMsToFrames(ms, sound->SampleRate);
+  sound->LoopEndFrame = LandLoopEndMs(ms, sound->SampleRate, sound->FrameCount);
   return 0;
 }
 
 // A position outside the data plays from frame 0, as a loop start outside it does.
 static void PlaceSoundPosition(MixerSound* sound, int64_t frame) {
-  sound->Position = (frame < 0 || frame >= sound->FrameCount) ? 0 : frame;
+  sound->Position = LandLoopStartFrame(frame, sound->FrameCount);
   sound->ResamplePhase = 0;
   sound->WrappedFrom = 0;
 }

@@ -2,6 +2,7 @@
 // function for its encoding and layout, and the weights that mix many channels down to two.
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "media/core/internal/mixer.h"
 #include "media/core/internal/mixer_samples.h"
 
@@ -29,11 +30,6 @@ static const SpeakerWeights DefaultLayouts[9][8] = {
     {FrontLeft, FrontRight, Centre, LowFrequency, RearCentre, RearLeft, RearRight},
     {FrontLeft, FrontRight, Centre, LowFrequency, RearLeft, RearRight, RearLeft, RearRight},
 };
-
-static uint16_t ReadLe16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-static uint32_t ReadLe32(const uint8_t* p) {
-  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 // Fills the downmix weights: the default speaker order up to eight channels, further ones
 // alternately to the left and right; all scaled so that no side can exceed full scale.
@@ -75,11 +71,11 @@ static void SelectMixFrames(MixerSound* sound, int channels) {
 
 int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound) {
   if (formatBlock == nullptr) return -1;
-  const int tag = ReadLe16(formatBlock);
-  const int channels = ReadLe16(formatBlock + 2);
-  const uint32_t rate = ReadLe32(formatBlock + 4);
-  const int blockSize = ReadLe16(formatBlock + 12);
-  const int bits = ReadLe16(formatBlock + 14);
+  const int tag = GetLittle16(formatBlock);
+  const int channels = GetLittle16(formatBlock + 2);
+  const uint32_t rate = GetLittle32(formatBlock + 4);
+  const int blockSize = GetLittle16(formatBlock + 12);
+  const int bits = GetLittle16(formatBlock + 14);
   if (channels < 1 || rate < 1 || rate > MIXER_MAX_SAMPLE_RATE) return -1;
   if (bits % 8 != 0 || blockSize != channels * (bits / 8)) return -1;
   if (tag == FORMAT_TAG_PCM && bits == 8) {

@@ -1,8 +1,6 @@
 // LoadSampleStore: opens the dropped file once and offers it to each decoder in turn, the
 // file's name playing no part in the choice, and keeps why the last load failed.
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/regular_file.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
 #include "spectrum/store/internal/load_progress.h"
@@ -88,20 +87,19 @@ SampleStoreHandle LoadFromPath(const char* path, SampleStoreLoadWatch* watch) {
   LastLoadError = 0;
   if (path == nullptr) return FailToOpen(EINVAL, -1);
   // Only a regular file has an end to stop at: a directory cannot be read, and a pipe or a
-  // device could block the main thread for ever, even in the open without O_NONBLOCK.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // device could block the main thread for ever.
+  int64_t fileBytes = 0;
+  int fd = OpenRegularFile(path, &fileBytes);
+  if (fd == REGULAR_FILE_NOT_REGULAR) return NoteStoreLoadFailure(STORE_LOAD_NOT_REGULAR);
   if (fd < 0) return FailToOpen(errno, -1);
-  struct stat info;
-  if (fstat(fd, &info) != 0) return FailToOpen(errno, fd);
-  if (!S_ISREG(info.st_mode) || info.st_size <= 0) {
+  if (fileBytes <= 0) {
     close(fd);
-    return NoteStoreLoadFailure(S_ISREG(info.st_mode) ? STORE_LOAD_EMPTY : STORE_LOAD_NOT_REGULAR);
+    return NoteStoreLoadFailure(STORE_LOAD_EMPTY);
   }
-  FILE* file = nullptr;
-  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || (file = fdopen(fd, "rb")) == nullptr)
-    return FailToOpen(errno, fd);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) return FailToOpen(errno, fd);
   BeginLoadBudget();
-  StoreSource source = {file, int64_t(info.st_size), watch};
+  StoreSource source = {file, fileBytes, watch};
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
   for (StoreDecoder decoder : kDecoders) {
     handle = decoder(&source);

@@ -1,5 +1,6 @@
 // The table of live sample stores and the one way a store comes into being.
 #include "spectrum/store/sample_store.h"
+#include "base/byte_order.h"
 #include "spectrum/store/internal/add_sample_store.h"
 #include "spectrum/store/internal/load_failure.h"
 
@@ -28,16 +29,6 @@ int SlotOf(SampleStoreHandle handle) {
   int slot = handle % STORE_SLOT_COUNT;
   if (gStores[slot] == nullptr || gGenerations[slot] != handle / STORE_SLOT_COUNT) return -1;
   return slot;
-}
-
-void PutLittle16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void PutLittle32(uint8_t* p, uint32_t v) {
-  PutLittle16(p, uint16_t(v));
-  PutLittle16(p + 2, uint16_t(v >> 16));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/byte_order.h"
+#include "base/regular_file.h"
+#include "base/riff_chunks.h"
 #include "spectrum/store/internal/add_sample_store.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
@@ -23,21 +26,13 @@ struct WaveLayout {
   int64_t DataBytes;  // whole frames present in the file
 };
 
-uint16_t Little16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Little32(const uint8_t* p) { return uint32_t(Little16(p)) | uint32_t(Little16(p + 2)) << 16; }
-uint64_t Little64(const uint8_t* p) { return uint64_t(Little32(p)) | uint64_t(Little32(p + 4)) << 32; }
-
-bool ReadAt(FILE* file, int64_t offset, void* bytes, size_t count) {
-  return fseeko(file, offset, SEEK_SET) == 0 && fread(bytes, 1, count, file) == count;
-}
-
 // Accepts the format chunk's fields when the store's layout can hold them.
 bool ReadFormatChunk(const uint8_t* chunk, uint32_t chunkBytes, WaveLayout* layout) {
-  layout->FormatTag = Little16(chunk);
-  layout->Channels = Little16(chunk + 2);
-  layout->SampleRate = Little32(chunk + 4);
-  layout->BlockSize = Little16(chunk + 12);
-  layout->BitsPerSample = Little16(chunk + 14);
+  layout->FormatTag = GetLittle16(chunk);
+  layout->Channels = GetLittle16(chunk + 2);
+  layout->SampleRate = GetLittle32(chunk + 4);
+  layout->BlockSize = GetLittle16(chunk + 12);
+  layout->BitsPerSample = GetLittle16(chunk + 14);
   if (layout->Channels == 0 || layout->BlockSize == 0) return false;
   if (layout->FormatTag == WAVE_FORMAT_TAG_PCM) {
     // Without the extra-size word the block size is the one field taken as right.
@@ -52,42 +47,33 @@ bool ReadFormatChunk(const uint8_t* chunk, uint32_t chunkBytes, WaveLayout* layo
 
 // Walks the chunks after the form type; true once both the format and the data are known.
 bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
-  uint8_t header[12];
-  if (!ReadAt(source->File, 0, header, sizeof header) || memcmp(header + 8, "WAVE", 4) != 0) return false;
-  bool rf64 = memcmp(header, "RF64", 4) == 0;
-  if (!rf64 && memcmp(header, "RIFF", 4) != 0) return false;
-  bool haveDs64 = false, haveFormat = false, haveData = false;
-  uint64_t ds64DataBytes = 0, dataBytes = 0;
-  int64_t offset = 12;
-  while (!(haveFormat && haveData) && offset <= source->FileBytes - 8) {
-    uint8_t chunk[16];
-    if (!ReadAt(source->File, offset, chunk, 8)) return false;
-    uint32_t chunkBytes = Little32(chunk + 4);
-    int64_t body = offset + 8;
-    int64_t bodyLeft = source->FileBytes - body;
-    uint64_t skip = chunkBytes;
-    if (memcmp(chunk, "ds64", 4) == 0 && !haveDs64 && chunkBytes >= 16 && bodyLeft >= 16) {
-      if (!ReadAt(source->File, body, chunk, 16)) return false;
-      ds64DataBytes = Little64(chunk + 8);
-      haveDs64 = true;
-    } else if (memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
-      if (chunkBytes < 16 || bodyLeft < 16) return false;
-      if (!ReadAt(source->File, body, chunk, 16) || !ReadFormatChunk(chunk, chunkBytes, layout)) return false;
+  RiffWalk walk;
+  const int options = RIFF_WALK_TO_FILE_END | RIFF_WALK_FIRST_DS64 | RIFF_WALK_DS64_FIRST_DATA;
+  if (BeginRiffWalk(source->File, source->FileBytes, options, &walk) != 0) return false;
+  bool haveFormat = false, haveData = false;
+  int64_t dataBytes = 0;
+  RiffChunk chunk;
+  int next = 0;
+  while (!(haveFormat && haveData) && (next = NextRiffChunk(&walk, &chunk)) == 1) {
+    int64_t body = chunk.Offset + 8;
+    if (IsRiffChunk(chunk, "fmt ") && !haveFormat) {
+      uint8_t format[16];
+      if (chunk.Size < 16 || source->FileBytes - body < 16) return false;
+      if (!ReadFileBytesAt(source->File, body, format, 16) ||
+          !ReadFormatChunk(format, uint32_t(chunk.Size), layout))
+        return false;
       haveFormat = true;
-    } else if (memcmp(chunk, "data", 4) == 0 && !haveData) {
+    } else if (IsRiffChunk(chunk, "data") && !haveData) {
+      if (walk.Rf64 && walk.Ds64DataBytes < 0) return false;
       layout->DataOffset = body;
-      dataBytes = chunkBytes;
+      dataBytes = chunk.Size;
       haveData = true;
-      if (rf64 && !haveDs64) return false;
-      if (rf64) dataBytes = skip = ds64DataBytes;
     }
-    if (skip > uint64_t(bodyLeft)) break;
-    offset = body + int64_t(skip + (skip & 1));
   }
-  if (!(haveFormat && haveData)) return false;
-  uint64_t present = uint64_t(source->FileBytes - layout->DataOffset);
+  if (next < 0 || !(haveFormat && haveData)) return false;
+  int64_t present = source->FileBytes - layout->DataOffset;
   if (dataBytes > present) dataBytes = present;
-  layout->DataBytes = int64_t(dataBytes - dataBytes % layout->BlockSize);
+  layout->DataBytes = dataBytes - dataBytes % layout->BlockSize;
   return true;
 }
 
@@ -133,7 +119,7 @@ SampleStoreHandle ReadFloatFrames(const StoreSource* source, const WaveLayout* l
       int64_t want = samples - done < int64_t(sizeof piece / 4) ? samples - done : int64_t(sizeof piece / 4);
       size_t got = fread(piece, 4, size_t(want), source->File);
       for (size_t i = 0; i < got; i++) {
-        uint16_t pcm = uint16_t(FloatSampleToPcm16(Little32(piece + 4 * i)));
+        uint16_t pcm = uint16_t(FloatSampleToPcm16(GetLittle32(piece + 4 * i)));
         data[2 * (done + int64_t(i))] = uint8_t(pcm);
         data[2 * (done + int64_t(i)) + 1] = uint8_t(pcm >> 8);
       }

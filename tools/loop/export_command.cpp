@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/regular_file.h"
 #include "tools/loop/internal/atomic_file.h"
 #include "tools/loop/internal/export_check.h"
 #include "tools/loop/internal/loop_commands.h"
 #include "tools/loop/internal/loop_export.h"
-#include "tools/loop/internal/regular_file.h"
 #include "tools/loop/internal/wave_chunks.h"
 
 namespace {
@@ -20,7 +20,7 @@ namespace {
 int WriteLoopCopy(const char* path, const TemporaryFile& temporary, const PlayedSection* played,
                   char* problem) {
   int64_t inBytes = 0;
-  FILE* in = OpenRegularFile(path, &inBytes);
+  FILE* in = OpenRegularFileStream(path, &inBytes);
   if (in == nullptr) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "cannot be opened");
     return -1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/frame_time.h"
 #include "tools/loop/internal/atomic_file.h"
 #include "tools/loop/internal/loop_commands.h"
 
@@ -38,8 +39,8 @@ int RunImportCommand(const char* path) {
         ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: longer than the loop file's milliseconds can reach", path);
   } else {
     printf("from %s\n", loop->Name);
-    ReportChoice("start", loop->StartFrame, ConvertLoopFramesToMs(loop->StartFrame, rate));
-    ReportChoice("end", loop->EndFrame, ConvertLoopEndFramesToMs(loop->EndFrame, rate));
+    ReportChoice("start", loop->StartFrame, ConvertFramesToMs(loop->StartFrame, rate));
+    ReportChoice("end", loop->EndFrame, ConvertEndFramesToMs(loop->EndFrame, rate));
     char text[160];
     int length = FormatLoopSectionText(loop->StartFrame, loop->EndFrame, rate, text, sizeof text);
     if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, size_t(length), LOOP_SECTION_FILE_NAME ".bak") != 0)

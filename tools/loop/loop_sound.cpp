@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/frame_time.h"
 #include "tools/loop/internal/loop_commands.h"
 
 int ReportLoopFailure(int status, const char* format, ...) {
@@ -50,8 +51,8 @@ const LoopTagSource* FindUsableLoop(const LoopTags* tags) {
 
 void FormatLoopFrames(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text, int textBytes) {
   char start[32], end[32];
-  FormatLoopTime(ConvertLoopFramesToMs(startFrame, sampleRate), start, sizeof start);
-  FormatLoopTime(ConvertLoopFramesToMs(endFrame, sampleRate), end, sizeof end);
+  FormatLoopTime(ConvertFramesToMs(startFrame, sampleRate), start, sizeof start);
+  FormatLoopTime(ConvertFramesToMs(endFrame, sampleRate), end, sizeof end);
   snprintf(text, size_t(textBytes), "frames %lld to %lld (%s to %s)", (long long)startFrame,
            (long long)endFrame, start, end);
 }

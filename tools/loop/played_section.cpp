@@ -4,31 +4,10 @@
 #include <climits>
 #include <cstdio>
 
-namespace {
-
-int64_t DivideFloor(__int128 numerator, __int128 denominator) {
-  __int128 quotient = numerator / denominator;
-  if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0)) quotient -= 1;
-  if (quotient > INT64_MAX) return INT64_MAX;
-  if (quotient < INT64_MIN) return INT64_MIN;
-  return int64_t(quotient);
-}
-
-// floor(ms x rate / 1000), safe for every 64-bit input.
-int64_t ConvertLoopMsToFrames(int64_t ms, uint32_t sampleRate) {
-  return sampleRate == 0 ? 0 : DivideFloor(__int128(ms) * sampleRate, 1000);
-}
-
-}  // namespace
-
-int64_t ConvertLoopFramesToMs(int64_t frames, uint32_t sampleRate) {
-  return sampleRate == 0 ? 0 : DivideFloor(__int128(frames) * 1000, sampleRate);
-}
-
 void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* played) {
   played->SampleRate = sampleRate;
   played->FrameCount = frameCount;
-  played->TotalMs = ConvertLoopFramesToMs(frameCount, sampleRate);
+  played->TotalMs = ConvertFramesToMs(frameCount, sampleRate);
   played->Section = LoopSection{};
   int opening = ReadLoopSectionFile(&played->Section);
   played->LoopFile = GetLoopSectionFileStatus();
@@ -41,20 +20,8 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
     return;
   }
   played->StartFrame = LandLoopStartMs(played->Section.LoopStartMs, sampleRate, frameCount);
-  played->EndFrame = LandLoopEndMs(played->Section.LoopEndMs, sampleRate, frameCount);
-  // An end the sound cannot wrap at inside its data leaves it wrapping at the data's end.
-  if (played->EndFrame <= played->StartFrame) played->EndFrame = frameCount;
-}
-
-// The sound starts from frame 0 for a loop start outside its data.
-int64_t LandLoopStartMs(int64_t ms, uint32_t sampleRate, int64_t frameCount) {
-  int64_t frame = ConvertLoopMsToFrames(ms, sampleRate);
-  return frame < 0 || frame >= frameCount ? 0 : frame;
-}
-
-int64_t LandLoopEndMs(int64_t ms, uint32_t sampleRate, int64_t frameCount) {
-  int64_t frame = ConvertLoopMsToFrames(ms, sampleRate);
-  return ms >= ConvertLoopFramesToMs(frameCount, sampleRate) || frame >= frameCount ? frameCount : frame;
+  int64_t endFrame = LandLoopEndMs(played->Section.LoopEndMs, sampleRate, frameCount);
+  played->EndFrame = ResolveLoopWrapFrame(played->StartFrame, endFrame, frameCount);
 }
 
 bool IsSectionLooped(const PlayedSection* played) {
@@ -66,8 +33,8 @@ namespace {
 // The millisecond from 0 to `mostMs` that `land` takes nearest to `frame`; an exact landing
 // wins, and of equals the earlier.
 int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t frameCount, int64_t mostMs,
-                     int64_t (*land)(int64_t, uint32_t, int64_t)) {
-  int64_t lower = ConvertLoopFramesToMs(frame, sampleRate);
+                     int64_t (*land)(int64_t, int64_t, int64_t)) {
+  int64_t lower = ConvertFramesToMs(frame, sampleRate);
   int64_t best = -1;
   int64_t bestDistance = INT64_MAX;
   for (int64_t ms = lower - 1; ms <= lower + 2; ms++) {
@@ -85,7 +52,7 @@ int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t frameCount, int
 }  // namespace
 
 int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount) {
-  return ChooseLoopMs(frame, sampleRate, frameCount, ConvertLoopFramesToMs(frameCount, sampleRate),
+  return ChooseLoopMs(frame, sampleRate, frameCount, ConvertFramesToMs(frameCount, sampleRate),
                       LandLoopEndMs);
 }
 
@@ -102,15 +69,10 @@ int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes) 
                   (long long)(endMs / 1000 % 60), (long long)(endMs % 1000));
 }
 
-// ceil(frames x 1000 / rate): the millisecond whose time the frame reaches, as a loop end.
-int64_t ConvertLoopEndFramesToMs(int64_t frames, uint32_t sampleRate) {
-  return sampleRate == 0 ? 0 : -DivideFloor(-__int128(frames) * 1000, sampleRate);
-}
-
 int FormatLoopSectionText(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text,
                           int textBytes) {
-  int64_t startMs = ConvertLoopFramesToMs(startFrame, sampleRate);
-  int64_t endMs = ConvertLoopEndFramesToMs(endFrame, sampleRate);
+  int64_t startMs = ConvertFramesToMs(startFrame, sampleRate);
+  int64_t endMs = ConvertEndFramesToMs(endFrame, sampleRate);
   int length = FormatLoopMsText(startMs, endMs, text, textBytes);
   if (length < 0 || length >= textBytes) return length;
   return length + snprintf(text + length, size_t(textBytes - length), "frames %lld %lld\n",

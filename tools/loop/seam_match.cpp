@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/frame_time.h"
 #include "tools/loop/internal/played_section.h"
 
 namespace {
@@ -95,7 +96,7 @@ int MeasureSeam(const SampleStore* store, int64_t startFrame, int64_t endFrame, 
   report->BestLoopEndMs = endMs;
   report->BestLoopEndFrame = endFrame;
   report->BestLoopEndMismatch = report->EndMismatch;
-  int64_t totalMs = ConvertLoopFramesToMs(store->FrameCount, store->SampleRate);
+  int64_t totalMs = ConvertFramesToMs(store->FrameCount, store->SampleRate);
   for (int64_t distance = 1; distance <= SEAM_SEARCH_MS; distance++) {
     for (int64_t ms : {endMs - distance, endMs + distance}) {
       int64_t end = LandLoopEndMs(ms, store->SampleRate, store->FrameCount);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "base/regular_file.h"
 #include "tools/loop/internal/loop_export.h"
 #include "tools/loop/internal/wave_chunks.h"
 #include "tools/loop/internal/wave_id3.h"
@@ -78,7 +80,7 @@ bool CopyBytes(FILE* in, int64_t offset, int64_t count, FILE* out) {
 
 // One piece of the new file: a chunk copied from the old one, or bytes made here.
 struct WavePiece {
-  const WaveChunk* Copied;
+  const RiffChunk* Copied;
   std::vector<uint8_t> Made;
 };
 
@@ -91,7 +93,7 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
     return -1;
   }
   if (list.Truncated) {
-    const WaveChunk& last = list.Chunks.back();
+    const RiffChunk& last = list.Chunks.back();
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "damaged: chunk \"%.4s\" runs past the end of the file",
              last.Tag);
     return -1;
@@ -102,9 +104,9 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
   }
   std::vector<WavePiece> pieces;
   bool placedSmpl = false, placedId3 = false;
-  for (const WaveChunk& chunk : list.Chunks) {
-    bool smpl = IsWaveChunk(chunk, "smpl");
-    bool id3 = IsWaveChunk(chunk, "id3 ") || IsWaveChunk(chunk, "ID3 ");
+  for (const RiffChunk& chunk : list.Chunks) {
+    bool smpl = IsRiffChunk(chunk, "smpl");
+    bool id3 = IsRiffChunk(chunk, "id3 ") || IsRiffChunk(chunk, "ID3 ");
     if (!smpl && !id3) {
       pieces.push_back(WavePiece{&chunk, {}});
       continue;
@@ -116,7 +118,7 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
       return -1;
     }
     std::vector<uint8_t> old(size_t(chunk.Size));
-    if (!ReadWaveBytes(in, chunk.Offset + 8, old.data(), old.size())) {
+    if (!ReadFileBytesAt(in, chunk.Offset + 8, old.data(), old.size())) {
       snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "reading its \"%.4s\" chunk failed", chunk.Tag);
       return -1;
     }
@@ -166,7 +168,7 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
       written = fwrite(piece.Made.data(), 1, piece.Made.size(), out) == piece.Made.size();
       continue;
     }
-    const WaveChunk& chunk = *piece.Copied;
+    const RiffChunk& chunk = *piece.Copied;
     // A final odd-sized chunk may lack its pad byte in the file; the copy has one.
     int64_t present = chunk.Offset + 8 + chunk.Size + (chunk.Size & 1) <= inBytes
                           ? chunk.Size + (chunk.Size & 1)

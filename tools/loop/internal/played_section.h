@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/loop/loop_file.h"
+#include "base/frame_time.h"
 
 struct PlayedSection {
   uint32_t SampleRate;
@@ -18,21 +19,11 @@ struct PlayedSection {
   int64_t EndFrame;
 };
 
-// floor(frames x 1000 / rate), safe for every 64-bit input.
-int64_t ConvertLoopFramesToMs(int64_t frames, uint32_t sampleRate);
-// ceil(frames x 1000 / rate): the first millisecond a loop end at `frames` reaches.
-int64_t ConvertLoopEndFramesToMs(int64_t frames, uint32_t sampleRate);
-
 // Reads the loop file of the working directory as the player's first read of a run does.
 void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* played);
 
 // Whether the player loops the section; when not, it restarts from the start at every pass.
 bool IsSectionLooped(const PlayedSection* played);
-
-// The frame the player starts from, or wraps at, for a loop start or end of `ms` (the clamps
-// of the bounds already applied): an end at the total time is the end of the data.
-int64_t LandLoopStartMs(int64_t ms, uint32_t sampleRate, int64_t frameCount);
-int64_t LandLoopEndMs(int64_t ms, uint32_t sampleRate, int64_t frameCount);
 
 // The millisecond that the player lands on `frame` with as a loop end (0 up to the total
 // time): one that lands on it where one exists, else the one that lands nearest (the earlier
