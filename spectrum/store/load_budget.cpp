@@ -8,8 +8,7 @@
 
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
-
-int64_t (*GetLoadMemoryBound)(void) = ReadLoadMemoryBound;
+#include "spectrum/store/internal/store_tuning.h"
 
 namespace {
 
@@ -62,8 +61,8 @@ int64_t ReadLoadMemoryBound(void) {
 }
 
 void BeginLoadBudget(void) {
-  int64_t bound = GetLoadMemoryBound();
-  gLoadByteBudget = Smaller(SampleStoreByteLimit, bound > 0 ? bound : 0);
+  int64_t bound = gStoreTuning.MemoryBound();
+  gLoadByteBudget = Smaller(gStoreTuning.ByteLimit, bound > 0 ? bound : 0);
   gLoadRefusal[0] = '\0';
 }
 

@@ -15,23 +15,6 @@
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/store_decoder.h"
 #include "spectrum/store/internal/store_source.h"
-#include "spectrum/store/internal/store_threads.h"
-
-namespace {
-
-// The cores this process may run on (a CPU mask may leave it fewer than the machine has), up
-// to what one stream is ever cut into.
-int CountUsableCores(void) {
-  cpu_set_t cores;
-  long count =
-      sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : sysconf(_SC_NPROCESSORS_ONLN);
-  return int(std::clamp(count, 1L, long(STORE_MAX_THREADS)));
-}
-
-}  // namespace
-
-int64_t SampleStoreByteLimit = int64_t(4) << 30;
-int StoreDecoderThreads = CountUsableCores();
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/pcm_buffer.h"
 #include "spectrum/store/internal/store_source.h"
-#include "spectrum/store/internal/store_threads.h"
+#include "spectrum/store/internal/store_tuning.h"
 
 #include <pthread.h>
 
@@ -138,12 +138,12 @@ bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
   return false;
 }
 
-int CountThreads(void) { return std::clamp(StoreDecoderThreads, 1, int(STORE_MAX_THREADS)); }
+int CountThreads(void) { return std::clamp(gStoreTuning.DecoderThreads, 1, int(STORE_MAX_THREADS)); }
 
 int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames) {
   if (CountThreads() < 2) return 1;
-  int64_t minFrames =
-      StoreSegmentMinFrames > 0 ? StoreSegmentMinFrames : kMinSegmentSeconds * codec->SampleRate;
+  int64_t minFrames = gStoreTuning.SegmentMinFrames > 0 ? gStoreTuning.SegmentMinFrames
+                                                        : kMinSegmentSeconds * codec->SampleRate;
   int64_t count = std::min<int64_t>(int64_t(CountThreads()) * kSegmentsPerThread, MAX_SEGMENTS);
   if (minFrames > 0 && expectedFrames / minFrames < count) count = expectedFrames / minFrames;
   return count < 1 ? 1 : int(count);
@@ -194,11 +194,6 @@ void CloseRun(SegmentRun* run) {
 
 }  // namespace
 
-int64_t StoreSegmentMinFrames = 0;
-int64_t StoreSegmentLeadInFrames = 0;
-int StoreSegmentCount = 0;
-int StoreSegmentCutsKept = 0;
-
 namespace {
 
 // Decodes the whole stream into `pcm`, which holds every expected frame when `splittable`:
@@ -208,9 +203,10 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   const int64_t block = codec->BlockBytes;
   int count = splittable && expectedFrames > 0 ? SegmentCount(codec, expectedFrames) : 1;
   BeginStoreProgress(source, expectedFrames);
-  int64_t leadIn =
-      StoreSegmentLeadInFrames > 0 ? StoreSegmentLeadInFrames : codec->SampleRate * kLeadInMs / 1000;
-  int64_t checkFrames = StoreSegmentLeadInFrames > 0 ? leadIn / 3 : codec->SampleRate * kCheckMs / 1000;
+  int64_t leadIn = gStoreTuning.SegmentLeadInFrames > 0 ? gStoreTuning.SegmentLeadInFrames
+                                                        : codec->SampleRate * kLeadInMs / 1000;
+  int64_t checkFrames =
+      gStoreTuning.SegmentLeadInFrames > 0 ? leadIn / 3 : codec->SampleRate * kCheckMs / 1000;
   SegmentRun runs[MAX_SEGMENTS] = {};
   for (int i = 0; i < count; i++) {
     int64_t cut = expectedFrames * i / count;
@@ -227,8 +223,8 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   bool failed = runs[0].Instance == nullptr || runs[0].Position != 0;
   if (!failed && count > 1) RunSegments(runs, count);
   int chain = 0;
-  StoreSegmentCount = count;
-  StoreSegmentCutsKept = 0;
+  gStoreTuning.SegmentCount = count;
+  gStoreTuning.SegmentCutsKept = 0;
   for (int i = 1; i < count && !failed; i++) {
     SegmentRun* run = &runs[chain];
     if (CanContinue(run) && run->Position < runs[i].Cut) ContinueRun(run, runs[i].Cut);
@@ -237,7 +233,7 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
     if (CutAgrees(&runs[i], run)) {
       CloseRun(run);
       chain = i;
-      StoreSegmentCutsKept++;
+      gStoreTuning.SegmentCutsKept++;
     } else {
       CloseRun(&runs[i]);
     }
@@ -253,7 +249,7 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
         source,  codec, pcm, codec->Open(codec->Context, 0, &last->Position), 0, 0, 0, 0, 0, RUN_AT_TARGET,
         nullptr, false, 0};
     BeginStoreProgress(source, expectedFrames);
-    StoreSegmentCutsKept = 0;
+    gStoreTuning.SegmentCutsKept = 0;
     if (last->Instance == nullptr) last->Status = RUN_FAILED;
     else ContinueRun(last, -1);
   }

@@ -14,6 +14,7 @@
 #include "app/scenario.h"
 #include "media/script/script.h"
 #include "spectrum/store/internal/load_budget.h"
+#include "spectrum/store/testing/testing.h"
 #include "support/captured_output.h"
 #include "support/wave_writer.h"
 
@@ -89,7 +90,7 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
       // 600,000 stereo 16-bit frames, held once (the sound shares them), against a bound of 2 MiB.
       {"out of memory",
        [&] {
-         GetLoadMemoryBound = [] { return int64_t(2) << 20; };
+         GetStoreTuning()->MemoryBound = [] { return int64_t(2) << 20; };
          return WriteIndexCodedWave("large.wav", 600000);
        },
        "its samples need 2.3 MiB of memory, and 2.0 MiB is available"},
@@ -99,7 +100,7 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
     ResetScript();
     std::string path = c.MakeFile();
     std::string errors = RunAndCaptureErrors({path});
-    GetLoadMemoryBound = ReadLoadMemoryBound;
+    GetStoreTuning()->MemoryBound = ReadLoadMemoryBound;
     EXPECT_EQ(errors, c.Reason.empty() ? "" : "Tamsurel: cannot load '" + path + "': " + c.Reason + "\n");
   }
 }

@@ -4,15 +4,10 @@
 
 #include <cstdint>
 
-// Largest store any decoder builds, however much memory there is; a stream that decodes to
-// more counts as out of memory, so a small file that expands without end cannot exhaust the machine.
-extern int64_t SampleStoreByteLimit;
 // Bytes this process can still take: MemAvailable less 256 MiB, and what RLIMIT_AS and
 // RLIMIT_DATA leave beyond what is in use; INT64_MAX when nothing bounds it.
 int64_t ReadLoadMemoryBound(void);
-// The bound each load reads once, as it starts (ReadLoadMemoryBound unless pointed elsewhere).
-extern int64_t (*GetLoadMemoryBound)(void);
-// Starts a load: its store may hold SampleStoreByteLimit, or the memory bound if that is less.
+// Starts a load: its store may hold the tuning's byte limit, or the memory bound if that is less.
 // The decoded samples are held once, in the store's block, which the playable sound shares.
 void BeginLoadBudget(void);
 // The most bytes the current load's store may hold.

@@ -5,9 +5,6 @@
 
 #include "spectrum/store/internal/store_source.h"
 
-// Called after every piece any decoder decodes, on the thread that decoded it; tests set it
-// to make a load slow.
-extern void (*StoreChunkHook)(void);
 // Sets what the whole decode counts as, in the units the decoder will report.
 void BeginStoreProgress(const StoreSource* source, int64_t totalUnits);
 // Counts `units` more decoded: 0 to go on, -1 once the load has been cancelled.

@@ -33,15 +33,6 @@ struct SegmentCodec {
   int64_t (*Marker)(void* instance);
 };
 
-// Lengths a test may shrink so that small fixtures are split; 0 keeps the built-in ones.
-// The last third of a segment's lead-in is what must agree with its predecessor.
-extern int64_t StoreSegmentMinFrames;
-extern int64_t StoreSegmentLeadInFrames;
-// Segments the latest decode was cut into, and the cuts it kept (the others were decoded over
-// by their predecessor).
-extern int StoreSegmentCount;
-extern int StoreSegmentCutsKept;
-
 // Decodes the whole stream into a store of 16-bit PCM: its handle, or -1 when it fails.
 // `promisedFrames` (0 or less when unknown, and believed as BelieveStatedFrames does) sizes
 // the buffer and measures the progress; a stream that is not `splittable` by its decoder's own

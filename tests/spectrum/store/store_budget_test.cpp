@@ -11,6 +11,7 @@
 
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/store_fixtures.h"
+#include "spectrum/store/testing/testing.h"
 #include "support/ffmpeg_tool.h"
 
 namespace {
@@ -22,8 +23,8 @@ int64_t GetTestBound(void) { return gTestBound; }
 // Points the loader at a bound of the test's choosing for as long as the test runs.
 class StoreBudget : public ::testing::Test {
  protected:
-  void SetUp() override { GetLoadMemoryBound = GetTestBound; }
-  void TearDown() override { GetLoadMemoryBound = ReadLoadMemoryBound; }
+  void SetUp() override { GetStoreTuning()->MemoryBound = GetTestBound; }
+  void TearDown() override { GetStoreTuning()->MemoryBound = ReadLoadMemoryBound; }
 
   // Loads `path` under `bound` bytes: the handle, with the reason the load gives for failing
   // (empty when it made a store). The loader itself writes nothing on stderr.

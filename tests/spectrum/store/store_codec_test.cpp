@@ -6,6 +6,7 @@
 
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/store_fixtures.h"
+#include "spectrum/store/testing/testing.h"
 #include "support/ffmpeg_tool.h"
 
 namespace {
@@ -320,7 +321,7 @@ TEST(StoreCodec, TruncatedStreamsKeepTheirFrames) {
 // Decoders growing their buffer past the memory allowed give -1.
 TEST(StoreCodec, OutOfMemoryGivesMinusOne) {
   ScopedStoreTuning tuning;
-  SampleStoreByteLimit = 20000;
+  GetStoreTuning()->ByteLimit = 20000;
   const char* fixtures[][2] = {
       {"small.ogg", "-c:a libvorbis"}, {"small.opus", "-c:a libopus"}, {"small.flac", "-c:a flac"}};
   for (const auto& [name, options] : fixtures) {

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "spectrum/store/internal/segment_decode.h"
-#include "spectrum/store/internal/store_threads.h"
 #include "spectrum/store/store_fixtures.h"
+#include "spectrum/store/testing/testing.h"
 
 namespace {
 
@@ -66,13 +66,13 @@ TEST(StoreCorpus, EveryCorpusFileSplitGivesWhatOnePassGives) {
   ScopedStoreTuning tuning;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(kCorpus)) {
     SCOPED_TRACE(entry.path().filename().string());
-    StoreDecoderThreads = 1;
+    GetStoreTuning()->DecoderThreads = 1;
     SampleStoreHandle onePass = LoadSampleStore(entry.path().c_str());
-    StoreDecoderThreads = 4;
-    StoreSegmentMinFrames = 256;
-    StoreSegmentLeadInFrames = 1536;
+    GetStoreTuning()->DecoderThreads = 4;
+    GetStoreTuning()->SegmentMinFrames = 256;
+    GetStoreTuning()->SegmentLeadInFrames = 1536;
     SampleStoreHandle segmented = LoadSampleStore(entry.path().c_str());
-    StoreSegmentMinFrames = StoreSegmentLeadInFrames = 0;
+    GetStoreTuning()->SegmentMinFrames = GetStoreTuning()->SegmentLeadInFrames = 0;
     const SampleStore* one = GetSampleStore(onePass);
     const SampleStore* split = GetSampleStore(segmented);
     ASSERT_EQ(one == nullptr, split == nullptr);

@@ -11,6 +11,7 @@
 
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/store_fixtures.h"
+#include "spectrum/store/testing/testing.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST(StoreDamaged, OutOfMemoryGivesMinusOne) {
   StoreLoadFailure failure = STORE_LOAD_OK, vorbisFailure = STORE_LOAD_OK;
   {
     ScopedStoreTuning tuning;
-    SampleStoreByteLimit = 1000;
+    GetStoreTuning()->ByteLimit = 1000;
     handle = LoadStoreFromBytes(MakeWaveBytes(1, 2, 44100, 16, Bytes(4000)));
     failure = GetLastLoadFailure();
     vorbis = LoadStoreFromBytes(CorpusPrefix("seed-vorbis.ogg", SIZE_MAX));

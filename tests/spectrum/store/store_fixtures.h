@@ -12,8 +12,8 @@
 
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/segment_decode.h"
-#include "spectrum/store/internal/store_threads.h"
 #include "spectrum/store/sample_store.h"
+#include "spectrum/store/testing/testing.h"
 #include "support/wave_writer.h"
 
 inline std::vector<uint8_t> TextBytes(const std::string& text) {
@@ -27,16 +27,8 @@ inline std::filesystem::path CorpusPath(const std::string& name) {
 
 // The store's tuning as it stood, put back when this goes out of scope, however the test ends.
 struct ScopedStoreTuning {
-  int Threads = StoreDecoderThreads;
-  int64_t MinFrames = StoreSegmentMinFrames;
-  int64_t LeadIn = StoreSegmentLeadInFrames;
-  int64_t ByteLimit = SampleStoreByteLimit;
-  ~ScopedStoreTuning() {
-    StoreDecoderThreads = Threads;
-    StoreSegmentMinFrames = MinFrames;
-    StoreSegmentLeadInFrames = LeadIn;
-    SampleStoreByteLimit = ByteLimit;
-  }
+  StoreTuning Saved = *GetStoreTuning();
+  ~ScopedStoreTuning() { SetStoreTuning(&Saved); }
 };
 
 // The directory of this test process's own fixtures, removed when the process ends.

@@ -8,6 +8,7 @@
 #include "spectrum/store/internal/ffmpeg_library.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/store_fixtures.h"
+#include "spectrum/store/testing/testing.h"
 #include "support/ffmpeg_tool.h"
 #include "support/syscall_sandbox.h"
 
@@ -40,7 +41,7 @@ SandboxOutcome LoadInSandbox(const std::string& path) {
   const char* reason = "";
   EXPECT_NE(OpenFfmpegLibrary(&reason), nullptr) << reason;
   SandboxOutcome outcome = RunInSandbox(name, [&directory, name] {
-    GetLoadMemoryBound = GetBoundBeforeSandbox;
+    GetStoreTuning()->MemoryBound = GetBoundBeforeSandbox;
     return chdir(directory.c_str()) == 0 ? LoadFrames(name) : -2;
   });
   EXPECT_FALSE(outcome.Unavailable) << "no seccomp filter could be installed";

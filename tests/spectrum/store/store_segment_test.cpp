@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "spectrum/store/internal/segment_decode.h"
-#include "spectrum/store/internal/store_threads.h"
 #include "spectrum/store/store_fixtures.h"
+#include "spectrum/store/testing/testing.h"
 #include "support/ffmpeg_tool.h"
 
 namespace {
@@ -51,15 +51,15 @@ struct TwoLoads {
 
 TwoLoads LoadBothWays(const std::string& path, int threads = kThreads, int64_t leadIn = 0) {
   ScopedStoreTuning tuning;
-  StoreSegmentLeadInFrames = leadIn;
-  StoreDecoderThreads = 1;
+  GetStoreTuning()->SegmentLeadInFrames = leadIn;
+  GetStoreTuning()->DecoderThreads = 1;
   TwoLoads loads = {LoadSampleStore(path.c_str()), -1, 0, 0};
-  StoreDecoderThreads = threads;
-  StoreSegmentMinFrames = kRate;
-  StoreSegmentCount = StoreSegmentCutsKept = 0;
+  GetStoreTuning()->DecoderThreads = threads;
+  GetStoreTuning()->SegmentMinFrames = kRate;
+  GetStoreTuning()->SegmentCount = GetStoreTuning()->SegmentCutsKept = 0;
   loads.Segmented = LoadSampleStore(path.c_str());
-  loads.Segments = StoreSegmentCount;
-  loads.CutsKept = StoreSegmentCutsKept;
+  loads.Segments = GetStoreTuning()->SegmentCount;
+  loads.CutsKept = GetStoreTuning()->SegmentCutsKept;
   return loads;
 }
 
@@ -150,7 +150,7 @@ TEST(StoreSegments, LongWaveFileReadOnThreadsKeepsEveryByte) {
   SampleStoreHandle handle = -1;
   {
     ScopedStoreTuning tuning;
-    StoreDecoderThreads = 3;
+    GetStoreTuning()->DecoderThreads = 3;
     handle = LoadStoreFromBytes(MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, kRate, 16, data), "long.wav");
   }
   ASSERT_GE(handle, 0);
@@ -164,7 +164,7 @@ TEST(StoreSegments, CancelledLoadGivesMinusOne) {
   SampleStoreLoadWatch watch{};
   watch.Cancelled.store(1);
   ScopedStoreTuning tuning;
-  StoreSegmentMinFrames = kRate;
+  GetStoreTuning()->SegmentMinFrames = kRate;
   EXPECT_EQ(LoadSampleStoreWatched(path.c_str(), &watch), -1);
   EXPECT_LT(GetSampleStoreLoadPercent(&watch), 50);
 }

@@ -1,0 +1,24 @@
+// The store's tuning as the program runs with it.
+#include "spectrum/store/internal/store_tuning.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "spectrum/store/internal/load_budget.h"
+
+namespace {
+
+// The cores this process may run on (a CPU mask may leave it fewer than the machine has), up
+// to what one stream is ever cut into.
+int CountUsableCores(void) {
+  cpu_set_t cores;
+  long count =
+      sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : sysconf(_SC_NPROCESSORS_ONLN);
+  return int(std::clamp(count, 1L, long(STORE_MAX_THREADS)));
+}
+
+}  // namespace
+
+StoreTuning gStoreTuning = {int64_t(4) << 30, CountUsableCores(), ReadLoadMemoryBound, nullptr, 0, 0, 0, 0};
