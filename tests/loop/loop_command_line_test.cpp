@@ -2,6 +2,8 @@
 // way a run can fail, and what show says of tags that agree, differ or cannot be used.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,27 @@ TEST_F(LoopCommandTest, HelpAndVersionAnswerAndExitZero) {
   EXPECT_EQ(full.Status, 1);
   EXPECT_EQ(full.Err.rfind("tamsurel-loop: cannot write the answer: ", 0), 0u) << full.Err;
   EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));
+}
+
+// The one-line usage of a wrong command line and --help name the same commands and options.
+TEST_F(LoopCommandTest, HelpListsWhatTheUsageLineNames) {
+  std::string usage = RunLoopToolBinary("").Err;
+  ASSERT_NE(usage.find("usage: "), std::string::npos) << usage;
+  usage = usage.substr(usage.find("usage: ") + 7);
+  std::string help = RunLoopToolBinary("--help").Out;
+  std::regex word("(^|[ |,\\[])(-{0,2}[a-z][a-z-]*)");
+  std::set<std::string> named;
+  for (auto match = std::sregex_iterator(usage.begin(), usage.end(), word); match != std::sregex_iterator();
+       ++match) {
+    std::string name = (*match)[2];
+    if (name == "tamsurel-loop") continue;
+    named.insert(name);
+    EXPECT_TRUE(std::regex_search(help, std::regex("\\n  (-[a-z], )?" + name + " ")))
+        << name << " is not in\n"
+        << help;
+  }
+  for (const char* name : {"show", "import", "seam", "export", "-o", "--force"})
+    EXPECT_EQ(named.count(name), 1u) << name << " not found in " << usage;
 }
 
 TEST_F(LoopCommandTest, ShowComparesEveryTaggedLoopWithThePlayersSection) {
