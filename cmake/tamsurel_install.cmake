@@ -3,11 +3,14 @@
 include(GNUInstallDirs)
 option(TAMSUREL_PACKAGE "Render the icon's PNGs and name the .deb's run-time dependencies (needs rsvg-convert and dpkg)" OFF)
 
-set(TAMSUREL_APP_ID example.tamsurel.Tamsurel)
+# The metainfo file is installed under the component ID it gives.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS app/desktop/tamsurel.metainfo.xml)
+file(STRINGS app/desktop/tamsurel.metainfo.xml app_id REGEX "<id>")
+string(REGEX REPLACE ".*<id>(.+)</id>.*" "\\1" app_id "${app_id}")
 install(TARGETS tamsurel tamsurel-loop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES app/desktop/tamsurel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES app/desktop/tamsurel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
-  RENAME ${TAMSUREL_APP_ID}.metainfo.xml)
+  RENAME ${app_id}.metainfo.xml)
 install(FILES app/desktop/tamsurel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES docs/tamsurel.1 docs/tamsurel-loop.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

@@ -39,9 +39,9 @@ apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >"$work/apt.log" 2>&1 |
 [[ $(/usr/bin/tamsurel --version) == "tamsurel $version" ]] || fail "tamsurel --version does not say $version"
 [[ $(/usr/bin/tamsurel-loop --version) == "tamsurel-loop $version" ]] || fail "tamsurel-loop --version does not say $version"
 desktop-file-validate /usr/share/applications/tamsurel.desktop
-metainfo=(/usr/share/metainfo/*.tamsurel.*.metainfo.xml)
-appstreamcli validate --no-net "${metainfo[@]}"
-release=$(grep -oE '<release version="[^"]+"' "${metainfo[0]}" | head -n 1 | cut -d'"' -f2)
+metainfo=$(grep -x '/usr/share/metainfo/.*\.metainfo\.xml' "$work/paths") || fail "the package has no metainfo"
+appstreamcli validate --no-net "$metainfo"
+release=$(grep -oE '<release version="[^"]+"' "$metainfo" | head -n 1 | cut -d'"' -f2)
 [[ $release == "$version" ]] || fail "the metainfo's latest release is $release, the package's version $version"
 test -f /usr/share/icons/hicolor/scalable/apps/tamsurel.svg
 for size in 48 128 256; do
