@@ -39,7 +39,8 @@ struct FailureCase {
 
 TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
   const std::string usage =
-      "; usage: tamsurel-loop show|import|seam FILE, tamsurel-loop export FILE -o OUT [--force]\n";
+      "; usage: tamsurel-loop show|import|seam FILE, tamsurel-loop export FILE -o OUT [--for ENGINE] "
+      "[--force]\n";
   const FailureCase cases[] = {
       {"", 2, "no subcommand"},
       {"play tagged.wav", 2, "unknown subcommand"},
@@ -48,7 +49,11 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
       {"show --force tagged.wav", 2, "unexpected argument"},
       {"export tagged.wav", 2, "export needs -o OUT"},
       {"export tagged.wav -o", 2, "unexpected argument"},
-      {"show absent.wav", 1, "absent.wav: cannot be read as a sound file\n"},
+      {"export tagged.wav -o out.wav --for", 2, "unexpected argument"},
+      {"export tagged.wav -o out.wav --for unity", 2, "unknown ENGINE"},
+      {"export tagged.wav -o out.wav --for sdl --for godot", 2, "unexpected argument"},
+      {"show tagged.wav --for sdl", 2, "unexpected argument"},
+      {"show absent.wav", 1, "absent.wav: No such file or directory\n"},
       {"import garbage.wav", 1, "garbage.wav: cannot be read as a sound file\n"},
       {"show plain.wav", 1, "plain.wav: no loop tags\n"},
       {"import plain.wav", 1, "plain.wav: no loop tags\n"},
@@ -116,12 +121,22 @@ TEST_F(LoopCommandTest, ShowComparesEveryTaggedLoopWithThePlayersSection) {
   WriteLoopSectionFile("0 0 100\n0 0 500\n");
   ToolRun run = RunLoopToolBinary("show tagged.wav");
   EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out,
-            "tagged.wav: 44100 Hz, 44100 frames (0:01.000)\n"
-            "WAVE smpl loop 1: frames 4410 to 22050 (0:00.100 to 0:00.500), length 17640\n"
-            "loop file: 0 0 100 / 0 0 500\n"
-            "player: 0:00.100 to 0:00.500, frames 4410 to 22050 (0:00.100 to 0:00.500)\n"
-            "WAVE smpl loop 1: agrees with the loop file\n");
+  EXPECT_EQ(
+      run.Out,
+      "tagged.wav: 44100 Hz, 44100 frames (0:01.000)\n"
+      "WAVE smpl loop 1: frames 4410 to 22050 (0:00.100 to 0:00.500), length 17640\n"
+      "loop file: 0 0 100 / 0 0 500\n"
+      "player: 0:00.100 to 0:00.500, frames 4410 to 22050 (0:00.100 to 0:00.500)\n"
+      "WAVE smpl loop 1: agrees with the loop file\n"
+      "engines, from the tags as they stand:\n"
+      "  RPG Maker MV/MZ: no loop: it reads no loop from WAVE\n"
+      "  mkxp-z: no loop: it reads no loop from WAVE\n"
+      "  SDL_mixer: frames 4410 to 22050 (0:00.100 to 0:00.500), agrees with the loop file\n"
+      "  vgmstream: frames 4410 to 22050 (0:00.100 to 0:00.500), agrees with the loop file\n"
+      "  Godot 4: frames 4410 to 22049 (0:00.100 to 0:00.499), its smpl end read one frame off, differs "
+      "from the loop file by +0 frames at the start, -1 at the end\n"
+      "  ZDoom family: no loop: it reads no loop from WAVE\n"
+      "  Xash3D: no loop: it reads no loop from WAVE\n");
   // An end past the sound is its end; the start 1 ms late is 44 frames late (frame 4454 lies
   // at 100.99 ms).
   WriteLoopSectionFile("0 0 101\n9 0 0\n");

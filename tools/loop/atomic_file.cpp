@@ -53,7 +53,8 @@ std::string DirectoryOf(const std::string& path) {
 // An unnamed file in the directory of `path`, reachable through /proc while it is open: its
 // descriptor, or -1 where the file system or the system cannot make one.
 int CreateUnnamedBeside(const std::string& path, std::string* procPath) {
-  int fd = open(DirectoryOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Readable too: the tag editors read back what they rewrite.
+  int fd = open(DirectoryOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   *procPath = "/proc/self/fd/" + std::to_string(fd);
   if (access(procPath->c_str(), F_OK) == 0) return fd;

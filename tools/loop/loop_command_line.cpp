@@ -4,13 +4,14 @@
 #include "tools/loop/loop_tool.h"
 
 #include "tools/loop/internal/loop_commands.h"
+#include "tools/loop/internal/loop_engines.h"
 
 namespace {
 
 int ReportUsage(const char* problem) {
   return ReportLoopFailure(LOOP_EXIT_USAGE,
                            "%s; usage: tamsurel-loop show|import|seam FILE, "
-                           "tamsurel-loop export FILE -o OUT [--force]",
+                           "tamsurel-loop export FILE -o OUT [--for ENGINE] [--force]",
                            problem);
 }
 
@@ -24,10 +25,13 @@ int RunLoopTool(int argc, char** argv) {
   const char* path = nullptr;
   const char* outPath = nullptr;
   bool force = false;
+  const char* engineName = nullptr;
   bool exporting = strcmp(command, "export") == 0;
   for (int i = 2; i < argc; i++) {
     if (exporting && strcmp(argv[i], "-o") == 0 && i + 1 < argc && outPath == nullptr) outPath = argv[++i];
     else if (exporting && strcmp(argv[i], "--force") == 0) force = true;
+    else if (exporting && strcmp(argv[i], "--for") == 0 && i + 1 < argc && engineName == nullptr)
+      engineName = argv[++i];
     else if (path == nullptr && argv[i][0] != '\0' && (argv[i][0] != '-' || argv[i][1] == '\0'))
       path = argv[i];
     else return ReportUsage("unexpected argument");
@@ -38,5 +42,7 @@ int RunLoopTool(int argc, char** argv) {
   if (strcmp(command, "seam") == 0) return RunSeamCommand(path);
   if (!exporting) return ReportUsage("unknown subcommand");
   if (outPath == nullptr || outPath[0] == '\0') return ReportUsage("export needs -o OUT");
-  return RunExportCommand(path, outPath, force);
+  const LoopEngine* engine = FindLoopEngine(engineName != nullptr ? engineName : "generic");
+  if (engine == nullptr) return ReportUsage("unknown ENGINE");
+  return RunExportCommand(path, outPath, force, engine);
 }

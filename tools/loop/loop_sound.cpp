@@ -1,7 +1,12 @@
 // What every subcommand starts from: the sound decoded, its loop tags read and the loop file
 // of the working directory applied to it; and the tool's messages.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "base/frame_time.h"
 #include "tools/loop/internal/loop_commands.h"
@@ -24,15 +29,18 @@ int LoadLoopSound(const char* path, bool withTags, LoopSound* sound) {
   sound->Store = GetSampleStore(sound->Handle);
   if (sound->Store == nullptr || sound->Store->SampleRate == 0) {
     ReleaseLoopSound(sound);
-    ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be read as a sound file", path);
-    return -1;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ReportLoopFailure(-1, "%s: %s", path, strerror(errno));
+    close(fd);
+    return ReportLoopFailure(-1, "%s: cannot be read as a sound file", path);
   }
   sound->Tags.Count = 0;
-  if (withTags && ReadLoopTags(path, sound->Store->SampleRate, sound->Store->FrameCount, &sound->Tags) != 0) {
+  if (withTags && ReadTagFile(path, &sound->Fields) != 0) {
     ReleaseLoopSound(sound);
-    ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be opened", path);
-    return -1;
+    return ReportLoopFailure(-1, "%s: cannot be opened", path);
   }
+  if (withTags)
+    FindLoopTags(&sound->Fields, sound->Store->SampleRate, sound->Store->FrameCount, &sound->Tags);
   ReadPlayedSection(sound->Store->SampleRate, sound->Store->FrameCount, &sound->Played);
   return 0;
 }

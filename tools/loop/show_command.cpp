@@ -1,8 +1,12 @@
-// `show`: the loops a file's tags name, the section the loop file gives, and whether they agree.
+// `show`: the loops a file's tags name, the section the loop file gives, whether they agree,
+// and the loop each engine plays from the tags.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "tools/loop/internal/loop_commands.h"
+#include "tools/loop/internal/loop_engines.h"
 
 namespace {
 
@@ -44,6 +48,55 @@ void ShowAgreement(const LoopTagSource& source, const PlayedSection* played) {
            startDifference, endDifference);
 }
 
+// Each engine's loop from the tags as they stand, beside the loop file's.
+void ShowEngineLoops(const TagFile* fields, const PlayedSection* played) {
+  printf("engines, from the tags as they stand:\n");
+  for (int i = 0; i < kLoopEngineCount; i++) {
+    const LoopEngine* engine = &kLoopEngines[i];
+    if (!engine->Shown) continue;
+    EngineLoop loop;
+    ReadEngineLoop(engine, fields, played->SampleRate, played->FrameCount, &loop);
+    if (!loop.Loops) {
+      printf("  %s: %s\n", engine->Title, loop.Reason);
+      continue;
+    }
+    char frames[128];
+    FormatLoopFrames(loop.StartFrame, loop.EndFrame, played->SampleRate, frames, sizeof frames);
+    printf("  %s: %s", engine->Title, frames);
+    if (loop.Reason[0] != '\0') printf(", %s", loop.Reason);
+    long long startDifference = loop.StartFrame - played->StartFrame,
+              endDifference = loop.EndFrame - played->EndFrame;
+    if (!IsSectionLooped(played)) printf(", the loop file gives no loop\n");
+    else if (startDifference == 0 && endDifference == 0) printf(", agrees with the loop file\n");
+    else
+      printf(", differs from the loop file by %+lld frames at the start, %+lld at the end\n", startDifference,
+             endDifference);
+  }
+}
+
+// A LOOPEND and a LOOPLENGTH that end the loop on different frames: readers differ in which
+// they take.
+void ShowEndAndLengthDisagree(const TagFile* fields, uint32_t sampleRate) {
+  const TagField *start = nullptr, *length = nullptr, *end = nullptr;
+  for (const TagField& field : fields->Fields) {
+    const char* key = field.Key.c_str();
+    if (strcasecmp(key, "LOOPSTART") == 0 || strcasecmp(key, "LOOP_START") == 0) start = &field;
+    if (strcasecmp(key, "LOOPLENGTH") == 0) length = &field;
+    if (strcasecmp(key, "LOOPEND") == 0 || strcasecmp(key, "LOOP_END") == 0) end = &field;
+  }
+  if (start == nullptr || length == nullptr || end == nullptr) return;
+  int64_t startFrame = 0, lengthFrames = 0, endFrame = 0;
+  char problem[LOOP_TAG_PROBLEM_BYTES];
+  if (!ParseTagFrames("start", start->Value.c_str(), sampleRate, &startFrame, problem) ||
+      !ParseTagFrames("length", length->Value.c_str(), sampleRate, &lengthFrames, problem) ||
+      !ParseTagFrames("end", end->Value.c_str(), sampleRate, &endFrame, problem))
+    return;
+  long long byLength = startFrame + lengthFrames;
+  if (byLength == endFrame) return;
+  printf("%s and %s disagree: the loop ends at frame %lld by %s, at %lld by %s\n", length->Key.c_str(),
+         end->Key.c_str(), byLength, length->Key.c_str(), (long long)endFrame, end->Key.c_str());
+}
+
 }  // namespace
 
 int RunShowCommand(const char* path) {
@@ -61,8 +114,10 @@ int RunShowCommand(const char* path) {
     else
       printf("%s: %s, length %lld\n", source.Name, frames, (long long)(source.EndFrame - source.StartFrame));
   }
+  ShowEndAndLengthDisagree(&sound.Fields, sound.Store->SampleRate);
   ShowPlayedSection(&sound.Played);
   for (int i = 0; i < sound.Tags.Count; i++) ShowAgreement(sound.Tags.Sources[i], &sound.Played);
+  ShowEngineLoops(&sound.Fields, &sound.Played);
   int count = sound.Tags.Count;
   ReleaseLoopSound(&sound);
   if (count == 0) return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: no loop tags", path);

@@ -66,7 +66,33 @@ bool ParseTagTime(const char* text, uint32_t sampleRate, int64_t* frames) {
   return true;
 }
 
-// One tag's text in frames: true on success, else false with the reason in `problem`.
+// A new source named `name`, or null when the list is full.
+LoopTagSource* AddLoopTagSource(LoopTags* tags, const char* name) {
+  if (tags->Count >= LOOP_TAG_SOURCE_LIMIT) return nullptr;
+  LoopTagSource* source = &tags->Sources[tags->Count++];
+  snprintf(source->Name, sizeof source->Name, "%s", name);
+  source->StartFrame = -1;
+  source->EndFrame = -1;
+  source->Problem[0] = '\0';
+  return source;
+}
+
+void CheckLoopFrames(LoopTagSource* source, int64_t frameCount) {
+  long long start = source->StartFrame, end = source->EndFrame, frames = frameCount;
+  if (start < 0 || end < 0) snprintf(source->Problem, sizeof source->Problem, "loop point below frame 0");
+  else if (start >= frameCount)
+    snprintf(source->Problem, sizeof source->Problem, "loop start %lld is past the end (%lld frames)", start,
+             frames);
+  else if (end > frameCount)
+    snprintf(source->Problem, sizeof source->Problem, "loop end %lld is past the end (%lld frames)", end,
+             frames);
+  else if (end <= start)
+    snprintf(source->Problem, sizeof source->Problem, "loop end %lld is not after its start %lld", end,
+             start);
+}
+
+}  // namespace
+
 bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, int64_t* frames,
                     char* problem) {
   char quoted[QUOTED_TAG_BYTES];
@@ -101,33 +127,6 @@ bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, in
   snprintf(problem, LOOP_TAG_PROBLEM_BYTES, "%s \"%s\" %s", label, quoted, reason);
   return false;
 }
-
-// A new source named `name`, or null when the list is full.
-LoopTagSource* AddLoopTagSource(LoopTags* tags, const char* name) {
-  if (tags->Count >= LOOP_TAG_SOURCE_LIMIT) return nullptr;
-  LoopTagSource* source = &tags->Sources[tags->Count++];
-  snprintf(source->Name, sizeof source->Name, "%s", name);
-  source->StartFrame = -1;
-  source->EndFrame = -1;
-  source->Problem[0] = '\0';
-  return source;
-}
-
-void CheckLoopFrames(LoopTagSource* source, int64_t frameCount) {
-  long long start = source->StartFrame, end = source->EndFrame, frames = frameCount;
-  if (start < 0 || end < 0) snprintf(source->Problem, sizeof source->Problem, "loop point below frame 0");
-  else if (start >= frameCount)
-    snprintf(source->Problem, sizeof source->Problem, "loop start %lld is past the end (%lld frames)", start,
-             frames);
-  else if (end > frameCount)
-    snprintf(source->Problem, sizeof source->Problem, "loop end %lld is past the end (%lld frames)", end,
-             frames);
-  else if (end <= start)
-    snprintf(source->Problem, sizeof source->Problem, "loop end %lld is not after its start %lld", end,
-             start);
-}
-
-}  // namespace
 
 bool IsLoopTagName(const char* key) {
   const char* const names[] = {"LOOPSTART", "LOOPLENGTH", "LOOPEND", "LOOP_START", "LOOP_END"};

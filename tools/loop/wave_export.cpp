@@ -1,10 +1,12 @@
 // A WAVE file copied chunk by chunk with its smpl chunk added or replaced and its id3 chunk
-// (added where there is none) given LOOPSTART and LOOPLENGTH frames; the RIFF size made to fit.
+// (added where there is none and fields are to be written) given the loop's TXXX frames; the
+// RIFF size made to fit.
 #include <cstring>
 #include <vector>
 
 #include "base/byte_order.h"
 #include "base/regular_file.h"
+#include "tools/loop/internal/file_bytes.h"
 #include "tools/loop/internal/loop_export.h"
 #include "tools/loop/internal/wave_chunks.h"
 #include "tools/loop/internal/wave_id3.h"
@@ -32,7 +34,7 @@ void AppendLittle32(std::vector<uint8_t>* bytes, uint32_t value) {
 }
 
 // A smpl body of one forward loop, keeping the sampler fields and sampler data of `old`.
-std::vector<uint8_t> MakeSmplBody(const std::vector<uint8_t>& old, int64_t startFrame, int64_t endFrame,
+std::vector<uint8_t> MakeSmplBody(const std::vector<uint8_t>& old, const LoopTagPlan& plan,
                                   uint32_t sampleRate) {
   std::vector<uint8_t> body;
   std::vector<uint8_t> samplerData;
@@ -54,7 +56,7 @@ std::vector<uint8_t> MakeSmplBody(const std::vector<uint8_t>& old, int64_t start
   }
   AppendLittle32(&body, 1);
   AppendLittle32(&body, uint32_t(samplerData.size()));
-  const uint32_t loop[6] = {0, 0, uint32_t(startFrame), uint32_t(endFrame - 1), 0, 0};  // end: its last frame
+  const uint32_t loop[6] = {0, 0, uint32_t(plan.SmplStart), uint32_t(plan.SmplStoredEnd), 0, 0};
   for (uint32_t word : loop) AppendLittle32(&body, word);
   AppendBytes(&body, samplerData.data(), samplerData.size());
   return body;
@@ -67,17 +69,6 @@ void AppendChunk(std::vector<uint8_t>* header, const char* tag, const std::vecto
   if (body.size() & 1) header->push_back(0);
 }
 
-bool CopyBytes(FILE* in, int64_t offset, int64_t count, FILE* out) {
-  if (fseeko(in, offset, SEEK_SET) != 0) return false;
-  uint8_t block[65536];
-  while (count > 0) {
-    size_t want = count < int64_t(sizeof block) ? size_t(count) : sizeof block;
-    if (fread(block, 1, want, in) != want || fwrite(block, 1, want, out) != want) return false;
-    count -= int64_t(want);
-  }
-  return true;
-}
-
 // One piece of the new file: a chunk copied from the old one, or bytes made here.
 struct WavePiece {
   const RiffChunk* Copied;
@@ -86,8 +77,8 @@ struct WavePiece {
 
 }  // namespace
 
-int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* out, int64_t startFrame,
-                   int64_t endFrame, uint32_t sampleRate, char* problem) {
+int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* out, const LoopTagPlan& plan,
+                   uint32_t sampleRate, char* problem) {
   if (list.Rf64) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "an RF64 file: its chunks cannot take a 32-bit RIFF size");
     return -1;
@@ -98,7 +89,7 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
              last.Tag);
     return -1;
   }
-  if (endFrame - 1 > 0xffffffffll) {
+  if (plan.SmplStoredEnd > 0xffffffffll) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the loop lies past what a smpl chunk can name");
     return -1;
   }
@@ -124,11 +115,11 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
     }
     WavePiece piece = {nullptr, {}};
     if (smpl) {
-      AppendChunk(&piece.Made, "smpl", MakeSmplBody(old, startFrame, endFrame, sampleRate));
+      AppendChunk(&piece.Made, "smpl", MakeSmplBody(old, plan, sampleRate));
       placedSmpl = true;
     } else {
       std::vector<uint8_t> tag;
-      if (EditId3LoopTag(old, startFrame, endFrame, &tag) != 0) {
+      if (EditId3LoopTag(old, plan.Fields, &tag) != 0) {
         snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES,
                  "its id3 chunk is no ID3v2.3 or 2.4 tag that can be edited");
         return -1;
@@ -143,11 +134,11 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
   }
   if (!placedSmpl) {
     pieces.push_back(WavePiece{nullptr, {}});
-    AppendChunk(&pieces.back().Made, "smpl", MakeSmplBody({}, startFrame, endFrame, sampleRate));
+    AppendChunk(&pieces.back().Made, "smpl", MakeSmplBody({}, plan, sampleRate));
   }
-  if (!placedId3) {
+  if (!placedId3 && !plan.Fields.empty()) {
     std::vector<uint8_t> tag;
-    EditId3LoopTag({}, startFrame, endFrame, &tag);
+    EditId3LoopTag({}, plan.Fields, &tag);
     pieces.push_back(WavePiece{nullptr, {}});
     AppendChunk(&pieces.back().Made, "id3 ", tag);
   }
@@ -173,7 +164,7 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
     int64_t present = chunk.Offset + 8 + chunk.Size + (chunk.Size & 1) <= inBytes
                           ? chunk.Size + (chunk.Size & 1)
                           : chunk.Size;
-    written = CopyBytes(in, chunk.Offset, 8 + present, out) &&
+    written = CopyFileBytes(in, chunk.Offset, 8 + present, out) &&
               (present > chunk.Size || !(chunk.Size & 1) || fputc(0, out) == 0);
   }
   if (!written) {

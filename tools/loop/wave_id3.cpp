@@ -49,14 +49,17 @@ std::string GetTextFrameName(const uint8_t* body, size_t size) {
   return name;
 }
 
-// Small values: a size under 128 reads the same as a plain and as a syncsafe number.
-void AppendTextFrame(std::vector<uint8_t>* frames, const char* name, long long value) {
-  char text[64];
-  int length = snprintf(text, sizeof text, "%s%c%lld", name, 0, value);
+// A TXXX frame of UTF-8 text; its size is written for the tag's version.
+void AppendTextFrame(std::vector<uint8_t>* frames, uint8_t version, const TagField& field) {
+  std::string text = field.Key + std::string(1, '\0') + field.Value;
+  uint32_t size = uint32_t(text.size() + 1);
   frames->insert(frames->end(), {'T', 'X', 'X', 'X'});
-  AppendSyncsafe(frames, uint32_t(length + 1));
+  if (version == 4) AppendSyncsafe(frames, size);
+  else
+    frames->insert(frames->end(),
+                   {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
   frames->insert(frames->end(), {0, 0, ID3_TEXT_UTF8});
-  frames->insert(frames->end(), text, text + length);
+  frames->insert(frames->end(), text.begin(), text.end());
 }
 
 // Copies the frames of `old` but its loop TXXX frames into `frames`: 0, or -1.
@@ -81,7 +84,7 @@ int KeepOtherFrames(const std::vector<uint8_t>& old, std::vector<uint8_t>* frame
 
 }  // namespace
 
-int EditId3LoopTag(const std::vector<uint8_t>& old, int64_t startFrame, int64_t endFrame,
+int EditId3LoopTag(const std::vector<uint8_t>& old, const std::vector<TagField>& fields,
                    std::vector<uint8_t>* tag) {
   std::vector<uint8_t> frames;
   uint8_t version = 4;
@@ -93,8 +96,7 @@ int EditId3LoopTag(const std::vector<uint8_t>& old, int64_t startFrame, int64_t 
       return -1;
     if (KeepOtherFrames(old, &frames) != 0) return -1;
   }
-  AppendTextFrame(&frames, "LOOPSTART", startFrame);
-  AppendTextFrame(&frames, "LOOPLENGTH", endFrame - startFrame);
+  for (const TagField& field : fields) AppendTextFrame(&frames, version, field);
   *tag = {'I', 'D', '3', version, 0, 0};
   AppendSyncsafe(tag, uint32_t(frames.size()));
   tag->insert(tag->end(), frames.begin(), frames.end());

@@ -7,6 +7,7 @@
 #include "spectrum/store/sample_store.h"
 #include "tools/loop/internal/loop_tags.h"
 #include "tools/loop/internal/played_section.h"
+#include "tools/loop/internal/tag_fields.h"
 
 enum {
   LOOP_EXIT_SUCCESS = 0,
@@ -18,7 +19,9 @@ enum {
 bool AnswerLoopToolQuestion(int argc, char** argv, int* exitCode);
 int RunShowCommand(const char* path);
 int RunImportCommand(const char* path);
-int RunExportCommand(const char* path, const char* outPath, bool force);
+struct LoopEngine;
+// Exports for `engine`, a row of the engine table.
+int RunExportCommand(const char* path, const char* outPath, bool force, const LoopEngine* engine);
 int RunSeamCommand(const char* path);
 
 // A sound decoded by the store, with its tags and the section the loop file gives for it.
@@ -26,6 +29,7 @@ struct LoopSound {
   SampleStoreHandle Handle;
   const SampleStore* Store;
   LoopTags Tags;
+  TagFile Fields;  // the tags as the file holds them
   PlayedSection Played;
 };
 

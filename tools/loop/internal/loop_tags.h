@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 enum {
   LOOP_TAG_SOURCE_LIMIT = 16,
@@ -34,15 +33,17 @@ struct LoopTagTexts {
 // Reads every loop the file at `path` names, judged against the file's rate and length:
 // 0, or -1 when the file cannot be opened.
 int ReadLoopTags(const char* path, uint32_t sampleRate, int64_t frameCount, LoopTags* tags);
-
-// The readers behind it, each adding its sources to `tags`.
-void ReadWaveSampleLoops(FILE* file, int64_t fileBytes, int64_t frameCount, LoopTags* tags);
-void ReadMediaLoopTags(const char* path, uint32_t sampleRate, int64_t frameCount, LoopTags* tags);
+// The same for fields already read.
+struct TagFile;
+void FindLoopTags(const TagFile* file, uint32_t sampleRate, int64_t frameCount, LoopTags* tags);
 
 // Adds a source made from the texts when any of them is there: sample counts or
 // HH:MM:SS.mmm times; a missing length and end mean the loop runs to the end of the file.
 void AddLoopTagTexts(LoopTags* tags, const char* name, const LoopTagTexts* texts, uint32_t sampleRate,
                      int64_t frameCount);
+// One tag's text in frames: a sample count, or a [[H:]M:]S[.fraction] time at `sampleRate`
+// floored to a frame. True on success, else false with the reason, naming `label`, in `problem`.
+bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, int64_t* frames, char* problem);
 // Adds a source of known frames, checked against the file's length like any other.
 void AddLoopTagFrames(LoopTags* tags, const char* name, int64_t startFrame, int64_t endFrame,
                       int64_t frameCount);

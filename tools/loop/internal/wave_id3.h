@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-// Makes in `tag` the tag `old` with its loop TXXX frames replaced by LOOPSTART and LOOPLENGTH
-// of [startFrame, endFrame), every other frame kept as it stands; an empty `old` gives a tag
-// of just those two. 0, or -1 when `old` is no ID3v2.3 or 2.4 tag that can be edited safely.
-int EditId3LoopTag(const std::vector<uint8_t>& old, int64_t startFrame, int64_t endFrame,
+#include "tools/loop/internal/tag_fields.h"
+
+// Makes in `tag` the tag `old` with its loop TXXX frames replaced by `fields`, every other
+// frame kept as it stands; an empty `old` gives a tag of just those. 0, or -1 when `old` is no
+// ID3v2.3 or 2.4 tag that can be edited safely.
+int EditId3LoopTag(const std::vector<uint8_t>& old, const std::vector<TagField>& fields,
                    std::vector<uint8_t>* tag);

@@ -1,0 +1,47 @@
+// The tag fields the loop tool reads and edits, as the file holds them: Vorbis comments of Ogg
+// and FLAC files in their order and case, the TXXX frames of an MP3 file's ID3v2 tag and of a
+// WAVE file's id3 chunk, and the sample loops of a WAVE file's smpl chunks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum TagContainer {
+  TAG_CONTAINER_OTHER = 0,
+  TAG_CONTAINER_OGG_VORBIS,
+  TAG_CONTAINER_OGG_OPUS,
+  TAG_CONTAINER_FLAC,
+  TAG_CONTAINER_MP3,
+  TAG_CONTAINER_WAVE,
+};
+
+// One field: a Vorbis comment's name and value, or a TXXX frame's description and text.
+struct TagField {
+  std::string Key;
+  std::string Value;
+};
+
+// A smpl loop as stored: its first frame and its stated end, the loop's last frame.
+struct StoredSampleLoop {
+  int64_t Start;
+  int64_t StoredEnd;
+};
+
+struct TagFile {
+  TagContainer Container;
+  std::vector<TagField> Fields;
+  std::vector<StoredSampleLoop> SampleLoops;
+};
+
+// Reads the fields of the regular file at `path`: 0, or -1 when it cannot be opened.
+int ReadTagFile(const char* path, TagFile* file);
+// The bytes of the ID3v2 tag (with its footer) that `head`, a file's first bytes, begins
+// with: 0 when it begins with none.
+int64_t GetLeadingId3Bytes(const uint8_t* head, size_t count);
+// The container a file's first bytes name.
+TagContainer FindTagContainer(const uint8_t* head, size_t count);
+// The container of an open file of `fileBytes` bytes, looking behind a leading ID3v2 tag.
+TagContainer FindFileContainer(FILE* in, int64_t fileBytes);
+const char* NameTagContainer(TagContainer container);
