@@ -30,7 +30,9 @@ existing_paths() {
 # Every path of the package, and those of them that were there before it.
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed -E 's#^\./#/#; s#(.)/$#\1#' | grep -vx '/' | sort >"$work/paths"
 existing_paths <"$work/paths" >"$work/before"
-trap 'dpkg -r tamsurel >/dev/null 2>&1 || true; cleanup' EXIT
+# dpkg -r through apt-get, which waits while another install holds dpkg's lock.
+remove_package() { apt-get -o DPkg::Lock::Timeout=600 remove -y -qq tamsurel; }
+trap 'remove_package >/dev/null 2>&1 || true; cleanup' EXIT
 apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$deb" >"$work/apt.log" 2>&1 || {
   cat "$work/apt.log" >&2
   fail "apt-get install $deb failed"
@@ -67,9 +69,9 @@ if [[ $status -ne 124 ]] || grep -q '^Tamsurel: cannot' "$work/player.log"; then
   fail "the installed player did not start on the package's dependencies alone (status $status)"
 fi
 
-dpkg -r tamsurel >"$work/dpkg.log" 2>&1 || {
+remove_package >"$work/dpkg.log" 2>&1 || {
   cat "$work/dpkg.log" >&2
-  fail "dpkg -r tamsurel failed"
+  fail "removing tamsurel failed"
 }
 existing_paths <"$work/paths" >"$work/after"
 left=$(comm -13 "$work/before" "$work/after")
