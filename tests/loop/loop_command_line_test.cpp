@@ -39,8 +39,9 @@ struct FailureCase {
 
 TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
   const std::string usage =
-      "; usage: tamsurel-loop show|import|seam FILE, tamsurel-loop export FILE -o OUT [--for ENGINE] "
-      "[--force]\n";
+      "; usage: tamsurel-loop show|import FILE, tamsurel-loop seam FILE [--window MS], tamsurel-loop export "
+      "FILE -o OUT [--for ENGINE] [--force], tamsurel-loop find FILE... [--top N] [--min-length SECS] "
+      "[--max-length SECS] [--near TIMES] [--window MS] [--json] [--apply K]\n";
   const FailureCase cases[] = {
       {"", 2, "no subcommand"},
       {"play tagged.wav", 2, "unknown subcommand"},
@@ -113,7 +114,8 @@ TEST_F(LoopCommandTest, HelpListsWhatTheUsageLineNames) {
         << name << " is not in\n"
         << help;
   }
-  for (const char* name : {"show", "import", "seam", "export", "-o", "--force"})
+  for (const char* name : {"show", "import", "seam", "export", "find", "-o", "--force", "--window", "--top",
+                           "--min-length", "--max-length", "--near", "--json", "--apply"})
     EXPECT_EQ(named.count(name), 1u) << name << " not found in " << usage;
 }
 

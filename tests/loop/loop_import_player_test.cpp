@@ -54,21 +54,9 @@ TEST_P(ImportPlayerTest, PlayerWrapsWhereImportSays) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, std::string("from WAVE smpl loop 1\n") + c.Said);
 
-  ScheduleDroppedPath(2, "tagged.wav");
-  ScheduleTap(6);
-  ScheduleWindowClose(120);
-  ScenarioResult result = RunScenario();
-  EXPECT_EQ(result.ExitCode, 0);
-  std::vector<HeardRun> runs = GetSoundingRuns(result.Heard);
+  std::vector<HeardRun> runs = PlayDroppedFile("tagged.wav", 120);
   ASSERT_GE(runs.size(), 4u);
-  for (size_t i = 0; i < runs.size(); i++) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(runs[i].FirstSource, c.HeardStart);
-    // The first pass restarts once more from the start; the last run is cut by the end of the run.
-    if (i > 0 && i + 1 < runs.size()) {
-      EXPECT_EQ(runs[i].FirstSource + runs[i].Length, c.HeardEnd);
-    }
-  }
+  ExpectWrapsBetween(runs, c.HeardStart, c.HeardEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImportPlayerTest, ::testing::ValuesIn(kImportCases),

@@ -1,5 +1,7 @@
 // seam through the tool: on noise whose surroundings of one frame near the loop end repeat
-// those of the loop start, it finds that frame and prints the loop file that ends there.
+// those of the loop start, it finds that frame and prints the loop file that ends there; on
+// sines it rates the wrap against the file's own continuation, and on music a suggestion
+// stays put when seam is run again on it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "app/working_directory.h"
+#include "loop/find_fixture.h"
 #include "loop/loop_tool_fixture.h"
 #include "spectrum/store/sample_store.h"
 #include "support/wave_writer.h"
@@ -20,7 +23,7 @@ struct SeamCase {
   int64_t PlantedEnd;
   const char* LoopFile;     // its end a few milliseconds off the planted one
   const char* BestEndLine;  // what seam says of it
-  const char* Pasted;       // the loop file it prints
+  const char* Pasted;       // the loop file it prints, to the frame
 };
 
 // Names the case in test listings, in place of its bytes.
@@ -28,20 +31,20 @@ void PrintTo(const SeamCase& c, std::ostream* os) { *os << c.Name; }
 
 // At 48 kHz, frames 24000 (0.5 s) and 72000 (1.5 s) stand 48 frames to a millisecond apart.
 const SeamCase kSeamCases[] = {
-    {"planted_before", 72000, "0 0 500\n0 1 507\n", "best loop end within 20 ms: frame 72000 (-336 frames)",
-     "loop file:\n0 0 500\n0 1 500\n"},
-    {"planted_after", 72000, "0 0 500\n0 1 488\n", "best loop end within 20 ms: frame 72000 (+576 frames)",
-     "loop file:\n0 0 500\n0 1 500\n"},
+    {"planted_before", 72000, "0 0 500\n0 1 507\n", "best loop end within 50 ms: frame 72000 (-336 frames)",
+     "loop file:\n0 0 500\n0 1 500\nframes 24000 72000\n"},
+    {"planted_after", 72000, "0 0 500\n0 1 488\n", "best loop end within 50 ms: frame 72000 (+576 frames)",
+     "loop file:\n0 0 500\n0 1 500\nframes 24000 72000\n"},
     {"planted_between_milliseconds", 72020, "0 0 500\n0 1 490\n",
-     "best loop end within 20 ms: frame 72020 (+500 frames)",
-     "no millisecond lands on it; best of the ends they reach: "},
+     "best loop end within 50 ms: frame 72020 (+500 frames)",
+     "loop file:\n0 0 500\n0 1 501\nframes 24000 72020\n"},
 };
 
 class LoopSeamTest : public LoopDirectoryTest, public ::testing::WithParamInterface<SeamCase> {};
 
 TEST_P(LoopSeamTest, FindsThePlantedEnd) {
   const SeamCase& c = GetParam();
-  const int64_t start = 24000, copied = 1440;  // 30 ms either side, more than seam compares
+  const int64_t start = 24000, copied = 1440;  // 30 ms either side, more than seam compares (25 ms)
   std::vector<uint8_t> pcm = MakeNoisePcm16(2 * 48000, 11);
   memcpy(&pcm[size_t(c.PlantedEnd - copied) * 4], &pcm[size_t(start - copied) * 4], size_t(2 * copied * 4));
   ASSERT_TRUE(WriteFileBytes("noise.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 48000, 16, pcm)));
@@ -49,7 +52,7 @@ TEST_P(LoopSeamTest, FindsThePlantedEnd) {
   ToolRun run = RunLoopToolBinary("seam noise.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find(c.BestEndLine), std::string::npos) << run.Out;
-  EXPECT_NE(run.Out.find(", waveform match exact"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(", seam exact"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find(c.Pasted), std::string::npos) << run.Out;
 }
 
@@ -85,14 +88,15 @@ TEST_F(LoopSeamTest, WholePeriodsWrapCleanlyAndAFractionJumps) {
   ToolRun run = RunLoopToolBinary("seam sine.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("frame 72000 (+0 frames), the current end"), std::string::npos) << run.Out;
-  // At the zero crossing the wrap steps as steeply as the sine does, pi/2 times its mean step.
-  EXPECT_LT(ReadJumpRatio(run.Out), 1.7) << run.Out;
+  // The wrap takes the sine's own step: nothing beyond it, and a seam as clean as the sine.
+  EXPECT_EQ(ReadJumpRatio(run.Out), 0) << run.Out;
+  EXPECT_NE(run.Out.find("seam against the file's own continuation: exact\n"), std::string::npos) << run.Out;
   // Two milliseconds on, a fifth of a period: the wrap jumps most of the amplitude.
   WriteLoopSectionFile("0 1 0\n0 1 502\n");
   run = RunLoopToolBinary("seam sine.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_GT(ReadJumpRatio(run.Out), 50) << run.Out;
-  EXPECT_NE(run.Out.find("frame 72000 (-96 frames), waveform match exact"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("frame 72000 (-96 frames), seam exact"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("loop file:\n0 1 0\n0 1 500\n"), std::string::npos) << run.Out;
 }
 
@@ -103,37 +107,91 @@ double ReadGainAfter(const std::string& out, const std::string& said) {
 }
 
 TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheEnds) {
-  // 500.3 Hz: no end within reach lies a whole number of periods from the start. For a sine,
-  // the mean squared difference of two stretches d frames apart is A^2 (1 - cos(w d)).
+  // 500.3 Hz: no end lies a whole number of periods from the start. For a sine, the energy of
+  // the difference of two stretches d frames apart against theirs is 1 - cos(w d), in both bands.
   const double period = 48000 / 500.3, w = 2 * M_PI / period;
-  const int64_t start = 24000, end = 62400;  // 0.5 s and 1.3 s
+  const int64_t start = 24000, end = 62400, reach = 2400;  // 0.5 s, 1.3 s and 50 ms
   ASSERT_TRUE(WriteSineWave("sine.wav", period));
   WriteLoopSectionFile("0 0 500\n0 1 300\n");
   auto mismatch = [&](int64_t e) { return 1 - cos(w * double(e - start)); };
-  // The best frame, and the best of those whole milliseconds reach: 48 frames apart.
-  int64_t best = end, bestMs = 1300;
-  for (int64_t e = end - 960; e <= end + 960; e++)
-    if (mismatch(e) < mismatch(best)) best = e;
-  for (int64_t ms = 1280; ms <= 1320; ms++)
-    if (mismatch(ms * 48) < mismatch(bestMs * 48)) bestMs = ms;
-  ASSERT_NE(best % 48, 0);
-  ASSERT_NE(bestMs, 1300);
-  const int64_t bestMsEnd = bestMs * 48;
+  // The steps seam takes: to the best end within reach while it gains half a decibel.
+  int64_t best = end;
+  for (int step = 0; step < 64; step++) {
+    int64_t next = best;
+    for (int64_t d = 1; d <= reach; d++)
+      for (int64_t e : {best - d, best + d})
+        if (mismatch(e) < mismatch(next)) next = e;
+    if (!(mismatch(next) < mismatch(best) * 0.891)) break;
+    best = next;
+  }
   ToolRun run = RunLoopToolBinary("seam sine.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
   char said[160];
-  snprintf(said, sizeof said,
-           "best loop end within 20 ms: frame %lld (%+lld frames), waveform match better by ",
+  snprintf(said, sizeof said, "best loop end within 50 ms: frame %lld (%+lld frames), seam better by ",
            (long long)best, (long long)(best - end));
-  EXPECT_NEAR(ReadGainAfter(run.Out, said), 10 * log10(mismatch(end) / mismatch(best)), 0.3) << run.Out;
-  snprintf(said, sizeof said,
-           "no millisecond lands on it; best of the ends they reach: %lld ms, frame %lld (%+lld frames), "
-           "waveform match better by ",
-           (long long)bestMs, (long long)bestMsEnd, (long long)(bestMsEnd - end));
-  EXPECT_NEAR(ReadGainAfter(run.Out, said), 10 * log10(mismatch(end) / mismatch(bestMsEnd)), 0.3) << run.Out;
-  snprintf(said, sizeof said, "loop file:\n0 0 500\n0 %lld %lld\n", (long long)(bestMs / 1000),
-           (long long)(bestMs % 1000));
+  // The best end is a tenth of a frame off a whole period: its mismatch lies at the floor of
+  // 16-bit rounding, some 70 dB down.
+  ASSERT_GT(10 * log10(mismatch(end) / mismatch(best)), 60);
+  EXPECT_GT(ReadGainAfter(run.Out, said), 60) << run.Out;
+  // The frames pair gives that end, the six values the milliseconds around the loop.
+  snprintf(said, sizeof said, "loop file:\n0 0 500\n0 %lld %lld\nframes %lld %lld\n",
+           (long long)((best + 47) / 48 / 1000), (long long)((best + 47) / 48 % 1000), (long long)start,
+           (long long)best);
   EXPECT_NE(run.Out.find(said), std::string::npos) << run.Out;
+}
+
+// The loop file that seam prints, from its output.
+std::string ReadPrintedLoopFile(const std::string& out) {
+  size_t at = out.find("loop file:\n");
+  return at == std::string::npos ? "" : out.substr(at + 11);
+}
+
+// Four seconds of a held chord of three notes, slowly swelling, at 44.1 kHz.
+bool WritePad(const char* name) {
+  std::vector<uint8_t> pcm;
+  for (int64_t i = 0; i < 4 * 44100; i++) {
+    double t = double(i) / 44100, swell = 0.6 + 0.4 * sin(2 * M_PI * 0.7 * t);
+    double value = swell * (sin(2 * M_PI * 220.3 * t) + 0.8 * sin(2 * M_PI * 277.4 * t) +
+                            0.6 * sin(2 * M_PI * 330.1 * t));
+    int16_t sample = int16_t(lrint(8000 * value));
+    for (int channel = 0; channel < 2; channel++) {
+      pcm.push_back(uint8_t(sample));
+      pcm.push_back(uint8_t(uint16_t(sample) >> 8));
+    }
+  }
+  return WriteFileBytes(name, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, pcm));
+}
+
+TEST_F(LoopSeamTest, SuggestionStaysPutWhenRunAgain) {
+  // Chords, a melody and drums, a stretch of 9.7 s played twice (427777 frames), the loop
+  // starting at 0:05.000 (frame 220500) and ending a few milliseconds off the repetition; and a
+  // held chord, where many ends are nearly as good as the best.
+  ASSERT_TRUE(WriteSong("song.wav", {44100, 2, 145530, 427777, 44100}, 3));
+  ASSERT_TRUE(WritePad("pad.wav"));
+  struct {
+    const char* File;
+    const char* LoopFile;
+    const char* BestEnd;  // what the first run says of it, where known
+  } cases[] = {
+      {"song.wav", "0 5 0\n0 14 707\n", "best loop end within 50 ms: frame 648277 ("},
+      {"song.wav", "0 5 0\n0 14 690\n", "best loop end within 50 ms: frame 648277 ("},
+      {"song.wav", "0 5 0\n0 14 731\n", "best loop end within 50 ms: frame 648277 ("},
+      {"pad.wav", "0 0 500\n0 3 200\n", ""},
+      {"pad.wav", "0 0 731\n0 2 913\n", ""},
+      {"pad.wav", "0 1 0\n0 3 917\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + ": " + c.LoopFile);
+    WriteLoopSectionFile(c.LoopFile);
+    ToolRun first = RunLoopToolBinary(std::string("seam ") + c.File);
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    EXPECT_NE(first.Out.find(c.BestEnd), std::string::npos) << first.Out;
+    WriteLoopSectionFile(ReadPrintedLoopFile(first.Out));
+    ToolRun second = RunLoopToolBinary(std::string("seam ") + c.File);
+    ASSERT_EQ(second.Status, 0) << second.Err;
+    EXPECT_NE(second.Out.find("(+0 frames), the current end\n"), std::string::npos) << second.Out;
+    EXPECT_EQ(ReadPrintedLoopFile(second.Out), ReadPrintedLoopFile(first.Out)) << second.Out;
+  }
 }
 
 }  // namespace

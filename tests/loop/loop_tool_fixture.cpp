@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "media/script/script.h"
 #include "spectrum/store/sample_store.h"
 #include "support/ffmpeg_tool.h"
 #include "support/wave_writer.h"
@@ -126,4 +127,23 @@ bool HaveSameAudio(const std::string& a, const std::string& b) {
   ReleaseSampleStore(first);
   ReleaseSampleStore(second);
   return same;
+}
+
+std::vector<HeardRun> PlayDroppedFile(const char* path, int closePass) {
+  ScheduleDroppedPath(2, path);
+  ScheduleTap(6);
+  ScheduleWindowClose(closePass);
+  ScenarioResult result = RunScenario();
+  EXPECT_EQ(result.ExitCode, 0);
+  return GetSoundingRuns(result.Heard);
+}
+
+void ExpectWrapsBetween(const std::vector<HeardRun>& runs, int64_t start, int64_t end) {
+  for (size_t i = 0; i < runs.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(runs[i].FirstSource, start);
+    if (i > 0 && i + 1 < runs.size()) {
+      EXPECT_EQ(runs[i].FirstSource + runs[i].Length, end);
+    }
+  }
 }

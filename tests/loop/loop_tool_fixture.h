@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenario.h"
 #include "app/working_directory.h"
 #include "support/wave_writer.h"
 
@@ -49,3 +50,10 @@ std::vector<std::string> ListWorkingDirectory(void);
 
 // Whether the two files decode through the store to the same format and the same samples.
 bool HaveSameAudio(const std::string& a, const std::string& b);
+
+// Plays `path` in the player as a user does (dropped at pass 2, a tap at pass 6, the window
+// closed at `closePass`) and gives the runs heard, after checking that the player exits cleanly.
+std::vector<HeardRun> PlayDroppedFile(const char* path, int closePass);
+// Checks that every heard run starts at `start` and, but for the first (the first pass restarts
+// once more from the start) and the last (cut by the end of the run), ends at `end`.
+void ExpectWrapsBetween(const std::vector<HeardRun>& runs, int64_t start, int64_t end);

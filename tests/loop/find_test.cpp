@@ -1,0 +1,210 @@
+// find through the tool, as a user runs it: on songs with an intro, a stretch played twice and
+// an outro or none, in every container, the best candidate is exactly the stretch's period
+// (within two frames where the codec is lossy) and starts inside it; --near finds a second,
+// shorter repetition; and the hard cases get a clear answer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "loop/find_fixture.h"
+#include "loop/loop_tool_fixture.h"
+#include "spectrum/store/sample_store.h"
+#include "support/wave_writer.h"
+
+namespace {
+
+// The whole number after the first `key` in `text`, or -1.
+int64_t ReadJsonNumber(const std::string& text, const std::string& key) {
+  size_t at = text.find("\"" + key + "\":");
+  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size() + 3);
+}
+
+struct FormatCase {
+  const char* Name;
+  const char* File;
+  int64_t OutroFrames;
+  int64_t Tolerance;  // frames the period may be off by
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.Name; }
+
+const FormatCase kFormatCases[] = {
+    {"wave_with_outro", "song.wav", 92610, 0},  {"wave_ending_on_the_repeat", "song.wav", 0, 0},
+    {"flac_with_outro", "song.flac", 92610, 0}, {"flac_ending_on_the_repeat", "song.flac", 0, 0},
+    {"ogg_with_outro", "song.ogg", 92610, 2},   {"ogg_ending_on_the_repeat", "song.ogg", 0, 2},
+    {"mp3_with_outro", "song.mp3", 92610, 2},   {"mp3_ending_on_the_repeat", "song.mp3", 0, 2},
+};
+
+class FindFormatTest : public LoopDirectoryTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FindFormatTest, BestCandidateIsTheRepetitionsPeriod) {
+  const FormatCase& c = GetParam();
+  // 3.3 s of intro and a stretch of 9.7 s, no whole number of milliseconds or analysis frames.
+  const SongLayout layout = {44100, 2, 145530, 427777, c.OutroFrames};
+  ASSERT_TRUE(WriteSong(c.File, layout, 3));
+  ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.File);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  int64_t start = ReadJsonNumber(run.Out, "start_frame"), end = ReadJsonNumber(run.Out, "end_frame");
+  EXPECT_NEAR(double(end - start), double(layout.StretchFrames), double(c.Tolerance)) << run.Out;
+  EXPECT_GE(start, layout.IntroFrames) << run.Out;
+  EXPECT_LT(start, layout.IntroFrames + layout.StretchFrames) << run.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindFormatTest, ::testing::ValuesIn(kFormatCases),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.Name; });
+
+class FindTest : public LoopDirectoryTest {};
+
+// 16-bit stereo bytes of mono music, both channels alike.
+void AppendMusic(std::vector<uint8_t>* pcm, const std::vector<float>& music) {
+  for (float value : music)
+    for (int c = 0; c < 2; c++) {
+      int16_t sample = int16_t(std::lrint(value * 30000));
+      pcm->push_back(uint8_t(sample));
+      pcm->push_back(uint8_t(uint16_t(sample) >> 8));
+    }
+}
+
+TEST_F(FindTest, NearFindsASecondShorterRepetition) {
+  // 2 s, a stretch of 8 s twice, then one of 3.1 s twice and 1 s: too short for the whole
+  // file's search (20 % of it), but --near names where it lies.
+  const uint32_t rate = 44100;
+  const int64_t intro = 2 * rate, first = 8 * rate, second = 136711, tail = rate;
+  std::vector<uint8_t> pcm;
+  AppendMusic(&pcm, MakeMusic(intro, rate, 20));
+  std::vector<float> b = MakeMusic(first, rate, 21), c = MakeMusic(second, rate, 22);
+  AppendMusic(&pcm, b);
+  AppendMusic(&pcm, b);
+  AppendMusic(&pcm, c);
+  AppendMusic(&pcm, c);
+  AppendMusic(&pcm, MakeMusic(tail, rate, 23));
+  ASSERT_TRUE(WriteFileBytes("two.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, rate, 16, pcm)));
+  ToolRun whole = RunLoopToolBinary("find --json two.wav");
+  ASSERT_EQ(whole.Status, 0) << whole.Err;
+  EXPECT_EQ(ReadJsonNumber(whole.Out, "end_frame") - ReadJsonNumber(whole.Out, "start_frame"), first)
+      << whole.Out;
+  // The second stretch starts at 18 s: asked for near 0:19.000 to 0:22.100.
+  ToolRun near = RunLoopToolBinary("find --json --near 0:19.000-0:22.100 two.wav");
+  ASSERT_EQ(near.Status, 0) << near.Err;
+  int64_t start = ReadJsonNumber(near.Out, "start_frame");
+  EXPECT_EQ(ReadJsonNumber(near.Out, "end_frame") - start, second) << near.Out;
+  EXPECT_GE(start, intro + 2 * first) << near.Out;
+  EXPECT_LT(start, intro + 2 * first + second) << near.Out;
+  // Near the start alone, with lengths from 2 s to 5 s.
+  near = RunLoopToolBinary("find --json --near 0:19.500 --min-length 2 --max-length 5 two.wav");
+  ASSERT_EQ(near.Status, 0) << near.Err;
+  EXPECT_EQ(ReadJsonNumber(near.Out, "end_frame") - ReadJsonNumber(near.Out, "start_frame"), second)
+      << near.Out;
+}
+
+TEST_F(FindTest, TableAndJsonAgreeAndSeveralFilesComeInOrder) {
+  const SongLayout layout = {44100, 2, 100000, 300007, 50000};
+  ASSERT_TRUE(WriteSong("a.wav", layout, 5));
+  ASSERT_TRUE(WriteSong("b.wav", {22050, 1, 40000, 150001, 0}, 6));
+  ToolRun table = RunLoopToolBinary("find --top 3 a.wav");
+  ASSERT_EQ(table.Status, 0) << table.Err;
+  ToolRun json = RunLoopToolBinary("find --json --top 3 a.wav");
+  ASSERT_EQ(json.Status, 0) << json.Err;
+  int64_t start = ReadJsonNumber(json.Out, "start_frame"), end = ReadJsonNumber(json.Out, "end_frame");
+  EXPECT_EQ(json.Out[0], '[') << json.Out;
+  EXPECT_NE(table.Out.find("   1  " + std::to_string(start) + " ("), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find(std::to_string(end) + " ("), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("exact      0.0 times"), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find(" / frames " + std::to_string(start) + " " + std::to_string(end) + "\n"),
+            std::string::npos)
+      << table.Out;
+  ToolRun both = RunLoopToolBinary("find --json b.wav a.wav");
+  ASSERT_EQ(both.Status, 0) << both.Err;
+  size_t b = both.Out.find("{\"file\":\"b.wav\",\"candidates\":[{"), a = both.Out.find("{\"file\":\"a.wav\"");
+  ASSERT_NE(b, std::string::npos) << both.Out;
+  ASSERT_NE(a, std::string::npos) << both.Out;
+  EXPECT_LT(b, a);
+  EXPECT_EQ(
+      ReadJsonNumber(both.Out.substr(b), "end_frame") - ReadJsonNumber(both.Out.substr(b), "start_frame"),
+      150001);
+  EXPECT_EQ(ReadJsonNumber(both.Out.substr(a), "start_frame"), start);
+}
+
+struct HardCase {
+  const char* Name;
+  int Seconds;
+  uint32_t SampleRate;
+  int Channels;
+  const char* Sound;  // silence, noise, music, repeat (music whose second half repeats its first), damaged
+  const char* Options;
+  int Status;
+  const char* Said;  // on stderr for a failure; the period in frames on success
+};
+
+void PrintTo(const HardCase& c, std::ostream* os) { *os << c.Name; }
+
+const HardCase kHardCases[] = {
+    {"silence", 20, 44100, 2, "silence", "", 1, "silent"},
+    {"noise", 20, 44100, 2, "noise", "", 1, "no stretch repeats closely enough to loop"},
+    {"no_repetition", 30, 44100, 2, "music", "", 1, "no stretch repeats closely enough to loop"},
+    {"shorter_than_two_loop_lengths", 9, 44100, 2, "repeat", "--min-length 5", 1,
+     "no stretch repeats closely enough to loop"},
+    {"shorter_than_the_shortest_loop", 3, 44100, 2, "music", "", 1, "too short for a loop of 2.0 s or more"},
+    {"mono_8_kHz", 20, 8000, 1, "repeat", "", 0, "64000"},
+    {"sixty_minutes", 3600, 8000, 1, "repeat", "", 0, "14384000"},
+    {"damaged", 1, 44100, 2, "damaged", "", 1, "sound.wav: cannot be read as a sound file"},
+};
+
+class FindHardCaseTest : public LoopDirectoryTest, public ::testing::WithParamInterface<HardCase> {};
+
+TEST_P(FindHardCaseTest, ClearAnswer) {
+  const HardCase& c = GetParam();
+  int64_t frames = int64_t(c.Seconds) * c.SampleRate;
+  std::string sound = c.Sound;
+  std::vector<uint8_t> pcm;
+  if (sound == "damaged") {
+    pcm = MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, c.SampleRate, 16, MakeNoisePcm16(frames, 3));
+    pcm.resize(30);
+  } else if (sound == "noise") {
+    pcm = MakeNoisePcm16(frames, 3);
+  } else if (sound == "silence") {
+    pcm.assign(size_t(frames * c.Channels * 2), 0);
+  } else {
+    // A 4 s intro, then the rest: unrelated music, or one stretch played twice.
+    int64_t intro = 4 * int64_t(c.SampleRate), rest = frames - intro;
+    SongLayout layout = {c.SampleRate, c.Channels, intro, rest / 2, rest % 2};
+    if (sound == "music") layout = {c.SampleRate, c.Channels, frames, 0, 0};
+    pcm = MakeSongPcm16(layout, 9);
+  }
+  std::vector<uint8_t> bytes =
+      sound == "damaged" ? pcm
+                         : MakeWaveBytes(WAVE_FORMAT_TAG_PCM, uint16_t(c.Channels), c.SampleRate, 16, pcm);
+  ASSERT_TRUE(WriteFileBytes("sound.wav", bytes));
+  ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.Options + " sound.wav");
+  EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
+  if (c.Status == 0) {
+    EXPECT_EQ(ReadJsonNumber(run.Out, "end_frame") - ReadJsonNumber(run.Out, "start_frame"),
+              std::atoll(c.Said))
+        << run.Out;
+  } else {
+    // One line, and it says why.
+    EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindHardCaseTest, ::testing::ValuesIn(kHardCases),
+                         [](const ::testing::TestParamInfo<HardCase>& info) { return info.param.Name; });
+
+TEST_F(FindTest, UsageErrors) {
+  for (const char* arguments :
+       {"find", "find --top 0 a.wav", "find --apply 1 a.wav b.wav", "find --near 1:2x a.wav",
+        "find --near 0:05-0:01 a.wav", "find --min-length 9 --max-length 3 a.wav", "find --window 0 a.wav",
+        "find --bogus a.wav"}) {
+    SCOPED_TRACE(arguments);
+    ToolRun run = RunLoopToolBinary(arguments);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("usage: tamsurel-loop find FILE..."), std::string::npos) << run.Err;
+  }
+}
+
+}  // namespace

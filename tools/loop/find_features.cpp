@@ -1,0 +1,236 @@
+// The finder's features, frame by frame from the store (no copy of the sound is kept): the
+// energy of each pitch class and each octave band, the loudness, and aubio's spectral flux for
+// how sharply sound sets in; each dimension then scaled to zero mean and its weight's variance
+// over the frames that hold sound.
+#include <aubio/aubio.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "tools/loop/internal/loop_finder.h"
+#include "tools/loop/internal/store_frames.h"
+
+namespace {
+
+enum {
+  PITCH_CLASSES = 12,
+  OCTAVE_BANDS = 8,
+  LOUDNESS = PITCH_CLASSES + OCTAVE_BANDS,
+  ONSET = LOUDNESS + 1,
+  CHUNK_FRAMES = 512,
+};
+
+// How much each kind of feature counts in the distance of two frames.
+constexpr float kPitchWeight = 1.0f, kBandWeight = 0.6f, kLoudnessWeight = 2.0f, kOnsetWeight = 1.5f;
+// Below these a frame is silence: far under full scale, or far under the file's loudest frame.
+constexpr double kClip = 4;  // standard deviations
+constexpr double kSilentPower = 1e-8, kSilentBelowLoudest = 1e-6;
+
+// What a transform needs on one thread.
+struct FrameAnalyser {
+  int Size;
+  float* Input;
+  fftwf_complex* Spectrum;
+  fftwf_plan Plan;
+  cvec_t* Grain;
+  fvec_t* Flux;
+  aubio_specdesc_t* Onsets;
+  std::vector<float> Window;
+  std::vector<int8_t> PitchOf;  // per bin: its pitch class, or -1
+  std::vector<int8_t> BandOf;   // per bin: its octave band, or -1
+};
+
+void OpenFrameAnalyser(int size, uint32_t sampleRate, FrameAnalyser* analyser) {
+  analyser->Size = size;
+  analyser->Input = fftwf_alloc_real(size_t(size));
+  analyser->Spectrum = fftwf_alloc_complex(size_t(size) / 2 + 1);
+  {
+    std::lock_guard<std::mutex> hold(GetPlanLock());
+    analyser->Plan = fftwf_plan_dft_r2c_1d(size, analyser->Input, analyser->Spectrum, FFTW_ESTIMATE);
+  }
+  analyser->Grain = new_cvec(uint_t(size));
+  analyser->Flux = new_fvec(1);
+  analyser->Onsets = new_aubio_specdesc("specflux", uint_t(size));
+  analyser->Window.resize(size_t(size));
+  for (int i = 0; i < size; i++)
+    analyser->Window[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / size));
+  analyser->PitchOf.assign(size_t(size) / 2 + 1, -1);
+  analyser->BandOf.assign(size_t(size) / 2 + 1, -1);
+  for (int k = 1; k <= size / 2; k++) {
+    double hertz = double(k) * sampleRate / size;
+    if (hertz >= 55 && hertz <= 5000) {
+      long pitch = lround(12 * std::log2(hertz / 440) + 69);
+      analyser->PitchOf[size_t(k)] = int8_t(((pitch % 12) + 12) % 12);
+    }
+    int band = int(std::floor(std::log2(hertz / 62.5)));
+    if (band >= 0 && band < OCTAVE_BANDS) analyser->BandOf[size_t(k)] = int8_t(band);
+  }
+}
+
+void CloseFrameAnalyser(FrameAnalyser* analyser) {
+  del_aubio_specdesc(analyser->Onsets);
+  del_fvec(analyser->Flux);
+  del_cvec(analyser->Grain);
+  {
+    std::lock_guard<std::mutex> hold(GetPlanLock());
+    fftwf_destroy_plan(analyser->Plan);
+  }
+  fftwf_free(analyser->Spectrum);
+  fftwf_free(analyser->Input);
+}
+
+// The raw features of the frame centred on store frame `centre`, and its mean power.
+double AnalyseFrame(const SampleStore* store, int64_t centre, FrameAnalyser* analyser, float* values,
+                    float* onset) {
+  int size = analyser->Size;
+  ReadStoreMono(store, centre - size / 2, size, analyser->Input);
+  for (int i = 0; i < size; i++) analyser->Input[i] *= analyser->Window[size_t(i)];
+  fftwf_execute_dft_r2c(analyser->Plan, analyser->Input, analyser->Spectrum);
+  double pitch[PITCH_CLASSES] = {}, band[OCTAVE_BANDS] = {}, total = 0;
+  for (int k = 0; k <= size / 2; k++) {
+    double re = analyser->Spectrum[k][0], im = analyser->Spectrum[k][1], power = re * re + im * im;
+    analyser->Grain->norm[k] = float(std::sqrt(power));
+    if (k == 0) continue;
+    total += power;
+    if (analyser->PitchOf[size_t(k)] >= 0) pitch[analyser->PitchOf[size_t(k)]] += power;
+    if (analyser->BandOf[size_t(k)] >= 0) band[analyser->BandOf[size_t(k)]] += power;
+  }
+  aubio_specdesc_do(analyser->Onsets, analyser->Grain, analyser->Flux);
+  // Parseval with the window's energy: the mean square of the sound, a full-scale sine 0.5.
+  double windowEnergy = 3.0 * size / 8.0;
+  double scale = 2.0 / (double(size) * windowEnergy);
+  double power = total * scale;
+  double pitchTotal = 0;
+  for (double p : pitch) pitchTotal += p;
+  for (int p = 0; p < PITCH_CLASSES; p++)
+    values[p] = pitchTotal > 0 ? float(std::sqrt(pitch[p] / pitchTotal)) : 0;
+  for (int b = 0; b < OCTAVE_BANDS; b++)
+    values[PITCH_CLASSES + b] = float(std::log10(band[b] * scale + 1e-10));
+  values[LOUDNESS] = float(std::log10(power + 1e-10));
+  values[ONSET] = float(std::log10(double(analyser->Flux->data[0]) / size + 1e-6));
+  *onset = analyser->Flux->data[0];
+  return power;
+}
+
+float GetWeight(int dimension) {
+  if (dimension < PITCH_CLASSES) return kPitchWeight;
+  if (dimension < LOUDNESS) return kBandWeight;
+  return dimension == LOUDNESS ? kLoudnessWeight : kOnsetWeight;
+}
+
+// Clipped, so that a rare extreme frame counts as merely very different; silence at the mean.
+void StandardiseValue(const FindFeatures* features, int d, bool sound, float* value) {
+  double limit = kClip * std::sqrt(GetWeight(d));
+  *value =
+      sound ? float(std::clamp((*value - features->Mean[d]) * features->Factor[d], -limit, limit)) : 0.0f;
+}
+
+// The median distance of frames with sound a few seconds or more apart, over pairs picked the
+// same way every run: what a frame's distance to an unrelated one comes to in this sound.
+double MeasureTypicalDistance(const FindFeatures* features) {
+  enum { PAIRS = 20000 };
+  std::vector<int64_t> sounding;
+  for (int64_t t = 0; t < features->Count; t++)
+    if (features->Sound[size_t(t)]) sounding.push_back(t);
+  int64_t apart = features->Count / 8;
+  if (sounding.size() < 2 || apart < 1) return 0;
+  uint64_t state = 0x9e3779b97f4a7c15u;
+  std::vector<double> distances;
+  for (int i = 0; i < PAIRS * 4 && distances.size() < PAIRS; i++) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    int64_t a = sounding[size_t((state >> 33) % sounding.size())];
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    int64_t b = sounding[size_t((state >> 33) % sounding.size())];
+    if (std::llabs(a - b) < apart) continue;
+    const float* x = &features->Values[size_t(a * FIND_DIMENSIONS)];
+    const float* y = &features->Values[size_t(b * FIND_DIMENSIONS)];
+    double d = 0;
+    for (int k = 0; k < FIND_DIMENSIONS; k++) d += double(x[k] - y[k]) * (x[k] - y[k]);
+    distances.push_back(d);
+  }
+  if (distances.empty()) return 0;
+  // The median: a few frames far from all others (a hit, a break) do not raise it.
+  std::nth_element(distances.begin(), distances.begin() + ptrdiff_t(distances.size() / 2), distances.end());
+  return distances[distances.size() / 2];
+}
+
+// Scales each dimension to zero mean and its weight's variance over the frames with sound;
+// silent frames stand at the mean.
+void StandardiseFeatures(FindFeatures* features) {
+  for (int d = 0; d < FIND_DIMENSIONS; d++) {
+    double sum = 0, squares = 0;
+    int64_t count = 0;
+    for (int64_t t = 0; t < features->Count; t++) {
+      if (!features->Sound[size_t(t)]) continue;
+      double v = features->Values[size_t(t * FIND_DIMENSIONS + d)];
+      sum += v;
+      squares += v * v;
+      count++;
+    }
+    double mean = count > 0 ? sum / double(count) : 0;
+    double variance = count > 0 ? std::max(0.0, squares / double(count) - mean * mean) : 0;
+    // A dimension that does not vary tells no frame from another.
+    bool varies = variance > 1e-10;
+    float factor = varies ? float(std::sqrt(GetWeight(d) / variance)) : 0;
+    features->Mean[d] = mean;
+    features->Factor[d] = factor;
+    for (int64_t t = 0; t < features->Count; t++)
+      StandardiseValue(features, d, features->Sound[size_t(t)],
+                       &features->Values[size_t(t * FIND_DIMENSIONS + d)]);
+  }
+  features->TypicalDistance = MeasureTypicalDistance(features);
+}
+
+}  // namespace
+
+void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features) {
+  // About 20 ms a frame, a power of two so that the transform (four frames long) stays quick.
+  int hop = 64;
+  while (hop * 2 <= int(store->SampleRate / 40)) hop *= 2;
+  features->Hop = hop;
+  features->Count = store->FrameCount / hop;
+  features->Values.assign(size_t(features->Count * FIND_DIMENSIONS), 0.0f);
+  features->Onset.assign(size_t(features->Count), 0.0f);
+  features->Sound.assign(size_t(features->Count), 0);
+  std::vector<double> power(size_t(features->Count));
+  int64_t chunks = (features->Count + CHUNK_FRAMES - 1) / CHUNK_FRAMES;
+  RunFindJobs(
+      chunks, threads,
+      [&](int64_t chunk) {
+        FrameAnalyser analyser;
+        OpenFrameAnalyser(4 * hop, store->SampleRate, &analyser);
+        int64_t first = chunk * CHUNK_FRAMES, last = std::min(features->Count, first + CHUNK_FRAMES);
+        float scratch[FIND_DIMENSIONS], onset;
+        // The flux compares each frame with the one before: that one primes it.
+        if (first > 0) AnalyseFrame(store, (first - 1) * hop, &analyser, scratch, &onset);
+        for (int64_t t = first; t < last; t++)
+          power[size_t(t)] =
+              AnalyseFrame(store, t * hop, &analyser, &features->Values[size_t(t * FIND_DIMENSIONS)],
+                           &features->Onset[size_t(t)]);
+        CloseFrameAnalyser(&analyser);
+      },
+      nullptr);
+  double loudest = 0;
+  for (double p : power) loudest = std::max(loudest, p);
+  features->SilentPower = std::max(kSilentPower, loudest * kSilentBelowLoudest);
+  for (int64_t t = 0; t < features->Count; t++)
+    features->Sound[size_t(t)] = power[size_t(t)] > features->SilentPower;
+  StandardiseFeatures(features);
+}
+
+void ComputeFeatureRun(const SampleStore* store, const FindFeatures* features, int64_t first, int64_t count,
+                       float* values, uint8_t* sound) {
+  FrameAnalyser analyser;
+  OpenFrameAnalyser(4 * features->Hop, store->SampleRate, &analyser);
+  float scratch[FIND_DIMENSIONS], onset;
+  AnalyseFrame(store, first - features->Hop, &analyser, scratch, &onset);
+  for (int64_t i = 0; i < count; i++) {
+    float* v = values + i * FIND_DIMENSIONS;
+    double power = AnalyseFrame(store, first + i * features->Hop, &analyser, v, &onset);
+    sound[i] = power > features->SilentPower;
+    for (int d = 0; d < FIND_DIMENSIONS; d++) StandardiseValue(features, d, sound[i], &v[d]);
+  }
+  CloseFrameAnalyser(&analyser);
+}

@@ -1,0 +1,42 @@
+// How good a loop's wrap is, judged against the file's own continuation: the wrap from `end`
+// back to `start` is perfect when the frames from `start` on are those from `end` on, and the
+// frames before `start` those before `end`. Compared over a window long enough for the lowest
+// notes, and in a high band (the step from frame to frame) over a few milliseconds, where a
+// click lives. `seam` and `find` judge and refine every loop by this measure.
+#pragma once
+
+#include <cstdint>
+
+#include "spectrum/store/sample_store.h"
+
+enum {
+  SEAM_FULL_BAND_MS = 25,  // each side of the wrap: a whole period down to 40 Hz, and more
+  SEAM_HIGH_BAND_MS = 3,
+  SEAM_DEFAULT_WINDOW_MS = 50,  // how far either side of an end a better one is looked for
+};
+
+// The energy of the difference between the two neighbourhoods against the energy of both:
+// 0 for a wrap the file's own continuation cannot tell from, about 1 for unrelated sound.
+struct SeamMismatch {
+  double FullBand;
+  double HighBand;
+};
+
+// The step the wrap puts in beyond the file's own step there (the difference of the frame
+// played after the wrap and the frame the file goes on with), and the mean step around both ends.
+struct SeamJump {
+  double Jump;
+  double TypicalStep;
+};
+
+// FullBand + HighBand: what a refinement minimises.
+double GetSeamMismatchTotal(const SeamMismatch* mismatch);
+// The mismatch of the wrap from `end` to `start`, 0 <= start < end <= frames: 0, or -1 when the
+// loop does not lie inside the store.
+int MeasureSeamMismatch(const SampleStore* store, int64_t start, int64_t end, SeamMismatch* mismatch);
+void MeasureSeamJump(const SampleStore* store, int64_t start, int64_t end, SeamJump* jump);
+// The end, after `start`, that no end within `reach` frames of it betters by half a decibel,
+// reached from `end` by steps to the best end within reach: a refinement of its own result
+// stays where it is. Of equal ends the nearer wins.
+int64_t RefineLoopEnd(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
+                      SeamMismatch* mismatch);
