@@ -63,6 +63,7 @@ int RunTamsurel(int argc, const char* const* argv) {
   QueueCommandLineFiles(argc, argv);
   if (PumpMessages() == 0) RunMainLoop();
   ReleaseCurrentFile();
+  WaitForSampleBlockFrees();
   EndMediaKit();
   ReleaseSpectrumBandBuffer();
   return 0;

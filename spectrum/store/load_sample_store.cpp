@@ -103,6 +103,8 @@ SampleStoreHandle LoadFromPath(const char* path, SampleStoreLoadWatch* watch) {
 SampleStoreHandle LoadSampleStore(const char* path) { return LoadSampleStoreWatched(path, nullptr); }
 
 SampleStoreHandle LoadSampleStoreWatched(const char* path, SampleStoreLoadWatch* watch) {
+  // The memory a store let go of just before is counted as free only once it is.
+  WaitForSampleBlockFrees();
   NotedFailure = STORE_LOAD_OK;
   NotedFailureText[0] = '\0';
   SampleStoreHandle handle = LoadFromPath(path, watch);

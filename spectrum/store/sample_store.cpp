@@ -2,6 +2,7 @@
 #include "spectrum/store/sample_store.h"
 #include "base/byte_order.h"
 #include "spectrum/store/internal/add_sample_store.h"
+#include "spectrum/store/internal/block_release.h"
 #include "spectrum/store/internal/load_failure.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 struct SampleBlock {
   std::atomic<int32_t> Holders;
   uint8_t* Bytes;
+  int64_t ByteCount;
 };
 
 namespace {
@@ -55,7 +57,7 @@ SampleBlock* HoldSampleBlock(const SampleStore* store) {
 void ReleaseSampleBlock(void* block) {
   SampleBlock* held = static_cast<SampleBlock*>(block);
   if (held->Holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  free(held->Bytes);
+  FreeSampleBytes(held->Bytes, held->ByteCount);
   delete held;
 }
 
@@ -78,7 +80,7 @@ SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t
   SampleStore* store = nullptr;
   SampleBlock* block = nullptr;
   bool fits = slot < STORE_SLOT_COUNT && blockSize > 0 && blockSize <= 0xFFFF && byteCount >= 0;
-  if (!fits || (block = new (std::nothrow) SampleBlock{{1}, data}) == nullptr ||
+  if (!fits || (block = new (std::nothrow) SampleBlock{{1}, data, byteCount}) == nullptr ||
       (store = static_cast<SampleStore*>(calloc(1, sizeof(SampleStore)))) == nullptr) {
     delete block;
     free(data);

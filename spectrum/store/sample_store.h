@@ -74,5 +74,9 @@ void GetSampleStoreFormatBlock(const SampleStore* store, uint8_t* formatBlock);
 // Takes one more hold on the store's sample block for a sharer, which lets go of it with
 // ReleaseSampleBlock; the block's bytes are the store's Samples and never change.
 SampleBlock* HoldSampleBlock(const SampleStore* store);
-// Lets go of one hold (any thread); the last one frees the block. Shaped as a release callback.
+// Lets go of one hold (any thread); the last one frees the block, a large one on a thread of
+// its own. Shaped as a release callback.
 void ReleaseSampleBlock(void* block);
+// Waits until every block let go of is freed. Each load waits so before it reads how much
+// memory there is, and the program before it ends.
+void WaitForSampleBlockFrees(void);

@@ -21,4 +21,13 @@ int CountUsableCores(void) {
 
 }  // namespace
 
-StoreTuning gStoreTuning = {int64_t(4) << 30, CountUsableCores(), ReadLoadMemoryBound, nullptr, 0, 0, 0, 0};
+StoreTuning gStoreTuning = {int64_t(4) << 30,
+                            CountUsableCores(),
+                            ReadLoadMemoryBound,
+                            nullptr,
+                            int64_t(32) << 20,
+                            nullptr,
+                            0,
+                            0,
+                            0,
+                            0};

@@ -19,6 +19,11 @@ struct StoreTuning {
   int64_t (*MemoryBound)(void);
   // Called after every piece any decoder decodes, on the thread that decoded it; null for none.
   void (*ChunkHook)(void);
+  // A sample block of this many bytes or more is freed on a thread of its own.
+  int64_t BackgroundFreeBytes;
+  // Called with the byte count just before a block is freed, on the thread that frees it; null
+  // for none.
+  void (*FreeHook)(int64_t byteCount);
   // Segment lengths, shrunk so that small fixtures are split; 0 keeps the built-in ones. The
   // last third of a segment's lead-in is what must agree with its predecessor.
   int64_t SegmentMinFrames;

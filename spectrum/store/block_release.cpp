@@ -1,0 +1,78 @@
+// Freeing the bytes of a sample block: a large block on a thread of its own, since unmapping
+// gigabytes keeps the kernel busy long enough (about 0.1 ms per MiB) to stall the window
+// that let go of it.
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "spectrum/store/internal/block_release.h"
+#include "spectrum/store/internal/store_tuning.h"
+
+namespace {
+
+// Freeing needs little stack, and a small one keeps the thread within a tight address-space limit.
+constexpr size_t kFreeThreadStackBytes = size_t(64) << 10;
+
+struct PendingFree {
+  uint8_t* Bytes;
+  int64_t ByteCount;
+};
+
+std::mutex gPendingLock;
+std::condition_variable gPendingDone;
+int gPendingFrees = 0;
+
+void FreeBytes(uint8_t* bytes, int64_t byteCount) {
+  if (gStoreTuning.FreeHook != nullptr) gStoreTuning.FreeHook(byteCount);
+  free(bytes);
+}
+
+void CountPendingFrees(int change) {
+  std::lock_guard<std::mutex> hold(gPendingLock);
+  gPendingFrees += change;
+  if (gPendingFrees == 0) gPendingDone.notify_all();
+}
+
+void* RunPendingFree(void* opaque) {
+  PendingFree* pending = static_cast<PendingFree*>(opaque);
+  FreeBytes(pending->Bytes, pending->ByteCount);
+  free(pending);
+  CountPendingFrees(-1);
+  return nullptr;
+}
+
+// Starts a detached thread that frees `pending`: true, or false when none could be started.
+bool StartPendingFree(PendingFree* pending) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_t thread;
+  bool started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                 pthread_attr_setstacksize(&attributes, kFreeThreadStackBytes) == 0 &&
+                 pthread_create(&thread, &attributes, RunPendingFree, pending) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
+}
+
+}  // namespace
+
+void FreeSampleBytes(uint8_t* bytes, int64_t byteCount) {
+  PendingFree* pending = nullptr;
+  if (byteCount >= gStoreTuning.BackgroundFreeBytes)
+    pending = static_cast<PendingFree*>(malloc(sizeof(PendingFree)));
+  if (pending != nullptr) {
+    *pending = {bytes, byteCount};
+    CountPendingFrees(1);
+    if (StartPendingFree(pending)) return;
+    // Without a thread the block is freed here, as a small one is.
+    CountPendingFrees(-1);
+    free(pending);
+  }
+  FreeBytes(bytes, byteCount);
+}
+
+void WaitForSampleBlockFrees(void) {
+  std::unique_lock<std::mutex> hold(gPendingLock);
+  gPendingDone.wait(hold, [] { return gPendingFrees == 0; });
+}
