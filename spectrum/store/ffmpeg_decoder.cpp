@@ -354,6 +354,8 @@ SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
     NoteStoreLoadFailureText(STORE_LOAD_NO_DECODER, text.c_str());
     return STORE_DECODER_DECLINED;
   }
+  // Opening the libraries maps a good part of the address space a limit leaves.
+  BeginLoadBudget();
   FfmpegStream stream = {};
   stream.Source = source;
   FfmpegDecode* first = OpenFfmpegDecode(&stream);

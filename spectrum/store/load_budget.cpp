@@ -1,8 +1,8 @@
-// How much one load may hold: the memory the process can still take, read once as the load
-// starts, shared among the copies of the decoded samples that the load ends up keeping.
-#include <sys/resource.h>
+// How much one load may hold and on how many threads it decodes: the memory the process can
+// still take, read once as the load starts, less what the load needs beside its samples.
+#include <pthread.h>
 
-#include <cinttypes>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,37 +12,33 @@
 
 namespace {
 
-// Left to the rest of the program and the desktop, so a load that fits does not push the
-// machine into swapping.
-constexpr int64_t kMemoryHeadroom = int64_t(256) << 20;
+// What a load holds beside its samples on any thread count: a decoder instance with its
+// buffers, FFmpeg's probing of the file, and the load thread's malloc arena growing.
+constexpr int64_t kLoadAddressSpace = int64_t(64) << 20;
+constexpr int64_t kLoadResident = int64_t(16) << 20;
+// What each further decoding thread takes beside its stack: the malloc arena it is given (64
+// MiB of address space reserved, little of it touched) and a decoder instance with its
+// lead-in buffers. Measured on 60-minute files: 66 to 72 MiB of address space and 0.3 to 2.6
+// MiB resident per thread, whatever the format.
+constexpr int64_t kThreadAddressSpace = int64_t(72) << 20;
+constexpr int64_t kThreadResident = int64_t(4) << 20;
 
+LoadMemoryBound gLoadBound = {};
 int64_t gLoadByteBudget = 0;
-char gLoadRefusal[128];  // empty until the current load is refused
+char gLoadRefusal[160];  // empty until the current load is refused
 
-// The value of the first line of `path` that starts with `key`, in kB, or -1.
-int64_t ReadKilobytesField(const char* path, const char* key) {
-  FILE* file = fopen(path, "re");
-  if (file == nullptr) return -1;
-  char line[256];
-  int64_t value = -1;
-  size_t keyLength = strlen(key);
-  while (value < 0 && fgets(line, sizeof line, file) != nullptr)
-    if (strncmp(line, key, keyLength) == 0 && sscanf(line + keyLength, "%" SCNd64, &value) != 1) value = -1;
-  fclose(file);
-  return value;
+int64_t Less(int64_t room, int64_t cost) { return room > cost ? room - cost : 0; }
+
+// A further thread's address space: its stack, as the threads are made with the default one.
+int64_t ThreadAddressSpace(void) {
+  size_t stack = size_t(8) << 20;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+  }
+  return int64_t(stack) + kThreadAddressSpace;
 }
-
-// What a resource limit leaves beyond `usedKilobytes`, or INT64_MAX when it is not set.
-int64_t LeftUnderLimit(int resource, int64_t usedKilobytes) {
-  struct rlimit limit;
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-      limit.rlim_cur > uint64_t(INT64_MAX))
-    return INT64_MAX;
-  int64_t used = usedKilobytes > 0 ? usedKilobytes * 1024 : 0;
-  return int64_t(limit.rlim_cur) > used ? int64_t(limit.rlim_cur) - used : 0;
-}
-
-int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 
 // "512.0 MiB" below a gibibyte, else "7.1 GiB".
 void FormatBytes(int64_t bytes, char* text, size_t size) {
@@ -50,23 +46,35 @@ void FormatBytes(int64_t bytes, char* text, size_t size) {
   else snprintf(text, size, "%.1f GiB", double(bytes) / double(int64_t(1) << 30));
 }
 
-}  // namespace
-
-int64_t ReadLoadMemoryBound(void) {
-  int64_t bound = INT64_MAX;
-  int64_t available = ReadKilobytesField("/proc/meminfo", "MemAvailable:");
-  if (available >= 0) bound = available * 1024 > kMemoryHeadroom ? available * 1024 - kMemoryHeadroom : 0;
-  bound = Smaller(bound, LeftUnderLimit(RLIMIT_AS, ReadKilobytesField("/proc/self/status", "VmSize:")));
-  return Smaller(bound, LeftUnderLimit(RLIMIT_DATA, ReadKilobytesField("/proc/self/status", "VmData:")));
+// Keeps the first reason of a load's failure for want of memory, its two figures worded by `format`.
+void NoteMemoryFigures(const char* format, int64_t needed, int64_t had) {
+  NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
+  if (gLoadRefusal[0] != '\0') return;
+  char neededText[32], hadText[32];
+  FormatBytes(needed, neededText, sizeof neededText);
+  FormatBytes(had, hadText, sizeof hadText);
+  snprintf(gLoadRefusal, sizeof gLoadRefusal, format, neededText, hadText);
 }
 
+}  // namespace
+
 void BeginLoadBudget(void) {
-  int64_t bound = gStoreTuning.MemoryBound();
-  gLoadByteBudget = Smaller(gStoreTuning.ByteLimit, bound > 0 ? bound : 0);
+  gLoadBound = gStoreTuning.MemoryBound();
+  int64_t room =
+      std::min(Less(gLoadBound.AddressSpace, kLoadAddressSpace), Less(gLoadBound.Resident, kLoadResident));
+  gLoadByteBudget = std::min(gStoreTuning.ByteLimit, room);
   gLoadRefusal[0] = '\0';
 }
 
 int64_t GetLoadByteBudget(void) { return gLoadByteBudget; }
+
+int CountLoadThreads(int64_t sampleBytes) {
+  int most = std::clamp(gStoreTuning.DecoderThreads, 1, int(STORE_MAX_THREADS));
+  int64_t byAddress =
+      Less(Less(gLoadBound.AddressSpace, kLoadAddressSpace), sampleBytes) / ThreadAddressSpace();
+  int64_t byResident = Less(Less(gLoadBound.Resident, kLoadResident), sampleBytes) / kThreadResident;
+  return int(std::min<int64_t>(most, 1 + std::min(byAddress, byResident)));
+}
 
 int CheckPromisedFrames(int64_t frames, int64_t blockBytes) {
   if (frames <= 0 || blockBytes <= 0 || frames <= gLoadByteBudget / blockBytes) return 0;
@@ -75,13 +83,22 @@ int CheckPromisedFrames(int64_t frames, int64_t blockBytes) {
 }
 
 void ReportLoadOverBudget(int64_t pcmBytes, int growing) {
-  NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
-  if (gLoadRefusal[0] != '\0') return;
-  char neededText[32], availableText[32];
-  FormatBytes(pcmBytes, neededText, sizeof neededText);
-  FormatBytes(gLoadByteBudget, availableText, sizeof availableText);
-  snprintf(gLoadRefusal, sizeof gLoadRefusal, "its samples need %s%s of memory, and %s is available",
-           growing ? "more than " : "", neededText, availableText);
+  NoteMemoryFigures(growing ? "its samples need more than %s of memory, and %s is available"
+                            : "its samples need %s of memory, and %s is available",
+                    pcmBytes, gLoadByteBudget);
 }
 
-const char* GetLoadBudgetRefusal(void) { return gLoadRefusal; }
+void ReportLoadAllocationFailure(int64_t pcmBytes, int64_t heldBytes) {
+  NoteMemoryFigures("its samples need %s of memory, and the system gave no more than %s", pcmBytes,
+                    heldBytes);
+}
+
+const char* DescribeLoadMemoryFailure(void) {
+  if (gLoadRefusal[0] == '\0') {
+    char availableText[32];
+    FormatBytes(gLoadByteBudget, availableText, sizeof availableText);
+    snprintf(gLoadRefusal, sizeof gLoadRefusal, "out of memory for its samples, with %s available to them",
+             availableText);
+  }
+  return gLoadRefusal;
+}

@@ -111,9 +111,10 @@ SampleStoreHandle LoadSampleStoreWatched(const char* path, SampleStoreLoadWatch*
   // A failure that no step explained leaves the file counted as damaged.
   if (handle < 0 && NotedFailure == STORE_LOAD_OK) NotedFailure = STORE_LOAD_DAMAGED;
   LastLoadFailure = handle >= 0 ? STORE_LOAD_OK : NotedFailure;
-  const char* refusal = GetLoadBudgetRefusal();
-  bool refused = LastLoadFailure == STORE_LOAD_OUT_OF_MEMORY && refusal[0] != '\0';
-  const char* text = refused ? refusal : DescribeLoadFailure(LastLoadFailure, LastLoadError);
+  // Every failure for want of memory says how much was needed or available.
+  const char* text = LastLoadFailure == STORE_LOAD_OUT_OF_MEMORY
+                         ? DescribeLoadMemoryFailure()
+                         : DescribeLoadFailure(LastLoadFailure, LastLoadError);
   if (handle < 0 && NotedFailureText[0] != '\0') text = NotedFailureText;
   snprintf(LastLoadFailureText, sizeof LastLoadFailureText, "%s", text);
   return handle;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/parallel_read.h"
 #include "spectrum/store/internal/store_source.h"
@@ -46,8 +47,7 @@ void* ReadStretchPieces(void* opaque) {
 }  // namespace
 
 int64_t ReadFileStretch(const StoreSource* source, int64_t offset, uint8_t* out, int64_t bytes) {
-  int64_t count =
-      std::min<int64_t>({gStoreTuning.DecoderThreads, STORE_MAX_THREADS, bytes / kMinBytesPerThread});
+  int64_t count = std::min<int64_t>(CountLoadThreads(bytes), bytes / kMinBytesPerThread);
   if (count < 1) count = 1;
   ReadStretch stretches[STORE_MAX_THREADS];
   pthread_t threads[STORE_MAX_THREADS];

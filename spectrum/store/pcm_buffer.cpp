@@ -52,7 +52,9 @@ int ReservePcmBuffer(PcmBuffer* buffer, int64_t freeBytes) {
   if (grown < needed) grown = needed;
   if (grown < 65536) grown = 65536;
   if (grown > budget) grown = budget;
-  return ResizePcmBuffer(buffer, grown) == 0 ? 0 : NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
+  if (ResizePcmBuffer(buffer, grown) == 0) return 0;
+  ReportLoadAllocationFailure(grown, buffer->Capacity);
+  return -1;
 }
 
 SampleStoreHandle FinishPcmBuffer(PcmBuffer* buffer, uint16_t channels, uint32_t sampleRate) {

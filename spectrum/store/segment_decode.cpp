@@ -4,6 +4,7 @@
 // kept where the later segment's lead-in agrees bit for bit with what its predecessor wrote
 // there; elsewhere the predecessor's instance simply decodes on over the later segment.
 #include "spectrum/store/internal/segment_decode.h"
+#include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/pcm_buffer.h"
@@ -105,6 +106,30 @@ void* DecodeSegmentRun(void* opaque) {
   return nullptr;
 }
 
+// Reads the run's next frames into the buffer at its end, growing it only for frames that
+// really came: a buffer made for the promised length is not grown by half to find the end.
+// `spill` holds the frames read past a full buffer (allocated at the first need).
+int64_t ReadGrowing(SegmentRun* run, bool strict, RunStatus* status, uint8_t** spill) {
+  const int64_t block = run->Codec->BlockBytes;
+  PcmBuffer* pcm = run->Pcm;
+  pcm->Size = run->Position * block;
+  int64_t room = pcm->Capacity / block - run->Position;
+  if (room > 0) return ReadRun(run, pcm->Bytes + pcm->Size, std::min(room, kReadFrames), strict, status);
+  if (*spill == nullptr && (*spill = static_cast<uint8_t*>(malloc(size_t(kReadFrames * block)))) == nullptr) {
+    *status = RUN_FAILED;
+    NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
+    return SEGMENT_READ_FAILED;
+  }
+  int64_t got = ReadRun(run, *spill, kReadFrames, strict, status);
+  if (got <= 0) return got;
+  if (ReservePcmBuffer(pcm, got * block) != 0) {
+    *status = RUN_FAILED;
+    return SEGMENT_READ_FAILED;
+  }
+  memcpy(pcm->Bytes + pcm->Size, *spill, size_t(got * block));
+  return got;
+}
+
 // Goes on decoding the run's instance up to `limit` (or the stream's end when negative,
 // growing the buffer as it goes, which only a lone thread may do). An instance that started
 // from a seek reads strictly: past an irregularity only the one-pass instance is to be trusted.
@@ -112,16 +137,14 @@ void ContinueRun(SegmentRun* run, int64_t limit) {
   bool strict = run->Cut > 0;
   const int64_t block = run->Codec->BlockBytes;
   RunStatus status = RUN_AT_TARGET;
+  uint8_t* spill = nullptr;
   while (status == RUN_AT_TARGET && (limit < 0 || run->Position < limit)) {
-    int64_t want = limit < 0 ? kReadFrames : std::min(limit - run->Position, kReadFrames);
-    run->Pcm->Size = run->Position * block;
-    if (limit < 0 && ReservePcmBuffer(run->Pcm, want * block) != 0) {
-      status = RUN_FAILED;
-      break;
-    }
-    int64_t got = ReadRun(run, run->Pcm->Bytes + run->Position * block, want, strict, &status);
+    int64_t got = limit < 0 ? ReadGrowing(run, strict, &status, &spill)
+                            : ReadRun(run, run->Pcm->Bytes + run->Position * block,
+                                      std::min(limit - run->Position, kReadFrames), strict, &status);
     if (got > 0) run->Position += got;
   }
+  free(spill);
   run->Status = status;
 }
 
@@ -138,13 +161,11 @@ bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
   return false;
 }
 
-int CountThreads(void) { return std::clamp(gStoreTuning.DecoderThreads, 1, int(STORE_MAX_THREADS)); }
-
-int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames) {
-  if (CountThreads() < 2) return 1;
+int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames, int threads) {
+  if (threads < 2) return 1;
   int64_t minFrames = gStoreTuning.SegmentMinFrames > 0 ? gStoreTuning.SegmentMinFrames
                                                         : kMinSegmentSeconds * codec->SampleRate;
-  int64_t count = std::min<int64_t>(int64_t(CountThreads()) * kSegmentsPerThread, MAX_SEGMENTS);
+  int64_t count = std::min<int64_t>(int64_t(threads) * kSegmentsPerThread, MAX_SEGMENTS);
   if (minFrames > 0 && expectedFrames / minFrames < count) count = expectedFrames / minFrames;
   return count < 1 ? 1 : int(count);
 }
@@ -165,9 +186,9 @@ void* TakeSegmentRuns(void* opaque) {
 
 // Decodes every run on the threads, the calling one among them; a thread that cannot be
 // started leaves its share to the others.
-void RunSegments(SegmentRun* runs, int count) {
+void RunSegments(SegmentRun* runs, int count, int threads) {
   SegmentQueue queue = {runs, count, {0}};
-  int threads = std::min(CountThreads(), count);
+  threads = std::min(threads, count);
   pthread_t ids[STORE_MAX_THREADS];
   bool started[STORE_MAX_THREADS] = {};
   for (int i = 1; i < threads; i++)
@@ -201,7 +222,9 @@ namespace {
 int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, int64_t expectedFrames,
                         bool splittable, PcmBuffer* pcm) {
   const int64_t block = codec->BlockBytes;
-  int count = splittable && expectedFrames > 0 ? SegmentCount(codec, expectedFrames) : 1;
+  // The threads are counted against the memory bound along with the samples they decode.
+  int threads = CountLoadThreads(expectedFrames * block);
+  int count = splittable && expectedFrames > 0 ? SegmentCount(codec, expectedFrames, threads) : 1;
   BeginStoreProgress(source, expectedFrames);
   int64_t leadIn = gStoreTuning.SegmentLeadInFrames > 0 ? gStoreTuning.SegmentLeadInFrames
                                                         : codec->SampleRate * kLeadInMs / 1000;
@@ -221,7 +244,7 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   // The first instance opens before the others, which may rely on what it found.
   runs[0].Instance = codec->Open(codec->Context, 0, &runs[0].Position);
   bool failed = runs[0].Instance == nullptr || runs[0].Position != 0;
-  if (!failed && count > 1) RunSegments(runs, count);
+  if (!failed && count > 1) RunSegments(runs, count, threads);
   int chain = 0;
   gStoreTuning.SegmentCount = count;
   gStoreTuning.SegmentCutsKept = 0;

@@ -24,6 +24,7 @@ int CountUsableCores(void) {
 StoreTuning gStoreTuning = {int64_t(4) << 30,
                             CountUsableCores(),
                             ReadLoadMemoryBound,
+                            {"/proc/meminfo", "/proc/self/status", "/proc/self/cgroup", "/sys/fs/cgroup"},
                             nullptr,
                             int64_t(32) << 20,
                             nullptr,

@@ -90,7 +90,8 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
       // 600,000 stereo 16-bit frames, held once (the sound shares them), against a bound of 2 MiB.
       {"out of memory",
        [&] {
-         GetStoreTuning()->MemoryBound = [] { return int64_t(2) << 20; };
+         // The load keeps 16 MiB of the resident memory for itself.
+         GetStoreTuning()->MemoryBound = [] { return LoadMemoryBound{INT64_MAX, int64_t(18) << 20}; };
          return WriteIndexCodedWave("large.wav", 600000);
        },
        "its samples need 2.3 MiB of memory, and 2.0 MiB is available"},

@@ -1,23 +1,46 @@
-// How much one load may hold: the most bytes its store may take, and the refusal of a load
-// that needs more.
+// How much one load may hold and on how many threads it decodes: the most bytes its store may
+// take, the threads the room beside them holds, and the refusal of a load that needs more.
 #pragma once
 
 #include <cstdint>
 
-// Bytes this process can still take: MemAvailable less 256 MiB, and what RLIMIT_AS and
-// RLIMIT_DATA leave beyond what is in use; INT64_MAX when nothing bounds it.
-int64_t ReadLoadMemoryBound(void);
-// Starts a load: its store may hold the tuning's byte limit, or the memory bound if that is less.
-// The decoded samples are held once, in the store's block, which the playable sound shares.
+// What this process can still take, by the kind of memory a limit counts (INT64_MAX where
+// nothing bounds it): address space, what RLIMIT_AS and RLIMIT_DATA leave beyond what is in
+// use; and memory to make resident, MemAvailable and what the memory limit of the process's
+// cgroup and of each one above it leave (inactive file pages counted as free), less 256 MiB.
+struct LoadMemoryBound {
+  int64_t AddressSpace;
+  int64_t Resident;
+};
+LoadMemoryBound ReadLoadMemoryBound(void);
+// Where ReadLoadMemoryBound reads (the tuning's MemorySources); tests point it at files of
+// their own.
+struct LoadMemoryFiles {
+  const char* MemInfo;     // /proc/meminfo
+  const char* Status;      // /proc/self/status
+  const char* Cgroup;      // /proc/self/cgroup
+  const char* CgroupRoot;  // where the cgroup file system is mounted
+};
+// Starts a load, reading the tuning's MemoryBound: its store may hold the tuning's byte limit,
+// or what the bound leaves beside the
+// load's own needs if that is less. The decoded samples are held once, in the store's block,
+// which the playable sound shares.
 void BeginLoadBudget(void);
 // The most bytes the current load's store may hold.
 int64_t GetLoadByteBudget(void);
+// Threads a decode of `sampleBytes` may run on: StoreDecoderThreads, or as many as the bound
+// leaves room for beside the samples (each further thread with its stack and malloc arena),
+// and never fewer than one: a load that fits one thread is not refused for wanting more.
+int CountLoadThreads(int64_t sampleBytes);
 // 0 when `frames` of `blockBytes` each fit the current load (or the count is unknown, <= 0);
 // else -1, reported as for ReportLoadOverBudget.
 int CheckPromisedFrames(int64_t frames, int64_t blockBytes);
 // Notes that a store of `pcmBytes` (`growing`: more than that) does not fit the load, which
 // fails for want of memory; the first such note of a load keeps what it needs and what it may
-// have, as GetLoadBudgetRefusal words it.
+// have, as DescribeLoadMemoryFailure words it.
 void ReportLoadOverBudget(int64_t pcmBytes, int growing);
-// "its samples need ... of memory, and ... is available" for a refused load, else empty.
-const char* GetLoadBudgetRefusal(void);
+// The same where the budget allowed `pcmBytes` but the system gave no more than `heldBytes`.
+void ReportLoadAllocationFailure(int64_t pcmBytes, int64_t heldBytes);
+// Why the current load failed for want of memory, with its figures: "its samples need ... of
+// memory, and ... is available", or where no note was made, what was available to them.
+const char* DescribeLoadMemoryFailure(void);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "spectrum/store/internal/load_budget.h"
+
 enum { STORE_MAX_THREADS = 32 };
 
 struct StoreTuning {
@@ -15,8 +17,10 @@ struct StoreTuning {
   // Threads a decoder may split one long stream over (1: one pass on the calling thread), at
   // most STORE_MAX_THREADS.
   int DecoderThreads;
-  // The bound each load reads once, as it starts (ReadLoadMemoryBound unless pointed elsewhere).
-  int64_t (*MemoryBound)(void);
+  // The bound each load reads as it starts, and again once FFmpeg's libraries are mapped
+  // (ReadLoadMemoryBound unless pointed elsewhere), and the files ReadLoadMemoryBound reads.
+  LoadMemoryBound (*MemoryBound)(void);
+  LoadMemoryFiles MemorySources;
   // Called after every piece any decoder decodes, on the thread that decoded it; null for none.
   void (*ChunkHook)(void);
   // A sample block of this many bytes or more is freed on a thread of its own.

@@ -1,8 +1,10 @@
 // The memory a load may hold: files whose samples do not fit are refused by what their header
 // or stream length says, or stopped as they grow when the length is not known; files that fit
-// load. The bound the loader reads is set small here; the system's own is read from /proc and
-// the process's limits.
+// load, on fewer threads where the room is short. The bound the loader reads is set here; the
+// system's own is read from /proc, the cgroup files and the process's limits.
+#include <pthread.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,9 +18,30 @@
 
 namespace {
 
-int64_t gTestBound = 0;
+constexpr int64_t kMiB = int64_t(1) << 20;
+// What a load keeps beside its samples, of address space and of resident memory.
+constexpr int64_t kLoadAddressSpace = 64 * kMiB;
+constexpr int64_t kLoadResident = 16 * kMiB;
+// What each further decoding thread counts: its stack and 72 MiB of address space, 4 MiB resident.
+constexpr int64_t kThreadResident = 4 * kMiB;
 
-int64_t GetTestBound(void) { return gTestBound; }
+int64_t ThreadAddressSpace() {
+  size_t stack = 0;
+  pthread_attr_t attributes;
+  EXPECT_EQ(pthread_getattr_default_np(&attributes), 0);
+  pthread_attr_getstacksize(&attributes, &stack);
+  pthread_attr_destroy(&attributes);
+  return int64_t(stack) + 72 * kMiB;
+}
+
+LoadMemoryBound gTestBound = {};
+
+LoadMemoryBound GetTestBound(void) { return gTestBound; }
+
+// A bound that leaves `samples` bytes for the samples by resident memory alone, or by address
+// space alone.
+LoadMemoryBound ResidentRoom(int64_t samples) { return {INT64_MAX, samples + kLoadResident}; }
+LoadMemoryBound AddressRoom(int64_t samples) { return {samples + kLoadAddressSpace, INT64_MAX}; }
 
 // Points the loader at a bound of the test's choosing for as long as the test runs.
 class StoreBudget : public ::testing::Test {
@@ -26,9 +49,9 @@ class StoreBudget : public ::testing::Test {
   void SetUp() override { GetStoreTuning()->MemoryBound = GetTestBound; }
   void TearDown() override { GetStoreTuning()->MemoryBound = ReadLoadMemoryBound; }
 
-  // Loads `path` under `bound` bytes: the handle, with the reason the load gives for failing
+  // Loads `path` under `bound`: the handle, with the reason the load gives for failing
   // (empty when it made a store). The loader itself writes nothing on stderr.
-  SampleStoreHandle LoadUnder(int64_t bound, const std::string& path, std::string* said) {
+  SampleStoreHandle LoadUnder(LoadMemoryBound bound, const std::string& path, std::string* said) {
     gTestBound = bound;
     testing::internal::CaptureStderr();
     SampleStoreHandle handle = LoadSampleStore(path.c_str());
@@ -42,7 +65,7 @@ class StoreBudget : public ::testing::Test {
 };
 
 // A WAVE header promising 3 GiB of data in a sparse file: reading before refusing would
-// allocate and read all of it.
+// allocate and read all of it. Either kind of room refuses it, with the same figures.
 TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
   struct WaveCase {
     uint16_t FormatTag;
@@ -53,18 +76,21 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
                             {WAVE_FORMAT_TAG_FLOAT, 32, "need 1.5 GiB"}};
   const int64_t dataBytes = int64_t(3) << 30;
   for (const WaveCase& c : cases) {
-    SCOPED_TRACE(c.FormatTag);
-    uint16_t block = uint16_t(2 * c.Bits / 8);
-    std::vector<uint8_t> header =
-        MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(c.FormatTag, 2, 44100, block, c.Bits, false)),
-                              MakeChunk("data", {}, dataBytes)});
-    std::string path = StoreFixturePath("promised.wav");
-    ASSERT_TRUE(WriteFileBytes(path, header));
-    std::filesystem::resize_file(path, header.size() + uint64_t(dataBytes));
-    std::string said;
-    EXPECT_EQ(LoadUnder(int64_t(64) << 20, path, &said), -1);
-    EXPECT_EQ(said, std::string("its samples ") + c.Needed + " of memory, and 64.0 MiB is available");
-    std::filesystem::remove(path);
+    for (LoadMemoryBound bound : {ResidentRoom(64 * kMiB), AddressRoom(64 * kMiB)}) {
+      SCOPED_TRACE(std::to_string(c.FormatTag) +
+                   (bound.Resident == INT64_MAX ? " by address space" : " resident"));
+      uint16_t block = uint16_t(2 * c.Bits / 8);
+      std::vector<uint8_t> header = MakeWaveForm(
+          "RIFF", {MakeChunk("fmt ", MakeFormatBody(c.FormatTag, 2, 44100, block, c.Bits, false)),
+                   MakeChunk("data", {}, dataBytes)});
+      std::string path = StoreFixturePath("promised.wav");
+      ASSERT_TRUE(WriteFileBytes(path, header));
+      std::filesystem::resize_file(path, header.size() + uint64_t(dataBytes));
+      std::string said;
+      EXPECT_EQ(LoadUnder(bound, path, &said), -1);
+      EXPECT_EQ(said, std::string("its samples ") + c.Needed + " of memory, and 64.0 MiB is available");
+      std::filesystem::remove(path);
+    }
   }
 }
 
@@ -90,19 +116,60 @@ TEST_F(StoreBudget, CodecsAreRefusedByLengthOrStoppedAsTheyGrow) {
     ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 " +
                           std::string(c.Options) + " '" + path + "'"));
     std::string said;
-    EXPECT_EQ(LoadUnder(int64_t(256) << 10, path, &said), -1);
+    EXPECT_EQ(LoadUnder(ResidentRoom(256 << 10), path, &said), -1);
     std::string opening = "its samples need ";
     ASSERT_EQ(said.rfind(opening, 0), 0u) << said;
     EXPECT_EQ(said.compare(opening.size(), 10, "more than ") == 0, !c.LengthKnown) << said;
     EXPECT_NE(said.find(" of memory, and 0.2 MiB is available"), std::string::npos) << said;
 
-    SampleStoreHandle fits = LoadUnder(int64_t(8) << 20, path, &said);
+    SampleStoreHandle fits = LoadUnder(ResidentRoom(8 * kMiB), path, &said);
     EXPECT_GE(fits, 0);
     EXPECT_EQ(said, "");
     const SampleStore* store = GetSampleStore(fits);
     ASSERT_NE(store, nullptr);
     EXPECT_GT(store->FrameCount, 44100 * 19 / 10);
     ReleaseSampleStore(fits);
+  }
+}
+
+// A long stream decodes on as many threads as the room beside its samples holds, each
+// further one counted with its stack and arena (address space) and its decoder (resident),
+// down to one thread, which is never refused for the others; the store is the same.
+TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
+  std::string path = StoreFixturePath("threads.opus");
+  ASSERT_TRUE(
+      RunFfmpeg("-f lavfi -i anoisesrc=d=12:c=pink:r=48000:a=0.3:seed=3 -ac 2 -c:a libopus '" + path + "'"));
+  ScopedStoreTuning tuning;
+  GetStoreTuning()->DecoderThreads = 4;
+  GetStoreTuning()->SegmentMinFrames = 48000;
+  const int64_t samples = int64_t(12) * 48000 * 4;
+  struct RoomCase {
+    const char* Name;
+    LoadMemoryBound Bound;
+    int Threads;
+  };
+  const RoomCase cases[] = {
+      {"unbounded", {INT64_MAX, INT64_MAX}, 4},
+      {"resident room for two more", {INT64_MAX, kLoadResident + samples + kThreadResident * 5 / 2}, 3},
+      {"address room for one more",
+       {kLoadAddressSpace + samples + ThreadAddressSpace() * 3 / 2, INT64_MAX},
+       2},
+      {"address room for none more", {kLoadAddressSpace + samples + ThreadAddressSpace() / 2, INT64_MAX}, 1},
+      {"resident room for none more", {INT64_MAX, kLoadResident + samples + kThreadResident - 1}, 1},
+  };
+  std::vector<uint8_t> unbounded;
+  for (const RoomCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string said;
+    GetStoreTuning()->SegmentCount = 0;
+    SampleStoreHandle handle = LoadUnder(c.Bound, path, &said);
+    ASSERT_GE(handle, 0) << said;
+    EXPECT_EQ(GetStoreTuning()->SegmentCount, c.Threads > 1 ? 2 * c.Threads : 1);
+    std::vector<uint8_t> bytes = StoreSampleBytes(GetSampleStore(handle));
+    EXPECT_EQ(int64_t(bytes.size()), samples);
+    if (unbounded.empty()) unbounded = bytes;
+    EXPECT_TRUE(bytes == unbounded);
+    ReleaseSampleStore(handle);
   }
 }
 
@@ -119,21 +186,126 @@ int ReadBoundUnderLimit(int resource, const char* usageField, int64_t room) {
   if (usedKb < 0) return 2;
   struct rlimit limit = {rlim_t(usedKb * 1024 + room), RLIM_INFINITY};
   if (setrlimit(resource, &limit) != 0) return 3;
-  int64_t bound = ReadLoadMemoryBound();
+  int64_t bound = ReadLoadMemoryBound().AddressSpace;
   fprintf(stderr, "bound %lld\n", static_cast<long long>(bound));
   return bound > 0 && bound <= room ? 0 : 1;
 }
 
-// The bound the machine gives: what a limit on the address space or the data segment leaves
-// beyond what is in use, and never more than the memory available less its headroom.
+// The address space the machine gives: what a limit on it or on the data segment leaves
+// beyond what is in use.
 TEST(StoreMemoryBound, LimitsLeaveWhatIsNotInUse) {
   const int64_t room = int64_t(64) << 20;
   // In a child each, so the limit ends with it.
   EXPECT_EXIT(_exit(ReadBoundUnderLimit(RLIMIT_AS, "VmSize:", room)), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(_exit(ReadBoundUnderLimit(RLIMIT_DATA, "VmData:", room)), testing::ExitedWithCode(0), "");
-  int64_t bound = ReadLoadMemoryBound();
-  EXPECT_GT(bound, 0);
-  EXPECT_LT(bound, INT64_MAX) << "/proc/meminfo gave no MemAvailable";
+  LoadMemoryBound bound = ReadLoadMemoryBound();
+  EXPECT_GT(bound.Resident, 0);
+  EXPECT_LT(bound.Resident, INT64_MAX) << "/proc/meminfo gave no MemAvailable";
+}
+
+// The resident memory the machine gives: MemAvailable, and what the memory limit of the
+// process's cgroup and of each one above it leave, inactive file pages counted as free, each
+// less 256 MiB; read from files laid out as /proc and either cgroup version lay them out.
+TEST(StoreMemoryBound, MemoryAvailableAndEveryEnclosingCgroupLeaveLessTheirHeadroom) {
+  struct CgroupCase {
+    const char* Name;
+    const char* ProcCgroup;
+    std::vector<std::pair<const char*, const char*>> Files;  // under the cgroup root
+    int64_t Resident;
+  };
+  const char* meminfo = "MemTotal: 8388608 kB\nMemAvailable: 1048576 kB\n";
+  const CgroupCase cases[] = {
+      {"no cgroup limit", "0::/a/b\n", {{"a/b/memory.max", "max\n"}, {"a/memory.max", "max\n"}}, 768 * kMiB},
+      {"version 2, the parent's limit",
+       "0::/a/b\n",
+       {{"a/b/memory.max", "max\n"},
+        {"a/b/memory.current", "10485760\n"},
+        {"a/memory.max", "1073741824\n"},
+        {"a/memory.current", "629145600\n"},
+        {"a/memory.stat", "anon 1\ninactive_file 104857600\nactive_file 5\n"}},
+       1024 * kMiB - 500 * kMiB - 256 * kMiB},
+      {"version 2, the leaf's limit",
+       "0::/a/b\n",
+       {{"a/b/memory.max", "419430400\n"},
+        {"a/b/memory.current", "10485760\n"},
+        {"a/memory.max", "1073741824\n"},
+        {"a/memory.current", "104857600\n"}},
+       390 * kMiB - 256 * kMiB},
+      {"version 1, the parent's limit",
+       "5:cpu:/\n4:memory:/a/b\n0::/\n",
+       {{"memory/a/b/memory.limit_in_bytes", "9223372036854771712\n"},
+        {"memory/a/b/memory.usage_in_bytes", "10485760\n"},
+        {"memory/a/memory.limit_in_bytes", "629145600\n"},
+        {"memory/a/memory.usage_in_bytes", "314572800\n"},
+        {"memory/a/memory.stat", "cache 1\ntotal_inactive_file 52428800\n"}},
+       600 * kMiB - 250 * kMiB - 256 * kMiB},
+      {"a cgroup full past its headroom",
+       "0::/a\n",
+       {{"a/memory.max", "268435456\n"}, {"a/memory.current", "262144000\n"}},
+       0},
+  };
+  ScopedStoreTuning tuning;
+  for (const CgroupCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::path root = StoreFixturePath("cgroup");
+    std::filesystem::remove_all(root);
+    for (const auto& [name, text] : c.Files) {
+      std::filesystem::create_directories((root / name).parent_path());
+      ASSERT_TRUE(WriteFileBytes((root / name).string(), TextBytes(text)));
+    }
+    std::string meminfoPath = StoreFixturePath("meminfo"), cgroupPath = StoreFixturePath("self-cgroup");
+    ASSERT_TRUE(WriteFileBytes(meminfoPath, TextBytes(meminfo)));
+    ASSERT_TRUE(WriteFileBytes(cgroupPath, TextBytes(c.ProcCgroup)));
+    std::string rootText = root.string();
+    GetStoreTuning()->MemorySources = {meminfoPath.c_str(), "/proc/self/status", cgroupPath.c_str(),
+                                       rootText.c_str()};
+    EXPECT_EQ(ReadLoadMemoryBound().Resident, c.Resident);
+  }
+}
+
+// Under any limit on the address space, a long FLAC or Opus file on many threads loads, or
+// is refused saying how much memory it needed or had, or finds FFmpeg's libraries too large
+// to open: never a crash. Each limit in a child of its own; the sanitizers' shadow memory
+// cannot live under such a limit.
+TEST(StoreMemoryBound, NoLoadCrashesUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  for (const char* options : {"-c:a flac", "-c:a libopus"}) {
+    std::string path = StoreFixturePath(std::string("limited.") + (options[5] == 'f' ? "flac" : "opus"));
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i anoisesrc=d=60:c=pink:r=48000:a=0.3:seed=9 -ac 2 " +
+                          std::string(options) + " '" + path + "'"));
+    for (int64_t room : {8, 32, 96, 160, 256, 400, 1024}) {
+      SCOPED_TRACE(path + " under " + std::to_string(room) + " MiB");
+      auto loadUnderLimit = [&path, room] {
+        FILE* status = fopen("/proc/self/status", "r");
+        char line[256];
+        long long usedKb = -1;
+        while (status != nullptr && fgets(line, sizeof line, status) != nullptr)
+          if (strncmp(line, "VmSize:", 7) == 0) sscanf(line + 7, "%lld", &usedKb);
+        if (status != nullptr) fclose(status);
+        struct rlimit limit = {rlim_t(usedKb * 1024 + room * kMiB), RLIM_INFINITY};
+        if (usedKb < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        GetStoreTuning()->DecoderThreads = 8;
+        GetStoreTuning()->SegmentMinFrames = 48000;
+        SampleStoreHandle handle = LoadSampleStore(path.c_str());
+        const char* text = GetLastLoadFailureText();
+        bool figures = strstr(text, "MiB") != nullptr || strstr(text, "GiB") != nullptr;
+        bool explained = (GetLastLoadFailure() == STORE_LOAD_OUT_OF_MEMORY && figures) ||
+                         (GetLastLoadFailure() == STORE_LOAD_NO_DECODER && strstr(text, "FFmpeg") != nullptr);
+        fprintf(stderr, "%s\n", handle >= 0 ? "loaded" : text);
+        _exit(handle >= 0 ? 0 : explained ? 1 : 2);
+      };
+      // With a gibibyte beside what is in use, the load fits.
+      EXPECT_EXIT(
+          loadUnderLimit(),
+          [room](int status) {
+            return WIFEXITED(status) &&
+                   (WEXITSTATUS(status) == 0 || (room < 1024 && WEXITSTATUS(status) == 1));
+          },
+          "");
+    }
+  }
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ int64_t LoadFrames(const char* path) {
 // Each load starts by reading the memory it may take from /proc, whatever the file holds; the
 // child is handed that bound as read just before, so the filter sees only what the file and
 // its content make the loader open.
-int64_t gBoundBeforeSandbox = 0;
+LoadMemoryBound gBoundBeforeSandbox = {};
 
-int64_t GetBoundBeforeSandbox() { return gBoundBeforeSandbox; }
+LoadMemoryBound GetBoundBeforeSandbox() { return gBoundBeforeSandbox; }
 
 // Loads `path` in the sandbox from the fixture directory, so that relative names in the
 // content would find the files beside it; only the loader's own open of `path` is let through.

@@ -24,7 +24,7 @@ void RecordFree(int64_t byteCount) {
   gFreeRunning.store(false);
 }
 
-int64_t NoteBoundRead(void) {
+LoadMemoryBound NoteBoundRead(void) {
   if (gFreeRunning.load()) gBoundReadDuringFree.store(true);
   return ReadLoadMemoryBound();
 }
