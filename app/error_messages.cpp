@@ -12,12 +12,18 @@
 
 static bool LoopFileWasRead = false;
 static bool LoopFileMissingReported = false;
-static LoopFileStatus ReportedLoopFileStatus = {LOOP_FILE_READ, 0};
+static LoopFileStatus ReportedLoopFileStatus = {LOOP_FILE_READ, 0, 0};
+static bool EmptySectionReported = false;
+static int64_t ReportedEmptyStartMs = 0;
+static int64_t ReportedEmptyEndMs = 0;
 
 void ResetErrorMessages(void) {
   LoopFileWasRead = false;
   LoopFileMissingReported = false;
-  ReportedLoopFileStatus = {LOOP_FILE_READ, 0};
+  ReportedLoopFileStatus = {LOOP_FILE_READ, 0, 0};
+  EmptySectionReported = false;
+  ReportedEmptyStartMs = 0;
+  ReportedEmptyEndMs = 0;
 }
 
 void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHandle sound) {
@@ -34,6 +40,11 @@ void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHa
   }
 }
 
+// The working directory for a message, or words for it.
+static void GetMessageDirectory(char* directory, size_t bytes) {
+  if (getcwd(directory, bytes) == nullptr) snprintf(directory, bytes, "the working directory");
+}
+
 // The file is read on every pass: only a change is worth a line, and a missing file only once.
 void ReportLoopFileStatus(void) {
   LoopFileStatus status = GetLoopSectionFileStatus();
@@ -43,8 +54,7 @@ void ReportLoopFileStatus(void) {
   bool missing = status.State == LOOP_FILE_MISSING;
   if (status.State == LOOP_FILE_READ || !changed || (missing && LoopFileMissingReported)) return;
   char directory[PATH_MAX];
-  if (getcwd(directory, sizeof directory) == nullptr)
-    snprintf(directory, sizeof directory, "the working directory");
+  GetMessageDirectory(directory, sizeof directory);
   if (missing && LoopFileWasRead) {
     fprintf(stderr, "Tamsurel: \"%s\" is gone from %s: the loop section last read stays\n",
             LOOP_SECTION_FILE_NAME, directory);
@@ -56,4 +66,30 @@ void ReportLoopFileStatus(void) {
     fprintf(stderr, "Tamsurel: cannot read \"%s\" in %s: %s\n", LOOP_SECTION_FILE_NAME, directory, why);
   }
   LoopFileMissingReported = LoopFileMissingReported || missing;
+}
+
+// A missing or unreadable file has its own line, and a sound of no length has no section at all.
+void ReportEmptyLoopSection(const LoopSection* section, int64_t totalMs) {
+  LoopFileStatus status = GetLoopSectionFileStatus();
+  bool empty = status.State == LOOP_FILE_READ && totalMs > 0 && section->LoopEndMs <= section->LoopStartMs;
+  if (!empty) {
+    EmptySectionReported = false;
+    return;
+  }
+  if (EmptySectionReported && ReportedEmptyStartMs == section->LoopStartMs &&
+      ReportedEmptyEndMs == section->LoopEndMs)
+    return;
+  EmptySectionReported = true;
+  ReportedEmptyStartMs = section->LoopStartMs;
+  ReportedEmptyEndMs = section->LoopEndMs;
+  char directory[PATH_MAX];
+  GetMessageDirectory(directory, sizeof directory);
+  char stopped[96] = "";
+  if (status.ValuesRead < 6)
+    snprintf(stopped, sizeof stopped, " (the reading ended after %d of the six values)", status.ValuesRead);
+  fprintf(
+      stderr,
+      "Tamsurel: \"%s\" in %s gives no loop section: its end, %lld ms, is not after its start, %lld ms%s\n",
+      LOOP_SECTION_FILE_NAME, directory, (long long)section->LoopEndMs, (long long)section->LoopStartMs,
+      stopped);
 }

@@ -1,5 +1,5 @@
 // The player's loop section: the file's rules applied to the one section the run keeps, and the
-// user told when the file is missing or cannot be read.
+// user told when the file is missing, cannot be read, or gives no section.
 #include "app/internal/loop_section.h"
 #include "app/internal/error_messages.h"
 #include "app/internal/globals.h"
@@ -10,4 +10,7 @@ int ReadLoopSection(void) {
   return opening;
 }
 
-void ComputeLoopBounds(int64_t totalMs) { ComputeLoopSectionBounds(&CurrentLoopSection, totalMs); }
+void ComputeLoopBounds(int64_t totalMs) {
+  ComputeLoopSectionBounds(&CurrentLoopSection, totalMs);
+  ReportEmptyLoopSection(&CurrentLoopSection, totalMs);
+}

@@ -1,8 +1,10 @@
 // Starting, restarting, pausing and resuming the current sound, and the end-of-pass check that
 // keeps it inside the loop section.
-#include "app/internal/playback.h"
+#include <cstdint>
+
 #include "app/internal/globals.h"
 #include "app/internal/loop_section.h"
+#include "app/internal/playback.h"
 #include "media/media.h"
 
 // Whether the loop file's frames pair holds for the current sound's store.
@@ -20,7 +22,10 @@ static void SetSoundLoopFromSection(bool frames) {
     SetSoundLoopEndFrame(CurrentSound, section->FramesEnd);
   } else {
     SetSoundLoopStartMs(CurrentSound, section->LoopStartMs);
-    SetSoundLoopEndMs(CurrentSound, section->LoopEndMs);
+    // A section with no length leaves the sound's own loop at the end of the data; the end's
+    // frame, rounded up, could otherwise lie one frame past the start's and loop that frame.
+    bool looped = section->LoopEndMs > section->LoopStartMs;
+    SetSoundLoopEndMs(CurrentSound, looped ? section->LoopEndMs : INT64_MAX);
   }
 }
 

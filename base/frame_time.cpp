@@ -23,8 +23,12 @@ int64_t ConvertMsToFrames(int64_t ms, int64_t rate) {
   return DivideHeld(__int128(ms) * rate, 1000, false);
 }
 
-// An end lands as a start does, on the floor.
-int64_t ConvertEndMsToFrames(int64_t ms, int64_t rate) { return ConvertMsToFrames(ms, rate); }
+// The current time floor(frames played x 1000 / rate) reaches `ms` at the first frame whose time
+// is `ms` or later: ceil(ms x rate / 1000). The sound wraps there, as the end-of-pass check would.
+int64_t ConvertEndMsToFrames(int64_t ms, int64_t rate) {
+  if (rate <= 0) return 0;
+  return DivideHeld(__int128(ms) * rate, 1000, true);
+}
 
 int64_t ConvertFramesToMs(int64_t frames, int64_t rate) {
   if (rate <= 0) return 0;

@@ -8,7 +8,8 @@
 // floor(ms x rate / 1000): the frame a start or a seek at `ms` lands on, held to the 64-bit
 // range; 0 for a rate of 0 or less.
 int64_t ConvertMsToFrames(int64_t ms, int64_t rate);
-// The frame an end at `ms` lands on, likewise.
+// ceil(ms x rate / 1000): the frame an end at `ms` lands on, the first whose time reaches it,
+// held likewise.
 int64_t ConvertEndMsToFrames(int64_t ms, int64_t rate);
 // floor(frames x 1000 / rate), held to the 64-bit range likewise.
 int64_t ConvertFramesToMs(int64_t frames, int64_t rate);

@@ -91,9 +91,10 @@ SoundHandle MakeSoundFromSharedSamples(const uint8_t* formatBlock, const void* s
                                        int bufferCount, void (*release)(void* owner), void* owner);
 int ReleaseSound(SoundHandle sound);
 int SetSoundLoopStartMs(SoundHandle sound, int64_t ms);
-// Playback that reaches the loop end goes on at the loop start in the same mix, both taken as
-// floor(ms x rate / 1000) frames. An end at or before the loop start, or at or past the total
-// time, leaves the loop at the end of the data.
+// Playback that reaches the loop end goes on at the loop start in the same mix: the start taken
+// as floor(ms x rate / 1000) frames, the end as ceil(ms x rate / 1000), the first frame whose
+// time reaches it. An end whose frame lies at or before the loop start's, or an end at or past
+// the total time, leaves the loop at the end of the data.
 int SetSoundLoopEndMs(SoundHandle sound, int64_t ms);
 int SetSoundCurrentTimeMs(SoundHandle sound, int64_t ms);
 // The same three in frames, for a caller that knows the exact frames it wants: the loop start,

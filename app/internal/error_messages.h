@@ -2,6 +2,8 @@
 // sound, and a loop-section file that is missing or cannot be read. The window shows none of it.
 #pragma once
 
+#include <cstdint>
+
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
 
@@ -10,5 +12,9 @@ void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHa
 // After each read of the loop-section file: a missing file once per run, an unreadable one
 // once each time it becomes unreadable.
 void ReportLoopFileStatus(void);
+// After the bounds of each read: a section that ends at or before its start, once each time
+// it becomes so or moves.
+struct LoopSection;
+void ReportEmptyLoopSection(const LoopSection* section, int64_t totalMs);
 // Forgets what was reported, for a new run.
 void ResetErrorMessages(void);

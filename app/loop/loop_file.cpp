@@ -10,7 +10,7 @@
 
 enum { LOOP_SECTION_CHUNK_BYTES = 4096 };
 
-static LoopFileStatus LastLoopFileStatus = {LOOP_FILE_READ, 0};
+static LoopFileStatus LastLoopFileStatus = {LOOP_FILE_READ, 0, 0};
 
 // One opening of the file, read a chunk at a time; `Failed` ends every later read of it.
 struct LoopSectionReader {
@@ -28,8 +28,9 @@ struct LoopSectionReader {
 static int OpenLoopSectionFile(void) {
   int64_t fileBytes = 0;
   int fd = OpenRegularFile(LOOP_SECTION_FILE_NAME, &fileBytes);
-  if (fd == REGULAR_FILE_NOT_REGULAR) LastLoopFileStatus = {LOOP_FILE_NOT_REGULAR, 0};
-  else if (fd < 0) LastLoopFileStatus = {errno == ENOENT ? LOOP_FILE_MISSING : LOOP_FILE_UNREADABLE, errno};
+  if (fd == REGULAR_FILE_NOT_REGULAR) LastLoopFileStatus = {LOOP_FILE_NOT_REGULAR, 0, 0};
+  else if (fd < 0)
+    LastLoopFileStatus = {errno == ENOENT ? LOOP_FILE_MISSING : LOOP_FILE_UNREADABLE, errno, 0};
   return fd < 0 ? -1 : fd;
 }
 
@@ -53,7 +54,7 @@ static int PeekLoopSectionByte(LoopSectionReader* reader) {
   do {
     got = read(reader->Fd, reader->Chunk, want);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) LastLoopFileStatus = {LOOP_FILE_UNREADABLE, errno};
+  if (got < 0) LastLoopFileStatus = {LOOP_FILE_UNREADABLE, errno, 0};
   if (got <= 0) return -1;
   reader->Length = (int)got;
   reader->Position = 0;
@@ -153,7 +154,7 @@ static bool ReadLoopSectionFrames(LoopSectionReader* reader, int64_t* start, int
 }
 
 int ReadLoopSectionFile(LoopSection* section) {
-  LastLoopFileStatus = {LOOP_FILE_READ, 0};
+  LastLoopFileStatus = {LOOP_FILE_READ, 0, 0};
   LoopSectionReader reader;
   reader.Fd = OpenLoopSectionFile();
   reader.Failed = reader.Fd < 0;
@@ -164,7 +165,11 @@ int ReadLoopSectionFile(LoopSection* section) {
   int32_t* fields[] = {&section->StartMinutes, &section->StartSeconds, &section->StartMilliseconds,
                        &section->EndMinutes,   &section->EndSeconds,   &section->EndMilliseconds};
   bool allTaken = true;
-  for (int32_t* field : fields) allTaken = ReadLoopSectionValue(&reader, field) && allTaken;
+  for (int32_t* field : fields) {
+    bool taken = ReadLoopSectionValue(&reader, field);
+    LastLoopFileStatus.ValuesRead += taken ? 1 : 0;
+    allTaken = taken && allTaken;
+  }
   int64_t start = 0, end = 0;
   section->FramesRead = allTaken && ReadLoopSectionFrames(&reader, &start, &end);
   section->FramesStart = section->FramesRead ? start : 0;

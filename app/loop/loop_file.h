@@ -47,6 +47,7 @@ enum LoopFileState {
 struct LoopFileStatus {
   LoopFileState State;
   int Error;
+  int ValuesRead;  // of the six, the ones the read took
 };
 LoopFileStatus GetLoopSectionFileStatus(void);
 

@@ -189,4 +189,39 @@ TEST_F(ErrorMessagesTest, LoopFileReadsSayWhatChanged) {
                                              ": the loop section last read stays\n");
 }
 
+// A file that yields no section is named once, each time it comes to yield none or its bounds
+// move; a missing file has its own line instead.
+TEST_F(ErrorMessagesTest, ALoopFileWithNoSectionIsSaidOncePerChange) {
+  ResetPlayerState();
+  const std::string named =
+      "Tamsurel: " + kLoopFile + " in " + WorkingDirectory() + " gives no loop section: ";
+  const struct {
+    const char* Content;  // null: no file
+    std::string Said;
+  } steps[] = {
+      {"0,2,0 / 0,10,0",
+       named + "its end, 0 ms, is not after its start, 0 ms (the reading ended after 1 of the six values)\n"},
+      {"0,2,0 / 0,10,0", ""},
+      {"0 2 0 0 1 0", named + "its end, 1000 ms, is not after its start, 2000 ms\n"},
+      {"0 2 0 0 1 0", ""},
+      {"0 1 0 0 2 0", ""},
+      {"0 2 0 0 1 0", named + "its end, 1000 ms, is not after its start, 2000 ms\n"},
+      {"0 3 0 0 3 0", named + "its end, 3000 ms, is not after its start, 3000 ms\n"},
+      {nullptr, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.Content != nullptr ? step.Content : "no file");
+    RemoveLoopSectionFile();
+    if (step.Content != nullptr) WriteLoopSectionFile(step.Content);
+    CapturedOutput err;
+    StartCapturingOutput(&err, 2);
+    int opening = ReadLoopSection();
+    ComputeLoopBounds(10000);
+    CloseLoopSectionFile(opening);
+    std::string said = FinishCapturingOutput(&err);
+    if (step.Content == nullptr) EXPECT_EQ(said.find("gives no loop section"), std::string::npos) << said;
+    else EXPECT_EQ(said, step.Said);
+  }
+}
+
 }  // namespace

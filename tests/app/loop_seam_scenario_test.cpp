@@ -116,16 +116,17 @@ std::vector<float> PlayJoinedSection(int rate, int64_t start, int64_t end, int c
   return frames;
 }
 
-// 1 s 3 ms to 1 s 401 ms: at 44.1 kHz both ends fall between frames and are floored.
+// 1 s 3 ms to 1 s 401 ms: at 44.1 kHz both ends fall between frames, 44232.3 and 61784.1: the
+// start is floored, the end is the first frame whose time reaches it.
 const SeamCase kSeamCases[] = {
-    {"44.1 kHz, mid-file end", 44100, 0, 3 * 44100, "0 1 3 0 1 401", 44232, 61784, PLAIN, {}},
+    {"44.1 kHz, mid-file end", 44100, 0, 3 * 44100, "0 1 3 0 1 401", 44232, 61785, PLAIN, {}},
     {"48 kHz, mid-file end", 48000, 0, 3 * 48000, "0 1 3 0 1 401", 48144, 67248, PLAIN, {}},
     {"44.1 kHz, end at the end of the data", 44100, 0, 61740, "0 1 3 0 9 0", 44232, 61740, PLAIN, {}},
     {"48 kHz, end at the end of the data", 48000, 0, 67200, "0 1 3 0 9 0", 48144, 67200, PLAIN, {}},
-    {"44.1 kHz resampled to 48 kHz", 44100, 48000, 3 * 44100, "0 1 3 0 1 401", 44232, 61784, PLAIN, {}},
+    {"44.1 kHz resampled to 48 kHz", 44100, 48000, 3 * 44100, "0 1 3 0 1 401", 44232, 61785, PLAIN, {}},
     {"48 kHz resampled to 44.1 kHz", 48000, 44100, 3 * 48000, "0 1 3 0 1 401", 48144, 67248, PLAIN, {}},
     {"48 kHz resampled, end at the data's end", 48000, 44100, 67200, "0 1 3 0 9 0", 48144, 67200, PLAIN, {}},
-    {"slow passes under the volume overlay", 44100, 0, 3 * 44100, "0 1 3 0 1 401", 44232, 61784, SLOW, {}},
+    {"slow passes under the volume overlay", 44100, 0, 3 * 44100, "0 1 3 0 1 401", 44232, 61785, SLOW, {}},
     // At pass 25 playback is 17 passes into the section, near 1.29 s.
     {"end moved ahead of the play position",
      44100,
@@ -200,7 +201,7 @@ const SeamCase kSeamCases[] = {
      3 * 44100,
      "0 1 3 0 1 402\nframes 44233 61800x\n",
      44232,
-     61828,
+     61829,
      PLAIN,
      {}},
     {"frames pair without its end",
@@ -209,7 +210,7 @@ const SeamCase kSeamCases[] = {
      3 * 44100,
      "0 1 3 0 1 402\nframes 44233\n",
      44232,
-     61828,
+     61829,
      PLAIN,
      {}},
     {"frames pair past the data",

@@ -66,12 +66,13 @@ TEST(FrameTime, LoopBoundsLandInsideTheDataOrOnItsEnd) {
   const Case cases[] = {
       {0, 132300, 0, 0},
       {1000, 132300, 44100, 44100},
-      {2999, 132300, 132255, 132255},
+      {2999, 132300, 132255, 132256},  // 132255.9: the start floored, the end rounded up
+      {1401, 132300, 61784, 61785},
       {3000, 132300, 0, 132300},       // at the total time: no start there, the end is the data's
       {3001, 132350, 132344, 132350},  // the last, partial millisecond ends with the data
       {3000, 132350, 132300, 132300},
       {5000, 132300, 0, 132300},
-      {-1, 132300, 0, -45},  // a start before the data plays from 0; the end stays as landed
+      {-1, 132300, 0, -44},  // a start before the data plays from 0; the end stays as landed
       {INT64_MAX, 132300, 0, 132300},
       {INT64_MIN, 132300, 0, INT64_MIN},
   };

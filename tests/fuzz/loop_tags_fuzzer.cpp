@@ -1,15 +1,21 @@
 // libFuzzer target for the loop tool's tag readers: arbitrary bytes as a sound file read for
-// its loop tags (container tags and WAVE sample loops), and as the texts of one source of tags.
-// Any answer is fine; a crash, a hang or a source that claims a usable loop outside the file is not.
+// its loop tags (container tags and WAVE sample loops) and read by every engine's rules, as the
+// texts of one source of tags, and as a Vorbis comment list edited and written back.
+// Any answer is fine; a crash, a hang, a loop claimed outside the file or a comment list that
+// does not read back as written is not.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "tools/loop/internal/loop_engines.h"
 #include "tools/loop/internal/loop_tags.h"
+#include "tools/loop/internal/vorbis_comments.h"
 
 namespace {
 
@@ -28,6 +34,27 @@ void CheckSources(const LoopTags& tags) {
         (source.StartFrame < 0 || source.EndFrame <= source.StartFrame || source.EndFrame > kFrameCount))
       abort();
   }
+}
+
+void CheckEngines(void) {
+  TagFile file;
+  if (ReadTagFile(gInputPath, &file) != 0) abort();
+  for (int i = 0; i < kLoopEngineCount; i++) {
+    EngineLoop loop;
+    ReadEngineLoop(&kLoopEngines[i], &file, kSampleRate, kFrameCount, &loop);
+    if (loop.Loops &&
+        (loop.StartFrame < 0 || loop.EndFrame <= loop.StartFrame || loop.EndFrame > kFrameCount))
+      abort();
+  }
+}
+
+// A list that parses writes back to the same bytes.
+void CheckCommentList(const uint8_t* data, size_t size) {
+  VorbisComments comments;
+  if (!ParseVorbisComments(data, size, &comments)) return;
+  std::vector<uint8_t> written;
+  AppendVorbisComments(comments, &written);
+  if (written.size() != size || memcmp(written.data(), data, size) != 0) abort();
 }
 
 }  // namespace
@@ -52,9 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoopTagTexts given = {texts[0].c_str(), field >= 1 ? texts[1].c_str() : nullptr,
                           field >= 2 ? texts[2].c_str() : nullptr};
     AddLoopTagTexts(&tags, "fuzz", &given, kSampleRate, kFrameCount);
+  } else if (size > 0 && data[0] == 'V') {
+    CheckCommentList(data + 1, size - 1);
   } else {
     if (ftruncate(gInputFile, 0) != 0 || pwrite(gInputFile, data, size, 0) != ssize_t(size)) abort();
     if (ReadLoopTags(gInputPath, kSampleRate, kFrameCount, &tags) != 0) abort();
+    CheckEngines();
   }
   CheckSources(tags);
   return 0;

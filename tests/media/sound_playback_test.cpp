@@ -47,7 +47,9 @@ TEST_F(SoundTest, LoopEndWrapsToTheLoopStartOrLeavesTheEndOfTheData) {
       {"start outside the data, end inside", 1000, 1000, 5000, 10, 5, 10},
       // 44,130 frames are 1000.68 ms: an end at the total time of 1000 ms keeps the last 30 frames.
       {"end at a total time that is no whole frame", 44100, 44130, 999, 1000, 999, 44130},
-      {"end floored like the start", 44100, 44130, 10, 999, 998, 44055},
+      // 999 ms lie at frame 44055.9: the first frame whose time reaches them is 44056.
+      {"end at the first frame that reaches it", 44100, 44130, 10, 999, 998, 44056},
+      {"end at 1401 ms of 44.1 kHz", 44100, 88200, 1000, 1401, 1400, 61785},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -20,7 +20,9 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
     return;
   }
   played->StartFrame = LandLoopStartMs(played->Section.LoopStartMs, sampleRate, frameCount);
-  int64_t endFrame = LandLoopEndMs(played->Section.LoopEndMs, sampleRate, frameCount);
+  // A section with no length wraps at the end of the data, as the player's sound does.
+  int64_t endFrame =
+      IsSectionLooped(played) ? LandLoopEndMs(played->Section.LoopEndMs, sampleRate, frameCount) : frameCount;
   played->EndFrame = ResolveLoopWrapFrame(played->StartFrame, endFrame, frameCount);
 }
 
