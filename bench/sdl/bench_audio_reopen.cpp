@@ -12,6 +12,7 @@
 #include "media/core/internal/backend_contract.h"
 #include "media/media.h"
 #include "media/sdl/internal/sdl_backend.h"
+#include "media/sdl/testing/testing.h"
 #include "support/wave_writer.h"
 
 namespace {

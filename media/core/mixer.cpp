@@ -1,24 +1,30 @@
 // The mixer's pull: every playing sound added into the output frames, with its gain ramp and its
 // loop from the loop end (or the end of the data) back to the loop start. Runs on the audio
-// thread under MixerLock; it never allocates and holds the lock only for the one block it mixes.
+// thread under the mixer's lock; it never allocates and holds the lock only for the one block it mixes.
 #include "media/core/internal/mixer.h"
 
 #include <cstring>
 
 #include "base/frame_time.h"
 #include "media/core/internal/backend_contract.h"
+#include "media/core/internal/core_counters.h"
 
-std::mutex MixerLock;
-MixerSound MixerSounds[MIXER_SOUND_CAPACITY];
+static std::mutex MixerLock;
+static MixerSound MixerSounds[MIXER_SOUND_CAPACITY];
+MediaCoreCounters gMediaCoreCounters = {0};
 static int MixerOutputRate = MIXER_DEFAULT_OUTPUT_RATE;
 
+std::unique_lock<std::mutex> LockMixer(void) { return std::unique_lock<std::mutex>(MixerLock); }
+
+MixerSound* GetMixerSlot(int slot) { return &MixerSounds[slot]; }
+
 void SetMixerOutputRate(int rate) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerOutputRate = rate;
 }
 
 int GetMixerOutputRate(void) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   return MixerOutputRate;
 }
 
@@ -72,7 +78,7 @@ static void MixDirectSound(MixerSound& sound, float* out, int frameCount) {
 
 void MixSoundOutput(float* out, int frameCount) {
   std::memset(out, 0, sizeof(float) * 2 * (size_t)(frameCount > 0 ? frameCount : 0));
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   for (MixerSound& sound : MixerSounds) {
     if (!sound.InUse || !sound.Playing || sound.FrameCount <= 0) continue;
     AdvanceSoundPosition(sound, 0);  // a seek or a loop end put at the position has reached the end

@@ -7,6 +7,7 @@
 
 #include "base/frame_time.h"
 #include "media/core/internal/backend_contract.h"
+#include "media/core/internal/core_counters.h"
 #include "media/core/internal/loudness.h"
 #include "media/core/internal/mixer.h"
 #include "media/media.h"
@@ -18,29 +19,29 @@ enum {
 
 MixerSound* FindSound(SoundHandle handle) {
   if (handle < 0) return nullptr;
-  MixerSound& sound = MixerSounds[handle & (MIXER_SOUND_CAPACITY - 1)];
+  MixerSound& sound = *GetMixerSlot(handle & (MIXER_SOUND_CAPACITY - 1));
   if (!sound.InUse || sound.Generation != ((uint32_t)handle >> MIXER_HANDLE_SLOT_BITS)) return nullptr;
   return &sound;
 }
 
 // The handle of the sound in `slot`: its generation above the slot number.
 static SoundHandle MakeSoundHandle(int slot) {
-  return (SoundHandle)(MixerSounds[slot].Generation << MIXER_HANDLE_SLOT_BITS | (uint32_t)slot);
+  return (SoundHandle)(GetMixerSlot(slot)->Generation << MIXER_HANDLE_SLOT_BITS | (uint32_t)slot);
 }
 
 // Takes a free slot whose generation still has handles left; a slot that has used all of
 // them stays retired rather than hand out a number that once named another sound.
 static int FindFreeSlot(void) {
   for (int i = 0; i < MIXER_SOUND_CAPACITY; ++i) {
-    if (!MixerSounds[i].InUse && MixerSounds[i].Generation + 1 < HANDLE_GENERATION_LIMIT) return i;
+    if (!GetMixerSlot(i)->InUse && GetMixerSlot(i)->Generation + 1 < HANDLE_GENERATION_LIMIT) return i;
   }
   return -1;
 }
 
-// Whether any sound plays; the caller holds MixerLock.
+// Whether any sound plays; the caller holds the mixer's lock.
 static bool IsAnySoundPlaying(void) {
-  for (const MixerSound& sound : MixerSounds) {
-    if (sound.InUse && sound.Playing) return true;
+  for (int slot = 0; slot < MIXER_SOUND_CAPACITY; slot++) {
+    if (GetMixerSlot(slot)->InUse && GetMixerSlot(slot)->Playing) return true;
   }
   return false;
 }
@@ -60,12 +61,12 @@ SoundHandle MakeSoundFromSharedSamples(const uint8_t* formatBlock, const void* s
   made.SamplesOwner = owner;
   PrepareResampleKernel();
   {
-    std::lock_guard<std::mutex> hold(MixerLock);
+    std::unique_lock<std::mutex> hold = LockMixer();
     int slot = FindFreeSlot();
     if (slot >= 0) {
-      made.Generation = MixerSounds[slot].Generation + 1;
+      made.Generation = GetMixerSlot(slot)->Generation + 1;
       made.InUse = 1;
-      MixerSounds[slot] = std::move(made);
+      *GetMixerSlot(slot) = std::move(made);
       return MakeSoundHandle(slot);
     }
   }
@@ -85,7 +86,7 @@ SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples
   return MakeSoundFromSharedSamples(formatBlock, copy, byteCount, bufferCount, FreeSampleCopy, copy);
 }
 
-// Stops `sound` under MixerLock: whether it was the last one playing, so that the output may rest.
+// Stops `sound` under the mixer's lock: whether it was the last one playing, so that the output may rest.
 static bool StopIsLastPlaying(MixerSound* sound) {
   bool wasPlaying = sound->Playing != 0;
   sound->Playing = 0;
@@ -97,7 +98,7 @@ int ReleaseSound(SoundHandle handle) {
   void* owner = nullptr;
   bool lastStopped = false;
   {
-    std::lock_guard<std::mutex> hold(MixerLock);
+    std::unique_lock<std::mutex> hold = LockMixer();
     MixerSound* sound = FindSound(handle);
     if (sound == nullptr) return -1;
     release = sound->ReleaseSamples;
@@ -115,7 +116,7 @@ int ReleaseSound(SoundHandle handle) {
 
 // Sets one of a sound's loop frames as it stands; the mixer judges it against the data.
 static int SetSoundLoopFrame(SoundHandle handle, int64_t MixerSound::*field, int64_t frame) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   sound->*field = frame;
@@ -127,7 +128,7 @@ int SetSoundLoopStartFrame(SoundHandle handle, int64_t frame) {
 }
 
 int SetSoundLoopStartMs(SoundHandle handle, int64_t ms) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   sound->LoopStartFrame = LandLoopStartMs(ms, sound->SampleRate, sound->FrameCount);
@@ -139,7 +140,7 @@ int SetSoundLoopEndFrame(SoundHandle handle, int64_t frame) {
 }
 
 int SetSoundLoopEndMs(SoundHandle handle, int64_t ms) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   sound->LoopEndFrame = LandLoopEndMs(ms, sound->SampleRate, sound->FrameCount);
@@ -154,7 +155,7 @@ static void PlaceSoundPosition(MixerSound* sound, int64_t frame) {
 }
 
 int SetSoundPlayPositionFrames(SoundHandle handle, int64_t frame) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   PlaceSoundPosition(sound, frame);
@@ -162,7 +163,7 @@ int SetSoundPlayPositionFrames(SoundHandle handle, int64_t frame) {
 }
 
 int SetSoundCurrentTimeMs(SoundHandle handle, int64_t ms) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   PlaceSoundPosition(sound, ConvertMsToFrames(ms, sound->SampleRate));
@@ -170,20 +171,20 @@ int SetSoundCurrentTimeMs(SoundHandle handle, int64_t ms) {
 }
 
 // The output runs only while a sound plays, and follows the rate of a sound that starts while
-// no other plays, so the one sound the player has is never resampled. MixerLock is not held
+// no other plays, so the one sound the player has is never resampled. The mixer's lock is not held
 // while the backend starts or rests its output.
 int PlaySound(SoundHandle handle, int playType) {
   if (playType != MEDIA_PLAY_LOOPED) return -1;
   int rate = 0;
   {
-    std::lock_guard<std::mutex> hold(MixerLock);
+    std::unique_lock<std::mutex> hold = LockMixer();
     MixerSound* sound = FindSound(handle);
     if (sound == nullptr) return -1;
     if (sound->Playing) return 0;
     rate = IsAnySoundPlaying() ? 0 : sound->SampleRate;
   }
   if (rate != 0) RetuneSoundOutput(rate);
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   sound->Gain = sound->TargetGain;
@@ -196,7 +197,7 @@ int StopSound(SoundHandle handle, int how) {
   if (how != MEDIA_STOP_AT_ONCE) return -1;
   bool lastStopped = false;
   {
-    std::lock_guard<std::mutex> hold(MixerLock);
+    std::unique_lock<std::mutex> hold = LockMixer();
     MixerSound* sound = FindSound(handle);
     if (sound == nullptr) return -1;
     lastStopped = StopIsLastPlaying(sound);
@@ -209,7 +210,8 @@ int StopSound(SoundHandle handle, int how) {
 int SetSoundVolume(SoundHandle handle, int volume) {
   float target = ComputeVolumeAmplitude(volume);
   int outputRate = GetMixerOutputRate();
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
+  gMediaCoreCounters.SoundVolumeCalls += 1;
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   sound->Volume = volume;
@@ -226,7 +228,7 @@ int SetSoundVolume(SoundHandle handle, int volume) {
 }
 
 int64_t GetSoundCurrentTimeMs(SoundHandle handle) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   int64_t current = ConvertFramesToMs(sound->Position, sound->SampleRate);
@@ -235,14 +237,14 @@ int64_t GetSoundCurrentTimeMs(SoundHandle handle) {
 }
 
 int64_t GetSoundTotalTimeMs(SoundHandle handle) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   return ConvertFramesToMs(sound->FrameCount, sound->SampleRate);
 }
 
 int64_t GetSoundPlayPositionFrames(SoundHandle handle) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   if (sound == nullptr) return -1;
   return sound->Position;
@@ -253,8 +255,8 @@ int ReleaseAllSounds(void) {
   for (int i = 0; i < MIXER_SOUND_CAPACITY; ++i) {
     SoundHandle handle = -1;
     {
-      std::lock_guard<std::mutex> hold(MixerLock);
-      if (MixerSounds[i].InUse) handle = MakeSoundHandle(i);
+      std::unique_lock<std::mutex> hold = LockMixer();
+      if (GetMixerSlot(i)->InUse) handle = MakeSoundHandle(i);
     }
     if (handle >= 0 && ReleaseSound(handle) == 0) released += 1;
   }

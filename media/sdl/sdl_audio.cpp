@@ -97,7 +97,7 @@ static void StopOutput(void) {
   backend->SilentOutputRunning = 0;
 }
 
-static bool IsOutputRunning(void) {
+bool IsOutputRunning(void) {
   const SdlBackendState* backend = GetSdlBackend();
   return backend->AudioDevice != 0 || backend->SilentOutputRunning;
 }
@@ -180,9 +180,4 @@ void RestSoundOutput(void) {
     backend->OutputRestEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(OUTPUT_REST_MS);
   }
   if (backend->Closer != nullptr) backend->Closer->RestChanged.notify_all();
-}
-
-int IsSoundOutputRunning(void) {
-  std::lock_guard<std::mutex> hold(GetSdlBackend()->OutputLock);
-  return IsOutputRunning();
 }

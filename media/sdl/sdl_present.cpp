@@ -29,7 +29,7 @@ static void ShowTexture(SdlBackendState* backend) {
   }
   SDL_RenderCopy(renderer, backend->Texture, nullptr, &target);
   SDL_RenderPresent(renderer);
-  backend->ShownPictureCount += 1;
+  backend->Counters.ShownPictures += 1;
 }
 
 void StartPresentPacing(void) {
@@ -51,7 +51,7 @@ static void UploadChangedRows(SDL_Texture* texture) {
     SDL_Rect rows{0, top, MEDIA_SCREEN_WIDTH, end - top};
     SDL_UpdateTexture(texture, &rows, pixels + static_cast<size_t>(top) * MEDIA_SCREEN_WIDTH,
                       MEDIA_SCREEN_WIDTH * static_cast<int>(sizeof(uint32_t)));
-    GetSdlBackend()->UploadedRowCount += end - top;
+    GetSdlBackend()->Counters.UploadedRows += end - top;
   }
 }
 

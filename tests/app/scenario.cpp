@@ -10,6 +10,7 @@
 
 #include "app/tamsurel.h"
 #include "media/core/internal/input_state.h"
+#include "media/core/testing/testing.h"
 #include "media/media.h"
 #include "media/script/internal/script_audio.h"
 #include "media/script/internal/script_clock.h"
@@ -104,7 +105,7 @@ ScenarioResult RunScenario(const ScenarioActions& actions, const std::vector<std
   RunState state = {&result, &actions};
   SetScriptPresentHook(RecordPresent, &state);
   if (GetScriptPassLimit() > 3000) SetScriptPassLimit(3000);
-  int64_t volumeCallsBefore = GetSoundVolumeCallCount();
+  int64_t volumeCallsBefore = GetMediaCoreCounters().SoundVolumeCalls;
   result.ExitCode = RunTamsurel(int(argv.size()) - 1, argv.data());
   SetScriptPresentHook(nullptr, nullptr);
   result.HitPassLimit = DidScriptHitPassLimit();
@@ -112,7 +113,7 @@ ScenarioResult RunScenario(const ScenarioActions& actions, const std::vector<std
   result.SoundsLeftAtClose = GetSoundsLeftAtClose();
   result.LiveSoundsAfter = CountLiveSounds();
   result.StoreLiveAfter = GetSampleStore(CurrentStore) != nullptr;
-  result.VolumeCalls = GetSoundVolumeCallCount() - volumeCallsBefore;
+  result.VolumeCalls = GetMediaCoreCounters().SoundVolumeCalls - volumeCallsBefore;
   int64_t frames = GetCapturedFrameCount();
   result.Heard.resize((size_t)frames);
   result.Left.resize((size_t)frames);

@@ -12,6 +12,7 @@
 
 #include "media/core/internal/kit_settings.h"
 #include "media/sdl/internal/sdl_backend.h"
+#include "media/sdl/testing/testing.h"
 #include "media/sound_fixture.h"
 #include "support/disk_audio_pipe.h"
 #include "support/sound_inspect.h"

@@ -13,6 +13,7 @@
 
 #include "media/media.h"
 #include "media/sdl/internal/sdl_backend.h"
+#include "media/sdl/testing/testing.h"
 
 namespace {
 
@@ -112,13 +113,13 @@ TEST_F(SdlKit, PresentMovesOnlyRowsThatReallyChanged) {
       SDL_PushEvent(&event);
       PumpMessages();
     }
-    int64_t uploaded = GetSdlBackend()->UploadedRowCount;
-    int64_t shown = GetSdlBackend()->ShownPictureCount;
+    int64_t uploaded = GetSdlBackendCounters().UploadedRows;
+    int64_t shown = GetSdlBackendCounters().ShownPictures;
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(PresentBackBuffer(), 0);
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(GetSdlBackend()->UploadedRowCount - uploaded, step.Uploaded);
-    EXPECT_EQ(GetSdlBackend()->ShownPictureCount - shown, step.Shown);
+    EXPECT_EQ(GetSdlBackendCounters().UploadedRows - uploaded, step.Uploaded);
+    EXPECT_EQ(GetSdlBackendCounters().ShownPictures - shown, step.Shown);
     if (step.Uploaded == 0 && step.Shown == 0) {
       EXPECT_GE(elapsed, period * 0.5) << "the pacing stays";
     }

@@ -4,20 +4,20 @@
 #include "media/core/internal/mixer.h"
 
 int CountLiveSounds(void) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   int live = 0;
-  for (const MixerSound& sound : MixerSounds) live += sound.InUse;
+  for (int slot = 0; slot < MIXER_SOUND_CAPACITY; slot++) live += GetMixerSlot(slot)->InUse;
   return live;
 }
 
 int GetSoundKitVolume(SoundHandle handle) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   return sound == nullptr ? -1 : sound->Volume;
 }
 
 const void* GetSoundSamples(SoundHandle handle) {
-  std::lock_guard<std::mutex> hold(MixerLock);
+  std::unique_lock<std::mutex> hold = LockMixer();
   MixerSound* sound = FindSound(handle);
   return sound == nullptr ? nullptr : sound->Samples;
 }

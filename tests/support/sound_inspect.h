@@ -1,5 +1,5 @@
 // Read-only views of the kit's sound table for tests: how many sounds live, the kit volume a
-// sound holds, how often the volume was set, and where a sound's samples lie.
+// sound holds, and where a sound's samples lie.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,5 @@
 int CountLiveSounds(void);
 // The kit volume last set on a live sound (255 when never set), or -1 for no sound.
 int GetSoundKitVolume(SoundHandle sound);
-// Calls of SetSoundVolume since the program started, on live handles or not; counted only in a
-// test executable linked with the wrapper of SetSoundVolume (tamsurel_tests).
-int64_t GetSoundVolumeCallCount(void);
 // The first sample byte a live sound plays from, or null for no sound.
 const void* GetSoundSamples(SoundHandle sound);

@@ -24,7 +24,7 @@ typedef void (*MixFramesFunction)(const MixerSound& sound, const uint8_t* source
 typedef void (*FilterFramesFunction)(const MixerSound& sound, const uint8_t* first, const float* weights,
                                      int taps, float* frame);
 
-// One playable sound. Everything below the samples changes only under MixerLock.
+// One playable sound. Everything below the samples changes only under the mixer's lock.
 struct MixerSound {
   int InUse = 0;
   uint32_t Generation = 0;           // bumped at each release so an old handle never names a new sound
@@ -53,10 +53,12 @@ struct MixerSound {
   int RampFramesLeft = 0;
 };
 
-extern std::mutex MixerLock;
-extern MixerSound MixerSounds[MIXER_SOUND_CAPACITY];
+// Holds the lock that guards the sound table for as long as the returned lock lives.
+std::unique_lock<std::mutex> LockMixer(void);
+// The sound in `slot` (0 to MIXER_SOUND_CAPACITY - 1), live or not; the caller holds the lock.
+MixerSound* GetMixerSlot(int slot);
 
-// The live sound a handle names, or null; the caller holds MixerLock.
+// The live sound a handle names, or null; the caller holds the mixer's lock.
 MixerSound* FindSound(SoundHandle handle);
 
 // Fills a sound's format fields and mixing function from an 18-byte format block: 0, or -1

@@ -49,6 +49,12 @@ struct SdlX11Watch {
   int BadDragReported = 0;
 };
 
+// What the backend counts for tests to read (media/sdl/testing/testing.h).
+struct SdlBackendCounters {
+  int64_t UploadedRows = 0;   // rows copied to the texture since the process started
+  int64_t ShownPictures = 0;  // pictures sent to the window since the process started
+};
+
 struct SdlBackendState {
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
@@ -59,11 +65,10 @@ struct SdlBackendState {
   double WheelUnitFraction = 0.0;
   std::chrono::steady_clock::time_point LastPresentEnd;
   std::chrono::steady_clock::duration PresentPeriod = std::chrono::microseconds(16667);
-  int RedrawPending = 0;          // the window lost what it showed
-  int64_t UploadedRowCount = 0;   // rows copied to the texture since the process started
-  int64_t ShownPictureCount = 0;  // pictures sent to the window since the process started
+  int RedrawPending = 0;  // the window lost what it showed
+  SdlBackendCounters Counters;
   // OutputLock guards the output below: the device, the silent stand-in, and the closer, a
-  // thread that stops the output once it has rested long enough. No caller holds MixerLock
+  // thread that stops the output once it has rested long enough. No caller holds the mixer's lock
   // while it takes OutputLock, since closing the device waits for a callback that takes it.
   std::mutex OutputLock;
   SDL_AudioDeviceID AudioDevice = 0;
@@ -91,8 +96,8 @@ void ReadJoypads(void);
 // where a GPU may draw it (its renderer string then tells).
 bool IsGlDrawnOnCpu(SDL_Window* window);
 
-// Whether the audio output (device or silent stand-in) runs at this moment.
-int IsSoundOutputRunning(void);
+// Whether the audio output (device or silent stand-in) runs; the caller holds OutputLock.
+bool IsOutputRunning(void);
 
 // Starts the present pacing from now, at the refresh rate of the window's display.
 void StartPresentPacing(void);
