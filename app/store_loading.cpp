@@ -3,6 +3,8 @@
 #include <chrono>
 #include <future>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "app/internal/globals.h"
 #include "app/internal/store_loading.h"
@@ -36,9 +38,11 @@ void DrawLoadProgress(int percent) {
 
 SampleStoreHandle LoadStoreWhilePumping(const char* path) {
   SampleStoreLoadWatch watch{};
-  std::future<SampleStoreHandle> load;
+  std::packaged_task<SampleStoreHandle(const char*, SampleStoreLoadWatch*)> task(LoadSampleStoreWatched);
+  std::future<SampleStoreHandle> load = task.get_future();
+  std::thread loader;
   try {
-    load = std::async(std::launch::async, LoadSampleStoreWatched, path, &watch);
+    loader = std::thread(std::move(task), path, &watch);
   } catch (const std::system_error&) {
     return LoadSampleStore(path);
   }
@@ -54,6 +58,7 @@ SampleStoreHandle LoadStoreWhilePumping(const char* path) {
     DrawLoadProgress(GetSampleStoreLoadPercent(&watch));
     shown = true;
   }
+  loader.join();
   SampleStoreHandle handle = load.get();
   // The screen that follows finds the back buffer as the load found it: cleared.
   if (shown) ClearDrawTarget();

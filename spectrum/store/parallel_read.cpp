@@ -1,7 +1,6 @@
 // Reading one long stretch of the loader's file into memory on several threads at once: the
 // copy and the first touch of every page of the store's memory are shared out, which is
 // what a long WAVE file's load mostly consists of.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/parallel_read.h"
 #include "spectrum/store/internal/store_source.h"
+#include "spectrum/store/internal/store_thread.h"
 #include "spectrum/store/internal/store_tuning.h"
 
 namespace {
@@ -28,8 +28,7 @@ struct ReadStretch {
   bool Cancelled;
 };
 
-void* ReadStretchPieces(void* opaque) {
-  ReadStretch* stretch = static_cast<ReadStretch*>(opaque);
+void ReadStretchPieces(ReadStretch* stretch) {
   int fd = fileno(stretch->Source->File);
   while (stretch->Got < stretch->Bytes) {
     int64_t want = std::min(stretch->Bytes - stretch->Got, kPieceBytes);
@@ -41,7 +40,6 @@ void* ReadStretchPieces(void* opaque) {
       break;
     }
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -50,16 +48,15 @@ int64_t ReadFileStretch(const StoreSource* source, int64_t offset, uint8_t* out,
   int64_t count = std::min<int64_t>(CountLoadThreads(bytes), bytes / kMinBytesPerThread);
   if (count < 1) count = 1;
   ReadStretch stretches[STORE_MAX_THREADS];
-  pthread_t threads[STORE_MAX_THREADS];
-  bool started[STORE_MAX_THREADS] = {};
+  std::thread threads[STORE_MAX_THREADS];
   for (int64_t i = 0; i < count; i++) {
     int64_t from = bytes * i / count;
     stretches[i] = {source, offset + from, out + from, bytes * (i + 1) / count - from, 0, false};
-    if (i > 0) started[i] = pthread_create(&threads[i], nullptr, ReadStretchPieces, &stretches[i]) == 0;
+    if (i > 0) threads[i] = StartStoreThread(ReadStretchPieces, &stretches[i]);
   }
   ReadStretchPieces(&stretches[0]);
   for (int64_t i = 1; i < count; i++) {
-    if (started[i]) pthread_join(threads[i], nullptr);
+    if (threads[i].joinable()) threads[i].join();
     else ReadStretchPieces(&stretches[i]);
   }
   // A short read keeps what came before it, as one sequential read would.

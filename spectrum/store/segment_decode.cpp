@@ -9,9 +9,8 @@
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/pcm_buffer.h"
 #include "spectrum/store/internal/store_source.h"
+#include "spectrum/store/internal/store_thread.h"
 #include "spectrum/store/internal/store_tuning.h"
-
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -177,11 +176,9 @@ struct SegmentQueue {
 };
 
 // Decodes the queue's segments in order of their cuts until none is left.
-void* TakeSegmentRuns(void* opaque) {
-  SegmentQueue* queue = static_cast<SegmentQueue*>(opaque);
+void TakeSegmentRuns(SegmentQueue* queue) {
   for (int i = queue->Next.fetch_add(1); i < queue->Count; i = queue->Next.fetch_add(1))
     DecodeSegmentRun(&queue->Runs[i]);
-  return nullptr;
 }
 
 // Decodes every run on the threads, the calling one among them; a thread that cannot be
@@ -189,13 +186,11 @@ void* TakeSegmentRuns(void* opaque) {
 void RunSegments(SegmentRun* runs, int count, int threads) {
   SegmentQueue queue = {runs, count, {0}};
   threads = std::min(threads, count);
-  pthread_t ids[STORE_MAX_THREADS];
-  bool started[STORE_MAX_THREADS] = {};
-  for (int i = 1; i < threads; i++)
-    started[i] = pthread_create(&ids[i], nullptr, TakeSegmentRuns, &queue) == 0;
+  std::thread ids[STORE_MAX_THREADS];
+  for (int i = 1; i < threads; i++) ids[i] = StartStoreThread(TakeSegmentRuns, &queue);
   TakeSegmentRuns(&queue);
   for (int i = 1; i < threads; i++)
-    if (started[i]) pthread_join(ids[i], nullptr);
+    if (ids[i].joinable()) ids[i].join();
 }
 
 // Whether the run's instance can go on decoding: it stopped at its target, or at an
