@@ -26,7 +26,7 @@
 #include "media/media.h"
 #include "media/script/script.h"
 #include "spectrum/store/sample_store.h"
-#include "support/ffmpeg_tool.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "spectrum/band_reference.h"
 #include "spectrum/band_spectrum.h"
 #include "spectrum/internal/band_averaging.h"
 #include "spectrum/store/internal/add_sample_store.h"
+#include "tests/spectrum/band_reference.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "media/media.h"
 #include "media/sdl/internal/sdl_backend.h"
 #include "media/sdl/testing/testing.h"
-#include "support/wave_writer.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/scenario.h"
 #include "media/script/internal/script_audio.h"
 #include "media/script/script.h"
+#include "tests/app/scenario.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/internal/command_line.h"
-#include "app/scenario.h"
 #include "media/script/script.h"
-#include "support/captured_output.h"
+#include "tests/app/scenario.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 

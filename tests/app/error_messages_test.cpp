@@ -11,12 +11,12 @@
 #include <string>
 
 #include "app/internal/loop_section.h"
-#include "app/scenario.h"
 #include "media/script/script.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/testing/testing.h"
-#include "support/captured_output.h"
-#include "support/wave_writer.h"
+#include "tests/app/scenario.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

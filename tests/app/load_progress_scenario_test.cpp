@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "app/scenario.h"
 #include "app/tamsurel.h"
 #include "media/script/script.h"
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/testing/testing.h"
+#include "tests/app/scenario.h"
 
 namespace {
 

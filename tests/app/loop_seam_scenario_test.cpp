@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario.h"
 #include "media/media.h"
 #include "media/script/internal/script_audio.h"
 #include "media/script/script.h"
-#include "support/wave_writer.h"
+#include "tests/app/scenario.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

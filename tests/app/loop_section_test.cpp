@@ -10,7 +10,7 @@
 
 #include "app/internal/globals.h"
 #include "app/internal/loop_section.h"
-#include "app/working_directory.h"
+#include "tests/app/working_directory.h"
 
 namespace {
 

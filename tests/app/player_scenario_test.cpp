@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario.h"
 #include "app/tamsurel.h"
 #include "media/script/script.h"
+#include "tests/app/scenario.h"
 
 namespace {
 

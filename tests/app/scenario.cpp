@@ -1,5 +1,5 @@
 // The whole-program harness of the player's scenario tests.
-#include "app/scenario.h"
+#include "tests/app/scenario.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "media/script/internal/script_audio.h"
 #include "media/script/internal/script_clock.h"
 #include "media/script/script.h"
-#include "support/sound_inspect.h"
-#include "support/wave_writer.h"
+#include "tests/support/sound_inspect.h"
+#include "tests/support/wave_writer.h"
 
 const char* const kDropPromptText = ".wav をドロップ";
 const char* const kRestartHintText = "最初からスタート\u3000shift";

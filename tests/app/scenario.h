@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/internal/globals.h"
-#include "app/working_directory.h"
+#include "tests/app/working_directory.h"
 
 enum {
   TEST_SOUND_RATE = 6000,  // 100 frames per pass of 1/60 s, 6 frames per millisecond

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "app/internal/dropped_file.h"
-#include "media/sound_fixture.h"
 #include "spectrum/store/internal/add_sample_store.h"
-#include "support/sound_inspect.h"
+#include "tests/media/sound_fixture.h"
+#include "tests/support/sound_inspect.h"
 
 namespace {
 

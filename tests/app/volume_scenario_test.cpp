@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/internal/volume.h"
-#include "app/scenario.h"
 #include "media/script/script.h"
-#include "support/wave_writer.h"
+#include "tests/app/scenario.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

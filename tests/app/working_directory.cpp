@@ -1,5 +1,5 @@
 // Temporary working directories for the player's tests.
-#include "app/working_directory.h"
+#include "tests/app/working_directory.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/x11_peer.h"
-#include "support/disk_audio_pipe.h"
-#include "support/pulse_server.h"
-#include "support/wave_writer.h"
+#include "tests/e2e/x11_peer.h"
+#include "tests/support/disk_audio_pipe.h"
+#include "tests/support/pulse_server.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

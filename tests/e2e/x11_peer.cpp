@@ -1,5 +1,5 @@
 // X11 peer of the real-window tests: XDND drag source, WM close, XTEST input, screenshots.
-#include "e2e/x11_peer.h"
+#include "tests/e2e/x11_peer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

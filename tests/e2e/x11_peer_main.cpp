@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "e2e/x11_peer.h"
+#include "tests/e2e/x11_peer.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || !OpenPeerDisplay(nullptr)) {

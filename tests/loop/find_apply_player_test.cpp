@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario.h"
-#include "loop/find_fixture.h"
-#include "loop/loop_tool_fixture.h"
 #include "media/script/script.h"
-#include "support/wave_writer.h"
+#include "tests/app/scenario.h"
+#include "tests/loop/find_fixture.h"
+#include "tests/loop/loop_tool_fixture.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

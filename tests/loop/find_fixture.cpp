@@ -1,14 +1,14 @@
 // The finder's music: chords that change every two seconds, a melody of eighth notes, a kick
 // on every beat and a hi-hat between, at 120 beats a minute.
-#include "loop/find_fixture.h"
+#include "tests/loop/find_fixture.h"
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "spectrum/store/sample_store.h"
-#include "support/ffmpeg_tool.h"
-#include "support/wave_writer.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "loop/find_fixture.h"
-#include "loop/loop_tool_fixture.h"
 #include "spectrum/store/sample_store.h"
-#include "support/wave_writer.h"
+#include "tests/loop/find_fixture.h"
+#include "tests/loop/loop_tool_fixture.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

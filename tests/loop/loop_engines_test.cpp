@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/loop/loop_file.h"
-#include "loop/loop_tool_fixture.h"
-#include "loop/raw_tags.h"
 #include "spectrum/store/sample_store.h"
-#include "support/ffmpeg_tool.h"
-#include "support/wave_writer.h"
+#include "tests/loop/loop_tool_fixture.h"
+#include "tests/loop/raw_tags.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/wave_writer.h"
 #include "tools/loop/internal/loop_engines.h"
 
 namespace {

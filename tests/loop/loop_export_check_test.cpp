@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "loop/loop_tool_fixture.h"
 #include "spectrum/store/sample_store.h"
-#include "support/wave_writer.h"
+#include "tests/loop/loop_tool_fixture.h"
+#include "tests/support/wave_writer.h"
 #include "tools/loop/internal/export_check.h"
 #include "tools/loop/internal/loop_export.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/loop/loop_file.h"
-#include "app/working_directory.h"
-#include "loop/loop_tool_fixture.h"
 #include "spectrum/store/sample_store.h"
-#include "support/ffmpeg_tool.h"
-#include "support/wave_writer.h"
+#include "tests/app/working_directory.h"
+#include "tests/loop/loop_tool_fixture.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/wave_writer.h"
 #include "tools/loop/internal/loop_tags.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/loop/loop_file.h"
-#include "app/working_directory.h"
-#include "loop/loop_tool_fixture.h"
 #include "spectrum/store/sample_store.h"
-#include "support/wave_writer.h"
+#include "tests/app/working_directory.h"
+#include "tests/loop/loop_tool_fixture.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

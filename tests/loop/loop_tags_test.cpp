@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/working_directory.h"
-#include "loop/loop_tool_fixture.h"
 #include "spectrum/store/sample_store.h"
-#include "support/ffmpeg_tool.h"
-#include "support/wave_writer.h"
+#include "tests/app/working_directory.h"
+#include "tests/loop/loop_tool_fixture.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The loop tool's test fixtures.
-#include "loop/loop_tool_fixture.h"
+#include "tests/loop/loop_tool_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,8 +13,8 @@
 
 #include "media/script/script.h"
 #include "spectrum/store/sample_store.h"
-#include "support/ffmpeg_tool.h"
-#include "support/wave_writer.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

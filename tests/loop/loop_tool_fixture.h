@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/scenario.h"
-#include "app/working_directory.h"
-#include "support/wave_writer.h"
+#include "tests/app/scenario.h"
+#include "tests/app/working_directory.h"
+#include "tests/support/wave_writer.h"
 
 // Each test runs in a working directory of its own, removed after it.
 class LoopDirectoryTest : public ::testing::Test {

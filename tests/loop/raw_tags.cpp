@@ -1,11 +1,11 @@
 // Tags read and made as bytes for the tests, trusting nothing the tool's readers do.
-#include "loop/raw_tags.h"
+#include "tests/loop/raw_tags.h"
 
 #include <strings.h>
 
 #include <cstring>
 
-#include "support/wave_writer.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // sound's own rate, so an index-coded sound shows every loop, seek, stop and play.
 #include "media/script/internal/script_audio.h"
 #include "media/script/script.h"
-#include "sound_fixture.h"
-#include "support/sound_inspect.h"
+#include "tests/media/sound_fixture.h"
+#include "tests/support/sound_inspect.h"
 
 // Source frames named by captured frames [first, first + count); silence reads as frame 0.
 static std::vector<int64_t> CapturedFrames(int64_t first, int64_t count) {

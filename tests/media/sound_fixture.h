@@ -12,7 +12,7 @@
 #include "media/core/internal/backend_contract.h"
 #include "media/core/internal/mixer.h"
 #include "media/media.h"
-#include "support/wave_writer.h"
+#include "tests/support/wave_writer.h"
 
 // The 18-byte format block of an integer PCM (tag 1) or float (tag 3) sound.
 inline std::array<uint8_t, 18> MakeFormatBlock(int tag, int channels, uint32_t rate, int bits) {

@@ -2,8 +2,8 @@
 // layouts on two speakers, and formats that make no sound.
 #include <limits>
 
-#include "sound_fixture.h"
-#include "support/sound_inspect.h"
+#include "tests/media/sound_fixture.h"
+#include "tests/support/sound_inspect.h"
 
 TEST_F(SoundTest, EachIntegerWidthPlaysAtItsExactLevel) {
   struct Case {

@@ -1,6 +1,6 @@
 // Playback through the mixer with index-coded sounds: the loop at the loop end or the end of the
 // data, play, stop and seek, and what the mixed frames show of each.
-#include "sound_fixture.h"
+#include "tests/media/sound_fixture.h"
 
 TEST_F(SoundTest, LoopContinuesAtTheLoopStartWithoutGapOrRepeat) {
   // 1000 frames at 1000 frames per second: one frame per millisecond.

@@ -1,6 +1,6 @@
 // A sound at a rate other than the output's: played at the right pitch with little error,
 // tones above the output's Nyquist frequency removed, and the position counting its own frames.
-#include "sound_fixture.h"
+#include "tests/media/sound_fixture.h"
 
 static std::vector<uint8_t> MakeSinePcm16(int rate, double frequency, int frameCount, double amplitude) {
   std::vector<uint8_t> bytes;

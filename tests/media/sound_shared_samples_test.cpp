@@ -1,7 +1,7 @@
 // Sounds that share their samples with an owner: the one hold the sound takes over is let
 // go of exactly once, at the sound's release, at the kit's end, or at once when making fails.
-#include "sound_fixture.h"
-#include "support/sound_inspect.h"
+#include "tests/media/sound_fixture.h"
+#include "tests/support/sound_inspect.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A sound's times follow its play position in the data, and seeks outside it land on frame 0.
 #include <climits>
 
-#include "sound_fixture.h"
+#include "tests/media/sound_fixture.h"
 
 TEST_F(SoundTest, TimesFollowThePositionInTheData) {
   SoundHandle sound = MakePcmSound(2, 44100, 16, MakeIndexCodedPcm16(44100 * 3 + 50));

@@ -1,7 +1,7 @@
 // The loudness of the kit volume: attenuation and amplitude factor of the player's volumes,
 // and the factor as it reaches the mixed samples.
 #include "media/core/internal/loudness.h"
-#include "sound_fixture.h"
+#include "tests/media/sound_fixture.h"
 
 TEST(SoundVolumeLaw, AttenuationAndFactorOfTheKitVolumes) {
   struct Case {

@@ -10,7 +10,7 @@
 
 #include "app/tamsurel.h"
 #include "media/script/script.h"
-#include "support/wave_writer.h"
+#include "tests/support/wave_writer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "media/core/internal/kit_settings.h"
 #include "media/sdl/internal/sdl_backend.h"
 #include "media/sdl/testing/testing.h"
-#include "media/sound_fixture.h"
-#include "support/disk_audio_pipe.h"
-#include "support/sound_inspect.h"
+#include "tests/media/sound_fixture.h"
+#include "tests/support/disk_audio_pipe.h"
+#include "tests/support/sound_inspect.h"
 
 using Clock = std::chrono::steady_clock;
 

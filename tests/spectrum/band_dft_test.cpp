@@ -5,7 +5,7 @@
 #include <random>
 
 #include "spectrum/band_spectrum.h"
-#include "spectrum/band_test_stores.h"
+#include "tests/spectrum/band_test_stores.h"
 
 namespace {
 

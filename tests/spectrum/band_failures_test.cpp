@@ -1,7 +1,7 @@
 // The request checks of the band analysis, in their order, and what each failure leaves in
 // the outputs; the fitting of the window near the end of the data.
 #include "spectrum/band_spectrum.h"
-#include "spectrum/band_test_stores.h"
+#include "tests/spectrum/band_test_stores.h"
 
 namespace {
 

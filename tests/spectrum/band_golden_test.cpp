@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "spectrum/band_spectrum.h"
-#include "spectrum/band_test_stores.h"
+#include "tests/spectrum/band_test_stores.h"
 
 namespace {
 

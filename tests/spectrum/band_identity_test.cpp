@@ -2,11 +2,11 @@
 // and a cosine per butterfly: the same bits for every transform size, mode and band count.
 #include <random>
 
-#include "spectrum/band_reference.h"
 #include "spectrum/band_spectrum.h"
-#include "spectrum/band_test_stores.h"
 #include "spectrum/internal/fft_transform.h"
 #include "spectrum/internal/fft_work_buffers.h"
+#include "tests/spectrum/band_reference.h"
+#include "tests/spectrum/band_test_stores.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "spectrum/band_spectrum.h"
-#include "spectrum/band_test_stores.h"
 #include "spectrum/store/internal/add_sample_store.h"
+#include "tests/spectrum/band_test_stores.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The literal band analysis: every step written out as the procedure states it, with no
 // twiddle table, no vector code and fresh buffers on every call.
-#include "spectrum/band_reference.h"
+#include "tests/spectrum/band_reference.h"
 
 #include <cmath>
 #include <vector>

@@ -1,5 +1,5 @@
 // Sample stores made in memory for the band analysis tests.
-#include "spectrum/band_test_stores.h"
+#include "tests/spectrum/band_test_stores.h"
 #include "spectrum/store/internal/add_sample_store.h"
 
 #include <cstdlib>

@@ -8,8 +8,8 @@
 
 #include "media/media.h"
 #include "media/script/script.h"
-#include "spectrum/band_test_stores.h"
 #include "spectrum/spectrum_bars.h"
+#include "tests/spectrum/band_test_stores.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Capturing a standard stream through its descriptor, so that writes from any layer (stdio or
 // plain write) are caught alike.
-#include "support/captured_output.h"
+#include "tests/support/captured_output.h"
 
 #include <unistd.h>
 

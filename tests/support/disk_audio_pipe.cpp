@@ -1,5 +1,5 @@
 // The reader of the disk audio pipe: one session per opening of the device by the driver.
-#include "support/disk_audio_pipe.h"
+#include "tests/support/disk_audio_pipe.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The server is started with no configuration of the system's (-n): the null sink and the
 // native protocol on a socket in the folder, anonymous clients allowed, no idle exit.
-#include "support/pulse_server.h"
+#include "tests/support/pulse_server.h"
 
 #include <fcntl.h>
 #include <signal.h>

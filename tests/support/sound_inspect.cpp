@@ -1,5 +1,5 @@
 // The sound table read under the mixer's lock, as the kit's own calls read it.
-#include "support/sound_inspect.h"
+#include "tests/support/sound_inspect.h"
 
 #include "media/core/internal/mixer.h"
 

@@ -1,6 +1,6 @@
 // The sandbox of syscall_sandbox.h: fork, a SIGSYS handler that reports the caught call
 // through a pipe, and a libseccomp filter that traps the calls that reach past a file.
-#include "support/syscall_sandbox.h"
+#include "tests/support/syscall_sandbox.h"
 
 #include <fcntl.h>
 #include <seccomp.h>

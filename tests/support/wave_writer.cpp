@@ -1,5 +1,5 @@
 // Test fixtures: WAVE writer and index-coded sounds.
-#include "support/wave_writer.h"
+#include "tests/support/wave_writer.h"
 
 #include <cstdio>
 #include <fstream>

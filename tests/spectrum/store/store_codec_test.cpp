@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "spectrum/store/internal/load_budget.h"
-#include "spectrum/store/store_fixtures.h"
 #include "spectrum/store/testing/testing.h"
-#include "support/ffmpeg_tool.h"
+#include "tests/spectrum/store/store_fixtures.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace {
 

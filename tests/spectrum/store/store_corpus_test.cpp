@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "spectrum/store/internal/segment_decode.h"
-#include "spectrum/store/store_fixtures.h"
 #include "spectrum/store/testing/testing.h"
+#include "tests/spectrum/store/store_fixtures.h"
 
 namespace {
 

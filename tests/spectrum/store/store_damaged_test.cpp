@@ -10,8 +10,8 @@
 #include <string>
 
 #include "spectrum/store/internal/load_budget.h"
-#include "spectrum/store/store_fixtures.h"
 #include "spectrum/store/testing/testing.h"
+#include "tests/spectrum/store/store_fixtures.h"
 
 namespace {
 

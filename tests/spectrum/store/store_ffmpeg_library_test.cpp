@@ -6,8 +6,8 @@
 #include <string>
 
 #include "spectrum/store/internal/ffmpeg_library.h"
-#include "spectrum/store/store_fixtures.h"
-#include "support/ffmpeg_tool.h"
+#include "tests/spectrum/store/store_fixtures.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace {
 

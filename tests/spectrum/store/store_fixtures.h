@@ -14,7 +14,7 @@
 #include "spectrum/store/internal/segment_decode.h"
 #include "spectrum/store/sample_store.h"
 #include "spectrum/store/testing/testing.h"
-#include "support/wave_writer.h"
+#include "tests/support/wave_writer.h"
 
 inline std::vector<uint8_t> TextBytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());

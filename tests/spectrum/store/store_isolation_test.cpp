@@ -7,10 +7,10 @@
 
 #include "spectrum/store/internal/ffmpeg_library.h"
 #include "spectrum/store/internal/load_budget.h"
-#include "spectrum/store/store_fixtures.h"
 #include "spectrum/store/testing/testing.h"
-#include "support/ffmpeg_tool.h"
-#include "support/syscall_sandbox.h"
+#include "tests/spectrum/store/store_fixtures.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/syscall_sandbox.h"
 
 namespace {
 

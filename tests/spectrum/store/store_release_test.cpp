@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "spectrum/store/store_fixtures.h"
+#include "tests/spectrum/store/store_fixtures.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "spectrum/store/internal/segment_decode.h"
-#include "spectrum/store/store_fixtures.h"
 #include "spectrum/store/testing/testing.h"
-#include "support/ffmpeg_tool.h"
+#include "tests/spectrum/store/store_fixtures.h"
+#include "tests/support/ffmpeg_tool.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "spectrum/store/store_fixtures.h"
+#include "tests/spectrum/store/store_fixtures.h"
 
 namespace {
 
