@@ -156,6 +156,8 @@ TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
        2},
       {"address room for none more", {kLoadAddressSpace + samples + ThreadAddressSpace() / 2, INT64_MAX}, 1},
       {"resident room for none more", {INT64_MAX, kLoadResident + samples + kThreadResident - 1}, 1},
+      // The buffer holds the promised length exactly: finding the stream's end needs no more.
+      {"resident room for the samples alone", {INT64_MAX, kLoadResident + samples}, 1},
   };
   std::vector<uint8_t> unbounded;
   for (const RoomCase& c : cases) {
@@ -169,6 +171,33 @@ TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
     EXPECT_EQ(int64_t(bytes.size()), samples);
     if (unbounded.empty()) unbounded = bytes;
     EXPECT_TRUE(bytes == unbounded);
+    ReleaseSampleStore(handle);
+  }
+}
+
+int gBoundReads = 0;
+
+LoadMemoryBound CountBoundRead(void) {
+  gBoundReads++;
+  return {INT64_MAX, INT64_MAX};
+}
+
+// Mapping FFmpeg's libraries takes a good part of a tight address space: a file that needs
+// them reads the bound again once they are open; one the WAVE reader takes reads it once.
+TEST(StoreMemoryBound, IsReadAgainOnceFfmpegIsOpen) {
+  ScopedStoreTuning tuning;
+  GetStoreTuning()->MemoryBound = CountBoundRead;
+  std::string mp3 = StoreFixturePath("bound.mp3");
+  ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=d=1 -c:a libmp3lame '" + mp3 + "'"));
+  std::string wav = StoreFixturePath("bound.wav");
+  ASSERT_TRUE(
+      WriteFileBytes(wav, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 1, 8000, 16, std::vector<uint8_t>(800))));
+  for (const auto& [path, reads] : {std::pair<std::string, int>{wav, 1}, {mp3, 2}}) {
+    SCOPED_TRACE(path);
+    gBoundReads = 0;
+    SampleStoreHandle handle = LoadSampleStore(path.c_str());
+    EXPECT_GE(handle, 0);
+    EXPECT_EQ(gBoundReads, reads);
     ReleaseSampleStore(handle);
   }
 }
