@@ -37,6 +37,8 @@ void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHa
             "Tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",
             path, unsigned(samples->Channels), unsigned(samples->BitsPerSample),
             unsigned(samples->SampleRate));
+  } else if (GetLastLoadRemark()[0] != '\0') {
+    fprintf(stderr, "Tamsurel: '%s': %s\n", path, GetLastLoadRemark());
   }
 }
 

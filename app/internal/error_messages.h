@@ -1,5 +1,6 @@
 // What went wrong, said on stderr in one line each: a dropped file that gives no store or no
-// sound, and a loop-section file that is missing or cannot be read. The window shows none of it.
+// sound, or that the store read otherwise than it says, and a loop-section file that is
+// missing or cannot be read. The window shows none of it.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,8 @@
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
 
-// After a load of `path`: names the file and why when the store or the sound failed.
+// After a load of `path`: names the file and why when the store or the sound failed, or what
+// the store read otherwise than the file says.
 void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHandle sound);
 // After each read of the loop-section file: a missing file once per run, an unreadable one
 // once each time it becomes unreadable.

@@ -26,6 +26,8 @@ const StoreDecoder kDecoders[] = {ReadWaveStore, DecodeVorbisStore, DecodeOpusSt
 // and the outcome of the last load, which another thread may read once that load has ended.
 thread_local StoreLoadFailure NotedFailure = STORE_LOAD_OK;
 thread_local char NotedFailureText[200] = "";  // a decoder's own words for the failure, if any
+thread_local char NotedRemark[200] = "";
+char LastLoadRemark[200] = "";
 StoreLoadFailure LastLoadFailure = STORE_LOAD_OK;
 int LastLoadError = 0;
 char LastLoadFailureText[200] = "no failure";
@@ -107,6 +109,7 @@ SampleStoreHandle LoadSampleStoreWatched(const char* path, SampleStoreLoadWatch*
   WaitForSampleBlockFrees();
   NotedFailure = STORE_LOAD_OK;
   NotedFailureText[0] = '\0';
+  NotedRemark[0] = '\0';
   SampleStoreHandle handle = LoadFromPath(path, watch);
   // A failure that no step explained leaves the file counted as damaged.
   if (handle < 0 && NotedFailure == STORE_LOAD_OK) NotedFailure = STORE_LOAD_DAMAGED;
@@ -117,6 +120,7 @@ SampleStoreHandle LoadSampleStoreWatched(const char* path, SampleStoreLoadWatch*
                          : DescribeLoadFailure(LastLoadFailure, LastLoadError);
   if (handle < 0 && NotedFailureText[0] != '\0') text = NotedFailureText;
   snprintf(LastLoadFailureText, sizeof LastLoadFailureText, "%s", text);
+  snprintf(LastLoadRemark, sizeof LastLoadRemark, "%s", handle >= 0 ? NotedRemark : "");
   return handle;
 }
 
@@ -125,6 +129,10 @@ StoreLoadFailure GetLastLoadFailure(void) { return LastLoadFailure; }
 int GetLastLoadError(void) { return LastLoadError; }
 
 const char* GetLastLoadFailureText(void) { return LastLoadFailureText; }
+
+const char* GetLastLoadRemark(void) { return LastLoadRemark; }
+
+void NoteStoreLoadRemark(const char* text) { snprintf(NotedRemark, sizeof NotedRemark, "%s", text); }
 
 int NoteStoreLoadFailure(StoreLoadFailure failure) {
   NotedFailure = failure;

@@ -64,6 +64,10 @@ int GetSampleStoreLoadPercent(const SampleStoreLoadWatch* watch);
 StoreLoadFailure GetLastLoadFailure(void);
 int GetLastLoadError(void);
 const char* GetLastLoadFailureText(void);
+// What the last load that made a store read otherwise than its file says, as a short
+// lower-case phrase for the user (an unfinished recording read to the end of the file); empty
+// when there is nothing to say.
+const char* GetLastLoadRemark(void);
 // Frees the store: 0, or -1 when the handle names none.
 int ReleaseSampleStore(SampleStoreHandle handle);
 

@@ -45,6 +45,17 @@ bool ReadFormatChunk(const uint8_t* chunk, uint32_t chunkBytes, WaveLayout* layo
          uint32_t(layout->Channels) * 4 == layout->BlockSize;
 }
 
+// Whether a chunk header fits at `offset`: a tag of printable characters and a size within
+// the file.
+bool BeginsChunk(const StoreSource* source, int64_t offset) {
+  uint8_t header[8];
+  if (source->FileBytes - offset < 8 || !ReadFileBytesAt(source->File, offset, header, sizeof header))
+    return false;
+  for (int i = 0; i < 4; i++)
+    if (header[i] < 0x20 || header[i] > 0x7E) return false;
+  return int64_t(GetLittle32(header + 4)) <= source->FileBytes - offset - 8;
+}
+
 // Walks the chunks after the form type; true once both the format and the data are known.
 bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
   RiffWalk walk;
@@ -72,6 +83,15 @@ bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
   }
   if (next < 0 || !(haveFormat && haveData)) return false;
   int64_t present = source->FileBytes - layout->DataOffset;
+  // A recorder stopped before it wrote its sizes leaves 0 or 0xFFFFFFFF in the data chunk's,
+  // its audio running to the end of the file; a 0 followed by a chunk is an empty one.
+  bool unsized = !walk.Rf64 && present > 0 &&
+                 (dataBytes == 0xFFFFFFFF || (dataBytes == 0 && !BeginsChunk(source, layout->DataOffset)));
+  if (unsized) {
+    dataBytes = present;
+    NoteStoreLoadRemark(
+        "its data chunk states no size, as an unfinished recording leaves it: read to the end");
+  }
   if (dataBytes > present) dataBytes = present;
   layout->DataBytes = dataBytes - dataBytes % layout->BlockSize;
   return true;

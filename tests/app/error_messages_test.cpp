@@ -106,6 +106,23 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
   }
 }
 
+// A WAVE recording whose sizes were never written plays to the end of its file, and the
+// player says so once; a well-formed file gets no word.
+TEST_F(ErrorMessagesTest, AnUnfinishedRecordingIsSaidOnce) {
+  WriteLoopSectionFile("0 0 0 0 1 0");
+  std::vector<uint8_t> file =
+      MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false)),
+                            MakeChunk("data", {}, 0)});
+  std::vector<uint8_t> audio = MakeIndexCodedPcm16(44100);
+  file.insert(file.end(), audio.begin(), audio.end());
+  ASSERT_TRUE(WriteFileBytes("unfinished.wav", file));
+  ASSERT_TRUE(WriteFileBytes("finished.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, audio)));
+  EXPECT_EQ(
+      RunAndCaptureErrors({"unfinished.wav", "finished.wav"}),
+      "Tamsurel: 'unfinished.wav': its data chunk states no size, as an unfinished recording leaves it: "
+      "read to the end\n");
+}
+
 // A store that loads but that the sound output cannot take is named too.
 TEST_F(ErrorMessagesTest, AFileThatMakesNoSoundIsNamed) {
   WriteLoopSectionFile("0 0 0 0 1 0");

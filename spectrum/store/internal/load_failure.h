@@ -10,3 +10,5 @@
 int NoteStoreLoadFailure(StoreLoadFailure failure);
 // The same, with the decoder's own words for it in place of the failure's usual text.
 int NoteStoreLoadFailureText(StoreLoadFailure failure, const char* text);
+// Keeps what a decoder read otherwise than the file says, for GetLastLoadRemark.
+void NoteStoreLoadRemark(const char* text);

@@ -118,6 +118,42 @@ TEST(StoreWave, ChunkWalkPadsOddChunksAndReadsRf64) {
   }
 }
 
+// A recording stopped before its sizes were written: a last data chunk that states 0 or
+// 0xFFFFFFFF bytes is read to the end of the file, whole frames, with a remark for the user;
+// a size of 0 with nothing after it, or with a chunk after it, is an empty data chunk.
+TEST(StoreWave, UnfinishedRecordingIsReadToTheEndOfTheFile) {
+  const std::vector<uint8_t> fmt =
+      MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false));
+  std::vector<uint8_t> audio(4000 * 4 + 3);
+  for (size_t i = 0; i < audio.size(); i++) audio[i] = uint8_t(i * 7 + 1);
+  struct UnsizedCase {
+    const char* Name;
+    int64_t DataSize;
+    std::vector<uint8_t> After;
+    int64_t Frames;
+  };
+  const UnsizedCase cases[] = {
+      {"size 0, audio after", 0, audio, 4000},
+      {"size 0xFFFFFFFF, audio after", 0xFFFFFFFF, audio, 4000},
+      {"size 0, nothing after", 0, {}, 0},
+      {"size 0, a chunk after", 0, MakeChunk("LIST", {'I', 'N', 'F', 'O'}), 0},
+  };
+  for (const UnsizedCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> file = MakeWaveForm("RIFF", {fmt, MakeChunk("data", {}, c.DataSize)});
+    file.insert(file.end(), c.After.begin(), c.After.end());
+    SampleStoreHandle handle = LoadStoreFromBytes(file);
+    const SampleStore* store = GetSampleStore(handle);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->FrameCount, c.Frames);
+    if (c.Frames > 0) {
+      EXPECT_TRUE(std::equal(store->Samples, store->Samples + c.Frames * 4, c.After.begin()));
+    }
+    EXPECT_EQ(std::string(GetLastLoadRemark()).empty(), c.Frames == 0) << GetLastLoadRemark();
+    ReleaseSampleStore(handle);
+  }
+}
+
 // Handles: several stores live at once, each released once; -1 and spent handles name none.
 TEST(StoreWave, HandlesNameLiveStoresOnly) {
   std::vector<uint8_t> file = MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 1, 8000, 8, {1, 2, 3});
