@@ -19,7 +19,7 @@ enum {
   OCTAVE_BANDS = 8,
   LOUDNESS = PITCH_CLASSES + OCTAVE_BANDS,
   ONSET = LOUDNESS + 1,
-  CHUNK_FRAMES = 512,
+  CHUNK_FRAMES = 128,
 };
 
 // How much each kind of feature counts in the distance of two frames.
@@ -81,12 +81,10 @@ void CloseFrameAnalyser(FrameAnalyser* analyser) {
   fftwf_free(analyser->Input);
 }
 
-// The raw features of the frame centred on store frame `centre`, and its mean power.
-double AnalyseFrame(const SampleStore* store, int64_t centre, FrameAnalyser* analyser, float* values,
-                    float* onset) {
+// The raw features of the frame whose mono samples start at `samples`, and its mean power.
+double AnalyseFrame(const float* samples, FrameAnalyser* analyser, float* values, float* onset) {
   int size = analyser->Size;
-  ReadStoreMono(store, centre - size / 2, size, analyser->Input);
-  for (int i = 0; i < size; i++) analyser->Input[i] *= analyser->Window[size_t(i)];
+  for (int i = 0; i < size; i++) analyser->Input[i] = samples[i] * analyser->Window[size_t(i)];
   fftwf_execute_dft_r2c(analyser->Plan, analyser->Input, analyser->Spectrum);
   double pitch[PITCH_CLASSES] = {}, band[OCTAVE_BANDS] = {}, total = 0;
   for (int k = 0; k <= size / 2; k++) {
@@ -112,6 +110,25 @@ double AnalyseFrame(const SampleStore* store, int64_t centre, FrameAnalyser* ana
   values[ONSET] = float(std::log10(double(analyser->Flux->data[0]) / size + 1e-6));
   *onset = analyser->Flux->data[0];
   return power;
+}
+
+// Analyses `count` frames `hop` apart, the first centred on store frame `firstCentre`, after the
+// frame before it (the flux compares each frame with the one before), reading their samples
+// once: each frame's raw features, onset strength and mean power.
+void AnalyseRun(const SampleStore* store, int hop, int64_t firstCentre, int64_t count, float* values,
+                float* onsets, double* powers) {
+  FrameAnalyser analyser;
+  int size = 4 * hop;
+  OpenFrameAnalyser(size, store->SampleRate, &analyser);
+  int64_t from = firstCentre - hop - size / 2;
+  std::vector<float> mono(size_t(count * hop + size));
+  ReadStoreMono(store, from, int64_t(mono.size()), mono.data());
+  float scratch[FIND_DIMENSIONS], onset;
+  AnalyseFrame(mono.data(), &analyser, scratch, &onset);
+  for (int64_t i = 0; i < count; i++)
+    powers[i] =
+        AnalyseFrame(&mono[size_t((i + 1) * hop)], &analyser, values + i * FIND_DIMENSIONS, &onsets[i]);
+  CloseFrameAnalyser(&analyser);
 }
 
 float GetWeight(int dimension) {
@@ -199,17 +216,9 @@ void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* fe
   RunFindJobs(
       chunks, threads,
       [&](int64_t chunk) {
-        FrameAnalyser analyser;
-        OpenFrameAnalyser(4 * hop, store->SampleRate, &analyser);
         int64_t first = chunk * CHUNK_FRAMES, last = std::min(features->Count, first + CHUNK_FRAMES);
-        float scratch[FIND_DIMENSIONS], onset;
-        // The flux compares each frame with the one before: that one primes it.
-        if (first > 0) AnalyseFrame(store, (first - 1) * hop, &analyser, scratch, &onset);
-        for (int64_t t = first; t < last; t++)
-          power[size_t(t)] =
-              AnalyseFrame(store, t * hop, &analyser, &features->Values[size_t(t * FIND_DIMENSIONS)],
-                           &features->Onset[size_t(t)]);
-        CloseFrameAnalyser(&analyser);
+        AnalyseRun(store, hop, first * hop, last - first, &features->Values[size_t(first * FIND_DIMENSIONS)],
+                   &features->Onset[size_t(first)], &power[size_t(first)]);
       },
       nullptr);
   double loudest = 0;
@@ -222,15 +231,12 @@ void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* fe
 
 void ComputeFeatureRun(const SampleStore* store, const FindFeatures* features, int64_t first, int64_t count,
                        float* values, uint8_t* sound) {
-  FrameAnalyser analyser;
-  OpenFrameAnalyser(4 * features->Hop, store->SampleRate, &analyser);
-  float scratch[FIND_DIMENSIONS], onset;
-  AnalyseFrame(store, first - features->Hop, &analyser, scratch, &onset);
+  std::vector<float> onsets(static_cast<size_t>(count));
+  std::vector<double> powers(static_cast<size_t>(count));
+  AnalyseRun(store, features->Hop, first, count, values, onsets.data(), powers.data());
   for (int64_t i = 0; i < count; i++) {
-    float* v = values + i * FIND_DIMENSIONS;
-    double power = AnalyseFrame(store, first + i * features->Hop, &analyser, v, &onset);
-    sound[i] = power > features->SilentPower;
-    for (int d = 0; d < FIND_DIMENSIONS; d++) StandardiseValue(features, d, sound[i], &v[d]);
+    sound[i] = powers[size_t(i)] > features->SilentPower;
+    for (int d = 0; d < FIND_DIMENSIONS; d++)
+      StandardiseValue(features, d, sound[i], &values[i * FIND_DIMENSIONS + d]);
   }
-  CloseFrameAnalyser(&analyser);
 }

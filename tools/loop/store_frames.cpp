@@ -1,6 +1,7 @@
 // Sample values of a store, converted from its integer or float format.
 #include "tools/loop/internal/store_frames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,13 +24,36 @@ double ReadStoreSample(const SampleStore* store, int64_t frame, int channel) {
 }
 
 void ReadStoreMono(const SampleStore* store, int64_t from, int64_t count, float* mono) {
-  double scale = 1.0 / store->Channels;
-  for (int64_t i = 0; i < count; i++) {
-    int64_t frame = from + i;
-    double sum = 0;
-    if (frame >= 0 && frame < store->FrameCount)
-      for (int c = 0; c < store->Channels; c++) sum += ReadStoreSample(store, frame, c);
-    mono[i] = float(sum * scale);
+  int channels = store->Channels;
+  float scale = 1.0f / float(channels);
+  int64_t lo = std::clamp<int64_t>(-from, 0, count),
+          hi = std::clamp<int64_t>(store->FrameCount - from, lo, count);
+  std::fill(mono, mono + lo, 0.0f);
+  std::fill(mono + hi, mono + count, 0.0f);
+  const uint8_t* at = store->Samples + (from + lo) * store->BlockSize;
+  // The two formats the decoders give most, without a conversion call per sample.
+  if (store->FormatTag == WAVE_FORMAT_TAG_PCM && store->BitsPerSample == 16) {
+    for (int64_t i = lo; i < hi; i++, at += store->BlockSize) {
+      int32_t sum = 0;
+      for (int c = 0; c < channels; c++) sum += int16_t(uint16_t(at[2 * c] | at[2 * c + 1] << 8));
+      mono[i] = float(sum) * scale / 32768.0f;
+    }
+  } else if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT && store->BitsPerSample == 32) {
+    for (int64_t i = lo; i < hi; i++, at += store->BlockSize) {
+      float sum = 0;
+      for (int c = 0; c < channels; c++) {
+        float value;
+        memcpy(&value, at + 4 * c, sizeof value);
+        sum += std::isfinite(value) ? value : 0.0f;
+      }
+      mono[i] = sum * scale;
+    }
+  } else {
+    for (int64_t i = lo; i < hi; i++) {
+      double sum = 0;
+      for (int c = 0; c < channels; c++) sum += ReadStoreSample(store, from + i, c);
+      mono[i] = float(sum) * scale;
+    }
   }
 }
 

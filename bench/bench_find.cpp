@@ -1,0 +1,234 @@
+// tamsurel-loop find beside the `ffmpeg -threads 0 -i FILE -f null -` decode of the same file,
+// both as whole processes, on music made for the purpose (an intro, a stretch played twice, an
+// outro) in Ogg Vorbis: a 3-minute and a 60-minute file, and 40 three-minute tracks given to
+// one find at once. Reports find's time over ffmpeg's, find's peak resident size over the
+// decoded samples, and for the 40 tracks the time over their single-file CPU time shared out
+// on the cores; checks that ffmpeg decodes each file and that find's best loop is the period.
+// The files are kept in TAMSUREL_BENCH_FILES, else in the temporary directory, between runs.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "spectrum/store/sample_store.h"
+#include "tests/loop/find_fixture.h"
+#include "tests/support/ffmpeg_tool.h"
+#include "tests/support/wave_writer.h"
+
+extern char** environ;
+
+namespace {
+
+struct ProcessRun {
+  bool Succeeded;
+  double Seconds;
+  double CpuSeconds;
+  double PeakBytes;
+};
+
+// Runs `arguments` as a process with its output in `outPath`: how long it took, its CPU time
+// and its peak resident size. The peak comes from the `time` command between: a process spawned
+// from this one would count this one's peak as its own.
+ProcessRun RunProcess(const std::vector<std::string>& arguments, const std::string& outPath) {
+  std::string peakPath = outPath == "/dev/null" ? std::string("/dev/null") : outPath + ".peak";
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", peakPath};
+  timed.insert(timed.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (const std::string& a : timed) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ProcessRun run = {false, 0, 0, 0};
+  auto started = std::chrono::steady_clock::now();
+  pid_t child = -1;
+  int status = 0;
+  rusage usage = {};
+  if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+      wait4(child, &status, 0, &usage) == child) {
+    run.Succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::vector<uint8_t> peak = ReadFileBytes(peakPath);
+    run.PeakBytes = double(atoll(std::string(peak.begin(), peak.end()).c_str())) * 1024;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+std::filesystem::path FixtureDirectory() {
+  const char* kept = getenv("TAMSUREL_BENCH_FILES");
+  std::filesystem::path directory = kept != nullptr && kept[0] != '\0'
+                                        ? std::filesystem::path(kept)
+                                        : std::filesystem::temp_directory_path() / "tamsurel-bench-find";
+  std::filesystem::create_directories(directory);
+  return directory;
+}
+
+int CountCores() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// The layout of a track of `minutes`: a tenth of it intro, a twentieth outro, the rest a stretch
+// played twice, 44.1 kHz stereo.
+SongLayout GetLayout(int minutes) {
+  int64_t frames = int64_t(minutes) * 60 * 44100;
+  int64_t intro = frames / 10, stretch = (frames - intro - frames / 20) / 2;
+  return {44100, 2, intro, stretch, frames - intro - 2 * stretch};
+}
+
+// The Ogg Vorbis track of `minutes` made from `seed`, made on the first call.
+std::string GetTrack(int minutes, uint32_t seed) {
+  std::filesystem::path path =
+      FixtureDirectory() / (std::to_string(minutes) + "min-" + std::to_string(seed) + ".ogg");
+  if (std::filesystem::exists(path)) return path.string();
+  std::string source = path.string() + ".wav";
+  std::vector<uint8_t> wave =
+      MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, MakeSongPcm16(GetLayout(minutes), seed));
+  bool made = WriteFileBytes(source, wave) &&
+              RunFfmpeg("-i '" + source + "' -c:a libvorbis -q:a 5 '" + path.string() + ".part.ogg'");
+  std::filesystem::remove(source);
+  if (made) std::filesystem::rename(path.string() + ".part.ogg", path);
+  return made ? path.string() : "";
+}
+
+// The decoded size of a file, as the store holds it.
+double GetDecodedBytes(const std::string& path) {
+  SampleStoreHandle handle = LoadSampleStore(path.c_str());
+  const SampleStore* store = GetSampleStore(handle);
+  double bytes = store != nullptr ? double(store->FrameCount) * store->BlockSize : 0;
+  ReleaseSampleStore(handle);
+  return bytes;
+}
+
+// Whether every best candidate that find printed (as JSON) is the period, within two frames.
+bool FoundPeriods(const std::string& outPath, int64_t period, int files) {
+  std::vector<uint8_t> bytes = ReadFileBytes(outPath);
+  std::string out(bytes.begin(), bytes.end());
+  int found = 0;
+  for (size_t at = out.find("[{"); at != std::string::npos; at = out.find("[{", at + 1)) {
+    int64_t start = atoll(out.c_str() + out.find("\"start_frame\":", at) + 14);
+    int64_t end = atoll(out.c_str() + out.find("\"end_frame\":", at) + 12);
+    if (std::llabs(end - start - period) > 2) return false;
+    found++;
+  }
+  return found == files;
+}
+
+std::vector<std::string> FindArguments(const std::vector<std::string>& paths) {
+  std::vector<std::string> arguments = {TAMSUREL_LOOP_BINARY, "find", "--json"};
+  arguments.insert(arguments.end(), paths.begin(), paths.end());
+  return arguments;
+}
+
+std::vector<std::string> FfmpegArguments(const std::string& path) {
+  return {"ffmpeg", "-nostdin", "-v", "error", "-threads", "0", "-i", path, "-f", "null", "-"};
+}
+
+void BM_FindBesideDecode(benchmark::State& state, int minutes) {
+  std::string path = GetTrack(minutes, 1);
+  if (path.empty()) {
+    state.SkipWithError("ffmpeg could not make the track");
+    return;
+  }
+  std::string out = (FixtureDirectory() / "find-out.json").string();
+  double decoded = GetDecodedBytes(path), findSeconds = 0, peerSeconds = 0, findCpu = 0, peak = 0;
+  for (auto _ : state) {
+    ProcessRun peer = RunProcess(FfmpegArguments(path), "/dev/null");
+    ProcessRun find = RunProcess(FindArguments({path}), out);
+    if (!peer.Succeeded || !find.Succeeded || !FoundPeriods(out, GetLayout(minutes).StretchFrames, 1)) {
+      state.SkipWithError("ffmpeg failed, or find did not find the period");
+      return;
+    }
+    state.SetIterationTime(find.Seconds);
+    findSeconds += find.Seconds;
+    peerSeconds += peer.Seconds;
+    findCpu += find.CpuSeconds;
+    peak = std::max(peak, find.PeakBytes);
+  }
+  double n = double(state.iterations());
+  state.counters["find_s"] = findSeconds / n;
+  state.counters["ffmpeg_s"] = peerSeconds / n;
+  state.counters["find_over_ffmpeg"] = findSeconds / peerSeconds;
+  state.counters["find_cpu_s"] = findCpu / n;
+  state.counters["peak_over_decoded"] = peak / decoded;
+}
+
+void BM_FindFolder(benchmark::State& state) {
+  enum { TRACKS = 40 };
+  std::vector<std::string> paths(TRACKS);
+  std::vector<std::thread> makers;
+  for (int i = 0; i < TRACKS; i++)
+    makers.emplace_back([&paths, i] { paths[size_t(i)] = GetTrack(3, uint32_t(100 + i)); });
+  for (std::thread& maker : makers) maker.join();
+  for (const std::string& path : paths)
+    if (path.empty()) {
+      state.SkipWithError("ffmpeg could not make the tracks");
+      return;
+    }
+  std::string out = (FixtureDirectory() / "find-folder.json").string();
+  // Each track alone, once: the CPU time the folder's run shares out.
+  double singleCpu = 0;
+  for (const std::string& path : paths)
+    singleCpu += RunProcess(FindArguments({path}), "/dev/null").CpuSeconds;
+  int cores = CountCores();
+  double folderSeconds = 0, peerSeconds = 0, peak = 0;
+  for (auto _ : state) {
+    auto started = std::chrono::steady_clock::now();
+    // The peer decodes the folder with one ffmpeg a core, as a shell loop would.
+    std::vector<std::thread> decoders;
+    std::atomic<int> next{0}, failed{0};
+    for (int c = 0; c < cores; c++)
+      decoders.emplace_back([&] {
+        for (int i = next++; i < TRACKS; i = next++)
+          if (!RunProcess(FfmpegArguments(paths[size_t(i)]), "/dev/null").Succeeded) failed++;
+      });
+    for (std::thread& decoder : decoders) decoder.join();
+    double peer = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ProcessRun find = RunProcess(FindArguments(paths), out);
+    if (failed > 0 || !find.Succeeded || !FoundPeriods(out, GetLayout(3).StretchFrames, TRACKS)) {
+      state.SkipWithError("ffmpeg failed, or find did not find every period");
+      return;
+    }
+    state.SetIterationTime(find.Seconds);
+    folderSeconds += find.Seconds;
+    peerSeconds += peer;
+    peak = std::max(peak, find.PeakBytes);
+  }
+  double n = double(state.iterations());
+  state.counters["find_s"] = folderSeconds / n;
+  state.counters["ffmpeg_per_core_s"] = peerSeconds / n;
+  state.counters["single_cpu_s"] = singleCpu;
+  state.counters["cores"] = cores;
+  state.counters["over_shared_cpu"] = folderSeconds / n / (singleCpu / cores);
+  state.counters["peak_mb"] = peak / 1e6;
+}
+
+BENCHMARK_CAPTURE(BM_FindBesideDecode, three_minutes, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_FindBesideDecode, sixty_minutes, 60)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_FindFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
