@@ -35,8 +35,8 @@ void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHa
   } else if (sound < 0) {
     fprintf(stderr,
             "Tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",
-            path, unsigned(samples->Channels), unsigned(samples->BitsPerSample),
-            unsigned(samples->SampleRate));
+            path, static_cast<unsigned>(samples->Channels), static_cast<unsigned>(samples->BitsPerSample),
+            static_cast<unsigned>(samples->SampleRate));
   } else if (GetLastLoadRemark()[0] != '\0') {
     fprintf(stderr, "Tamsurel: '%s': %s\n", path, GetLastLoadRemark());
   }
@@ -92,6 +92,6 @@ void ReportEmptyLoopSection(const LoopSection* section, int64_t totalMs) {
   fprintf(
       stderr,
       "Tamsurel: \"%s\" in %s gives no loop section: its end, %lld ms, is not after its start, %lld ms%s\n",
-      LOOP_SECTION_FILE_NAME, directory, (long long)section->LoopEndMs, (long long)section->LoopStartMs,
-      stopped);
+      LOOP_SECTION_FILE_NAME, directory, static_cast<long long>(section->LoopEndMs),
+      static_cast<long long>(section->LoopStartMs), stopped);
 }

@@ -10,14 +10,14 @@ void SplitPlayTime(int64_t ms, int32_t* minutes, int32_t* seconds, int32_t* mill
   *minutes = 0;
   *seconds = 0;
   if (ms >= 60000) {
-    *minutes = (int32_t)(ms / 60000);
+    *minutes = static_cast<int32_t>(ms / 60000);
     ms %= 60000;
   }
   if (ms >= 1000) {
-    *seconds = (int32_t)(ms / 1000);
+    *seconds = static_cast<int32_t>(ms / 1000);
     ms %= 1000;
   }
-  *milliseconds = (int32_t)ms;
+  *milliseconds = static_cast<int32_t>(ms);
 }
 
 int PlayClockWorker(void) {

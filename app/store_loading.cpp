@@ -27,8 +27,8 @@ constexpr float kProgressBarHeight = 2.0f;
 void DrawLoadProgress(int percent) {
   ClearDrawTarget();
   DrawFormattedText(kProgressX, kProgressY, TextColor, "読み込み中　%03d　％", percent);
-  float left = float(kProgressX);
-  float right = left + kProgressBarWidth * float(percent) / 100.0f;
+  float left = static_cast<float>(kProgressX);
+  float right = left + kProgressBarWidth * static_cast<float>(percent) / 100.0f;
   float bottom = kProgressBarTop + kProgressBarHeight;
   if (percent > 0) DrawFilledRectAA(left, kProgressBarTop, right, bottom, TextColor, 1, 0.0f);
   PresentBackBuffer();

@@ -11,13 +11,13 @@
 void ApplyWheelToVolume(bool armOverlay) {
   int notches = TakeWheelNotches(1);
   if (notches == 0) return;
-  int64_t sum = (int64_t)VolumePercent + notches;
+  int64_t sum = static_cast<int64_t>(VolumePercent) + notches;
   if (sum >= 100) {
     VolumePercent = 100;
   } else if (sum <= 0) {
     VolumePercent = 0;
   } else {
-    VolumePercent = (int32_t)sum;
+    VolumePercent = static_cast<int32_t>(sum);
   }
   ApplyVolumeToSound();
   if (armOverlay) VolumeOverlayCounter = VOLUME_OVERLAY_PASSES;

@@ -15,7 +15,7 @@ int BeginRiffWalk(FILE* file, int64_t fileBytes, int options, RiffWalk* walk) {
   walk->Rf64 = memcmp(header, "RF64", 4) == 0;
   if (!walk->Rf64 && memcmp(header, "RIFF", 4) != 0) return -1;
   // A RIFF form may be followed by bytes of no chunk; an RF64 form's size is in its ds64.
-  int64_t formEnd = 8 + int64_t(GetLittle32(header + 4));
+  int64_t formEnd = 8 + static_cast<int64_t>(GetLittle32(header + 4));
   if (!(options & RIFF_WALK_TO_FILE_END) && !walk->Rf64 && formEnd <= fileBytes && formEnd >= 12)
     walk->FormEnd = formEnd;
   return 0;
@@ -34,7 +34,9 @@ int NextRiffChunk(RiffWalk* walk, RiffChunk* chunk) {
       walk->FileBytes - body >= 16) {
     if (!ReadFileBytesAt(walk->File, body, bytes, 16)) return -1;
     uint64_t dataBytes = GetLittle64(bytes + 8);
-    walk->Ds64DataBytes = dataBytes > uint64_t(walk->FileBytes) ? walk->FileBytes : int64_t(dataBytes);
+    walk->Ds64DataBytes = dataBytes > static_cast<uint64_t>(walk->FileBytes)
+                              ? walk->FileBytes
+                              : static_cast<int64_t>(dataBytes);
   }
   if (walk->Rf64 && IsRiffChunk(*chunk, "data")) {
     bool take = (walk->Options & RIFF_WALK_DS64_FIRST_DATA) ? !walk->SeenRf64Data : chunk->Size == 0xffffffff;

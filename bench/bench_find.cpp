@@ -63,8 +63,8 @@ ProcessRun RunProcess(const std::vector<std::string>& arguments, const std::stri
       wait4(child, &status, 0, &usage) == child) {
     run.Succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::vector<uint8_t> peak = ReadFileBytes(peakPath);
     run.PeakBytes = double(atoll(std::string(peak.begin(), peak.end()).c_str())) * 1024;
   }
@@ -89,7 +89,7 @@ int CountCores() {
 // The layout of a track of `minutes`: a tenth of it intro, a twentieth outro, the rest a stretch
 // played twice, 44.1 kHz stereo.
 SongLayout GetLayout(int minutes) {
-  int64_t frames = int64_t(minutes) * 60 * 44100;
+  int64_t frames = static_cast<int64_t>(minutes) * 60 * 44100;
   int64_t intro = frames / 10, stretch = (frames - intro - frames / 20) / 2;
   return {44100, 2, intro, stretch, frames - intro - 2 * stretch};
 }
@@ -113,7 +113,7 @@ std::string GetTrack(int minutes, uint32_t seed) {
 double GetDecodedBytes(const std::string& path) {
   SampleStoreHandle handle = LoadSampleStore(path.c_str());
   const SampleStore* store = GetSampleStore(handle);
-  double bytes = store != nullptr ? double(store->FrameCount) * store->BlockSize : 0;
+  double bytes = store != nullptr ? static_cast<double>(store->FrameCount) * store->BlockSize : 0;
   ReleaseSampleStore(handle);
   return bytes;
 }
@@ -163,7 +163,7 @@ void BM_FindBesideDecode(benchmark::State& state, int minutes) {
     findCpu += find.CpuSeconds;
     peak = std::max(peak, find.PeakBytes);
   }
-  double n = double(state.iterations());
+  double n = static_cast<double>(state.iterations());
   state.counters["find_s"] = findSeconds / n;
   state.counters["ffmpeg_s"] = peerSeconds / n;
   state.counters["find_over_ffmpeg"] = findSeconds / peerSeconds;
@@ -176,7 +176,8 @@ void BM_FindFolder(benchmark::State& state) {
   std::vector<std::string> paths(TRACKS);
   std::vector<std::thread> makers;
   for (int i = 0; i < TRACKS; i++)
-    makers.emplace_back([&paths, i] { paths[size_t(i)] = GetTrack(3, uint32_t(100 + i)); });
+    makers.emplace_back(
+        [&paths, i] { paths[static_cast<size_t>(i)] = GetTrack(3, static_cast<uint32_t>(100 + i)); });
   for (std::thread& maker : makers) maker.join();
   for (const std::string& path : paths)
     if (path.empty()) {
@@ -198,7 +199,7 @@ void BM_FindFolder(benchmark::State& state) {
     for (int c = 0; c < cores; c++)
       decoders.emplace_back([&] {
         for (int i = next++; i < TRACKS; i = next++)
-          if (!RunProcess(FfmpegArguments(paths[size_t(i)]), "/dev/null").Succeeded) failed++;
+          if (!RunProcess(FfmpegArguments(paths[static_cast<size_t>(i)]), "/dev/null").Succeeded) failed++;
       });
     for (std::thread& decoder : decoders) decoder.join();
     double peer = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -212,7 +213,7 @@ void BM_FindFolder(benchmark::State& state) {
     peerSeconds += peer;
     peak = std::max(peak, find.PeakBytes);
   }
-  double n = double(state.iterations());
+  double n = static_cast<double>(state.iterations());
   state.counters["find_s"] = folderSeconds / n;
   state.counters["ffmpeg_per_core_s"] = peerSeconds / n;
   state.counters["single_cpu_s"] = singleCpu;

@@ -86,14 +86,14 @@ std::string BenchFile(int format, int minutes) {
 double ProcessCpuSeconds() {
   timespec now;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double ChildrenCpuSeconds() {
   rusage usage;
   getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long StatusKilobytes(const char* field) {
@@ -127,8 +127,9 @@ double MeasurePeakOverStore(const std::string& path) {
     SampleStoreHandle handle = LoadSampleStore(path.c_str());
     long peak = StatusKilobytes("VmHWM:");
     const SampleStore* store = GetSampleStore(handle);
-    double ratio =
-        store == nullptr ? -1 : double(peak - before) * 1024 / double(store->FrameCount * store->BlockSize);
+    double ratio = store == nullptr ? -1
+                                    : static_cast<double>(peak - before) * 1024 /
+                                          static_cast<double>(store->FrameCount * store->BlockSize);
     ssize_t written = write(report[1], &ratio, sizeof ratio);
     _exit(written == sizeof ratio ? 0 : 1);
   }
@@ -156,7 +157,7 @@ void BM_LoadSampleStore(benchmark::State& state, int format, int minutes) {
   }
   state.counters["CpuSeconds"] =
       benchmark::Counter(ProcessCpuSeconds() - cpu, benchmark::Counter::kAvgIterations);
-  state.counters["StoreMB"] = double(bytes) / 1e6;
+  state.counters["StoreMB"] = static_cast<double>(bytes) / 1e6;
   state.counters["PeakOverStore"] = MeasurePeakOverStore(path);
 }
 
@@ -178,7 +179,7 @@ void BM_LibavcodecInProcess(benchmark::State& state, int format, int minutes) {
   SampleStoreHandle handle = LoadSampleStore(path.c_str());
   const SampleStore* store = GetSampleStore(handle);
   int64_t storeBytes = store != nullptr ? store->FrameCount * store->BlockSize : -1;
-  bool sameCount = storeBytes == int64_t(decoded.Bytes.size());
+  bool sameCount = storeBytes == static_cast<int64_t>(decoded.Bytes.size());
   bool sameBytes = sameCount && memcmp(store->Samples, decoded.Bytes.data(), decoded.Bytes.size()) == 0;
   ReleaseSampleStore(handle);
   state.counters["SameFrameCount"] = sameCount;
@@ -259,7 +260,7 @@ void BM_CancelLoad(benchmark::State& state, int format, int minutes) {
 // Each format's load stands next to its peers on the same file.
 int RegisterLoadBenchmarks() {
   for (int minutes : kMinutes)
-    for (int format = 0; format < int(sizeof kFormats / sizeof kFormats[0]); format++) {
+    for (int format = 0; format < static_cast<int>(sizeof kFormats / sizeof kFormats[0]); format++) {
       std::string name = std::to_string(minutes) + "min." + kFormats[format].Extension;
       benchmark::RegisterBenchmark(("LoadSampleStore/" + name).c_str(), BM_LoadSampleStore, format, minutes)
           ->Unit(benchmark::kMillisecond)

@@ -24,7 +24,7 @@ const std::vector<int16_t>& BenchmarkSamples() {
   if (samples.empty()) {
     std::mt19937 random(7);
     samples.resize(2 * kRate);
-    for (int16_t& s : samples) s = (int16_t)(random() & 0xffff);
+    for (int16_t& s : samples) s = static_cast<int16_t>(random() & 0xffff);
   }
   return samples;
 }
@@ -39,7 +39,8 @@ SoundHandle StartBenchmarkSound(int outputRate, int firstFrame, int frameCount, 
   const std::vector<int16_t>& samples = BenchmarkSamples();
   const std::array<uint8_t, 18> format = {1,    0,    2, 0, 0x44, 0xac, 0, 0, 0x10,
                                           0xb1, 0x02, 0, 4, 0,    16,   0, 0, 0};
-  const int64_t bytes = frameCount < 0 ? (int64_t)samples.size() * 2 : (int64_t)frameCount * 4;
+  const int64_t bytes =
+      frameCount < 0 ? static_cast<int64_t>(samples.size()) * 2 : static_cast<int64_t>(frameCount) * 4;
   ReleaseAllSounds();
   SoundHandle sound = MakeSoundFromSamples(format.data(), samples.data() + 2 * firstFrame, bytes, 3);
   if (loopEnd) {
@@ -65,7 +66,7 @@ SoundHandle StartSectionSound(int outputRate, bool byLoopEnd) {
 // only in what the resampler sees before the very first frame.
 std::vector<float> MixSecondSecond(int outputRate, bool byLoopEnd) {
   SoundHandle sound = StartSectionSound(outputRate, byLoopEnd);
-  std::vector<float> out(2 * (size_t)outputRate);
+  std::vector<float> out(2 * static_cast<size_t>(outputRate));
   MixSoundOutput(out.data(), outputRate);
   MixSoundOutput(out.data(), outputRate);
   ReleaseSound(sound);
@@ -76,7 +77,7 @@ std::vector<float> MixSecondSecond(int outputRate, bool byLoopEnd) {
 // iteration), so the share of a core is this figure divided by a second.
 void ReportCoreShare(benchmark::State& state) {
   state.counters["cpu_per_audio_second"] = benchmark::Counter(
-      (double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Pulls a second of the playing `sound` per iteration, then releases it.
@@ -113,7 +114,8 @@ void BM_PlainConvertAndScale(benchmark::State& state) {
   const float factor = ComputeVolumeAmplitude(200);
   std::vector<float> out(samples.size());
   for (auto _ : state) {
-    for (size_t i = 0; i < samples.size(); ++i) out[i] = (float)samples[i] * (1.0f / 32768.0f) * factor;
+    for (size_t i = 0; i < samples.size(); ++i)
+      out[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f) * factor;
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }

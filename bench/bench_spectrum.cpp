@@ -27,9 +27,9 @@ SampleStoreHandle BenchmarkStore() {
   static SampleStoreHandle store = -1;
   if (store < 0) {
     const int64_t frames = 44100;
-    uint8_t* data = static_cast<uint8_t*>(malloc(size_t(frames) * 4));
+    uint8_t* data = static_cast<uint8_t*>(malloc(static_cast<size_t>(frames) * 4));
     std::mt19937 random(3);
-    for (int64_t i = 0; i < frames * 4; i++) data[i] = uint8_t(random());
+    for (int64_t i = 0; i < frames * 4; i++) data[i] = static_cast<uint8_t>(random());
     store = AddSampleStore(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, data, frames * 4);
   }
   return store;
@@ -57,13 +57,13 @@ void BM_FftwRealTransformWithBanding(benchmark::State& state) {
   fftwf_plan plan = fftwf_plan_dft_r2c_1d(kWindow, input, spectrum, FFTW_MEASURE);
   std::vector<float> magnitudes(kWindow / 2);
   float bands[kBands];
-  const __m128 scale = _mm_set1_ps(1.0f / (float(kWindow) * 0.5f));
+  const __m128 scale = _mm_set1_ps(1.0f / (static_cast<float>(kWindow) * 0.5f));
   const __m128i ones = _mm_set1_epi16(1);
   const __m128 mixScale = _mm_set1_ps(1.0f / 65536.0f);
   for (auto _ : state) {
     const uint8_t* frames = store->Samples + kPosition * 4;
     for (int32_t n = 0; n < kWindow; n += 4) {
-      __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + size_t(n) * 4));
+      __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + static_cast<size_t>(n) * 4));
       _mm_storeu_ps(input + n, _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(pairs, ones)), mixScale));
     }
     fftwf_execute(plan);

@@ -31,21 +31,22 @@ bool AppendFrame(PeerContext* peer, PeerDecode* out, const AVFrame* frame) {
     out->SampleRate = frame->sample_rate;
     AVChannelLayout layout = {};
     if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0) return false;
-    int made = swr_alloc_set_opts2(&peer->Resampler, &layout, AV_SAMPLE_FMT_S16, frame->sample_rate, &layout,
-                                   AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+    int made =
+        swr_alloc_set_opts2(&peer->Resampler, &layout, AV_SAMPLE_FMT_S16, frame->sample_rate, &layout,
+                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&layout);
     if (made < 0 || swr_init(peer->Resampler) < 0) return false;
   }
   int room = swr_get_out_samples(peer->Resampler, frame->nb_samples);
   if (room <= 0) return room == 0;
-  size_t blockBytes = size_t(out->Channels) * 2;
+  size_t blockBytes = static_cast<size_t>(out->Channels) * 2;
   size_t used = out->Bytes.size();
-  out->Bytes.resize(used + size_t(room) * blockBytes);
+  out->Bytes.resize(used + static_cast<size_t>(room) * blockBytes);
   uint8_t* target = out->Bytes.data() + used;
   int got = swr_convert(peer->Resampler, &target, room, const_cast<const uint8_t**>(frame->extended_data),
                         frame->nb_samples);
   if (got < 0) return false;
-  out->Bytes.resize(used + size_t(got) * blockBytes);
+  out->Bytes.resize(used + static_cast<size_t>(got) * blockBytes);
   return true;
 }
 

@@ -14,7 +14,7 @@ const float kBandEpsilon = 1e-7f;
 void AverageBands(const float* bins, const float* secondBins, int32_t stride, int32_t binCount, float* out,
                   float* secondOut, int32_t outCount) {
   if (outCount <= 0) return;
-  float w = float(binCount) / float(outCount);
+  float w = static_cast<float>(binCount) / static_cast<float>(outCount);
   int32_t next = 0;
   float u = 0.0f;
   float secondU = 0.0f;
@@ -29,8 +29,9 @@ void AverageBands(const float* bins, const float* secondBins, int32_t stride, in
         if (rest < kBandEpsilon) {
           // The rounded w can reach one bin past the last; that bin counts as 0.
           bool inside = next < binCount;
-          u = inside ? bins[size_t(next) * size_t(stride)] : 0.0f;
-          if (secondBins != nullptr) secondU = inside ? secondBins[size_t(next) * size_t(stride)] : 0.0f;
+          u = inside ? bins[static_cast<size_t>(next) * static_cast<size_t>(stride)] : 0.0f;
+          if (secondBins != nullptr)
+            secondU = inside ? secondBins[static_cast<size_t>(next) * static_cast<size_t>(stride)] : 0.0f;
           next++;
           rest = rest + 1.0f;
         }

@@ -11,14 +11,16 @@
 
 namespace {
 
-int16_t ReadSample16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
+int16_t ReadSample16(const uint8_t* p) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
 
 // A 24- or 32-bit little-endian sample as a signed integer: the top byte carries the sign.
 template <size_t Bytes>
 int32_t ReadSampleWide(const uint8_t* p) {
   uint32_t value = 0;
-  for (size_t i = 0; i < Bytes; i++) value |= uint32_t(p[i]) << (8 * (4 - Bytes + i));
-  return int32_t(value) >> (8 * (4 - Bytes));
+  for (size_t i = 0; i < Bytes; i++) value |= static_cast<uint32_t>(p[i]) << (8 * (4 - Bytes + i));
+  return static_cast<int32_t>(value) >> (8 * (4 - Bytes));
 }
 
 // Loads the mix of a stereo 16-bit window four frames at a time: the pair sums s0 + s1 are
@@ -28,7 +30,7 @@ void LoadStereo16Mix(const uint8_t* frame, int32_t size, float* work) {
   const __m128 scale = _mm_set1_ps(1.0f / 65536.0f);
   const __m128 zero = _mm_setzero_ps();
   for (int32_t n = 0; n < size; n += 4) {
-    __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + size_t(n) * 4));
+    __m128i frames = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + static_cast<size_t>(n) * 4));
     __m128 values = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(frames, ones)), scale);
     _mm_storeu_ps(work + 2 * n, _mm_unpacklo_ps(values, zero));
     _mm_storeu_ps(work + 2 * n + 4, _mm_unpackhi_ps(values, zero));
@@ -44,12 +46,14 @@ void LoadWideWindow(const uint8_t* frame, size_t step, int32_t channel, int32_t 
   const float halfScale = scale * 0.5f;
   if (channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step) {
-      float sum = float(ReadSampleWide<Bytes>(frame)) + float(ReadSampleWide<Bytes>(frame + Bytes));
+      float sum = static_cast<float>(ReadSampleWide<Bytes>(frame)) +
+                  static_cast<float>(ReadSampleWide<Bytes>(frame + Bytes));
       work[2 * n] = sum * halfScale;
     }
   } else {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = float(ReadSampleWide<Bytes>(frame + size_t(channel) * Bytes)) * scale;
+      work[2 * n] =
+          static_cast<float>(ReadSampleWide<Bytes>(frame + static_cast<size_t>(channel) * Bytes)) * scale;
   }
 }
 
@@ -58,25 +62,28 @@ void LoadWideWindow(const uint8_t* frame, size_t step, int32_t channel, int32_t 
 // 16-bit scalings are exact in single precision. A float store (the loader never makes one)
 // and any other width leave silence.
 void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int32_t size, float* work) {
-  const uint8_t* frame = store->Samples + size_t(position) * store->BlockSize;
+  const uint8_t* frame = store->Samples + static_cast<size_t>(position) * store->BlockSize;
   size_t step = store->BlockSize;
-  size_t offset = size_t(channel < 0 ? 0 : channel) * (store->BitsPerSample / 8u);
+  size_t offset = static_cast<size_t>(channel < 0 ? 0 : channel) * (store->BitsPerSample / 8u);
   for (int32_t n = 0; n < size; n++) work[2 * n + 1] = 0.0f;
   if (store->BitsPerSample == 8 && channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = float((int32_t(frame[0]) - 127) + (int32_t(frame[1]) - 127)) * (1.0f / 256.0f);
+      work[2 * n] = static_cast<float>((static_cast<int32_t>(frame[0]) - 127) +
+                                       (static_cast<int32_t>(frame[1]) - 127)) *
+                    (1.0f / 256.0f);
   } else if (store->BitsPerSample == 8) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = float(int32_t(frame[offset]) - 127) * (1.0f / 128.0f);
+      work[2 * n] = static_cast<float>(static_cast<int32_t>(frame[offset]) - 127) * (1.0f / 128.0f);
   } else if (store->BitsPerSample == 16 && channel < 0 && step == 4) {
     LoadStereo16Mix(frame, size, work);
   } else if (store->BitsPerSample == 16 && channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] =
-          float(int32_t(ReadSample16(frame)) + int32_t(ReadSample16(frame + 2))) * (1.0f / 65536.0f);
+      work[2 * n] = static_cast<float>(static_cast<int32_t>(ReadSample16(frame)) +
+                                       static_cast<int32_t>(ReadSample16(frame + 2))) *
+                    (1.0f / 65536.0f);
   } else if (store->BitsPerSample == 16) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = float(ReadSample16(frame + offset)) * (1.0f / 32768.0f);
+      work[2 * n] = static_cast<float>(ReadSample16(frame + offset)) * (1.0f / 32768.0f);
   } else if (store->BitsPerSample == 24 && store->FormatTag == WAVE_FORMAT_TAG_PCM) {
     LoadWideWindow<3>(frame, step, channel, size, work);
   } else if (store->BitsPerSample == 32 && store->FormatTag == WAVE_FORMAT_TAG_PCM) {
@@ -90,7 +97,7 @@ void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int
 // h = N/2 is a power of two, so multiplying by 1/h rounds exactly as dividing by h does, and
 // SSE's square root is correctly rounded like sqrtf.
 void WriteMagnitudes(const float* work, const int32_t* bitReversal, int32_t size, float* magnitudes) {
-  __m128 scale = _mm_set1_ps(1.0f / (float(size) * 0.5f));
+  __m128 scale = _mm_set1_ps(1.0f / (static_cast<float>(size) * 0.5f));
   for (int32_t k = 0; k < size / 2; k += 4) {
     __m128 low = _mm_setzero_ps();
     __m128 high = _mm_setzero_ps();
@@ -117,7 +124,7 @@ void OrderAndScaleBins(float* work, const int32_t* bitReversal, int32_t size) {
       work[2 * r + 1] = im;
     }
   }
-  float scale = 1.0f / (float(size) * 0.5f);
+  float scale = 1.0f / (static_cast<float>(size) * 0.5f);
   for (int32_t n = 0; n < size; n++) work[n] = work[n] * scale;
 }
 
@@ -149,7 +156,7 @@ int32_t GetBandSpectrum(SampleStoreHandle store, int32_t channel, int64_t positi
     channel = 0;
   }
   int32_t log2Size = 0;
-  while ((int32_t(1) << log2Size) < size) log2Size++;
+  while ((static_cast<int32_t>(1) << log2Size) < size) log2Size++;
   FftWorkBuffer buffer;
   if (GetFftWorkBuffer(log2Size, &buffer) < 0) return -1;
   LoadWindow(sampleStore, channel, position, size, buffer.Work);

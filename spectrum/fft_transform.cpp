@@ -85,7 +85,7 @@ void RunLastTwoStages(float* work, int32_t size, const float* t) {
 }  // namespace
 
 void TransformFftDif(float* work, int32_t log2Size, const float* twiddles) {
-  int32_t size = int32_t(1) << log2Size;
+  int32_t size = static_cast<int32_t>(1) << log2Size;
   int32_t half = size / 2;
   // Pairs of stages while the second of them still has butterflies 2 or more apart.
   for (; half >= 8; half /= 4)

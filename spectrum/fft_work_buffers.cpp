@@ -16,11 +16,11 @@ float* gTwiddleTables[FFT_WORK_SLOT_COUNT];
 // Builds the bit-reversal table: entry half + j is entry j plus the bit that stage s adds,
 // so each stage doubles the part that is filled.
 void BuildBitReversalTable(int32_t* table, int32_t log2Size) {
-  int32_t size = int32_t(1) << log2Size;
+  int32_t size = static_cast<int32_t>(1) << log2Size;
   for (int32_t k = 0; k < size; k++) table[k] = 0;
   for (int32_t s = 0; s < log2Size; s++) {
-    int32_t half = int32_t(1) << s;
-    int32_t bit = int32_t(1) << (log2Size - 1 - s);
+    int32_t half = static_cast<int32_t>(1) << s;
+    int32_t bit = static_cast<int32_t>(1) << (log2Size - 1 - s);
     for (int32_t j = 0; j < half; j++) table[half + j] = table[j] + bit;
   }
 }
@@ -30,16 +30,16 @@ void BuildBitReversalTable(int32_t* table, int32_t log2Size) {
 // butterflies gets (C, C, C', C') then (S, -S, S', -S'), the order the vector code reads them in;
 // negating S is exact, so the products keep their values.
 void BuildTwiddleTable(float* table, int32_t log2Size) {
-  int32_t size = int32_t(1) << log2Size;
+  int32_t size = static_cast<int32_t>(1) << log2Size;
   float* t = table;
   for (int32_t s = 1; s < log2Size; s++) {
     int32_t half = size >> s;
-    int32_t groups = int32_t(1) << (s - 1);
+    int32_t groups = static_cast<int32_t>(1) << (s - 1);
     for (int32_t j = 0; j < half; j += 2, t += 8) {
       for (int32_t i = 0; i < 2; i++) {
-        float theta = (float((j + i) * groups) * 6.2831855f) / float(size);
-        float sine = float(std::sin(double(theta)));
-        float cosine = float(std::cos(double(theta)));
+        float theta = (static_cast<float>((j + i) * groups) * 6.2831855f) / static_cast<float>(size);
+        float sine = static_cast<float>(std::sin(static_cast<double>(theta)));
+        float cosine = static_cast<float>(std::cos(static_cast<double>(theta)));
         t[2 * i] = cosine;
         t[2 * i + 1] = cosine;
         t[4 + 2 * i] = sine;
@@ -54,7 +54,7 @@ void BuildTwiddleTable(float* table, int32_t log2Size) {
 int GetFftWorkBuffer(int32_t log2Size, FftWorkBuffer* buffer) {
   if (log2Size < FFT_MIN_LOG2_SIZE || log2Size > FFT_MAX_LOG2_SIZE) return -1;
   int32_t slot = log2Size - 1;
-  size_t size = size_t(1) << log2Size;
+  size_t size = static_cast<size_t>(1) << log2Size;
   if (gWorkBlocks[slot] == nullptr) {
     // 2N words of work array, N/2 of magnitudes, N of index table; twiddles: 4 per butterfly
     // position of stages 1 .. M-1, N - 2 positions in all.

@@ -40,11 +40,11 @@ SpectrumBarRect GetSpectrumBarRect(int32_t index, float value) {
   e = e * 1080.0f;
   if (!(e > 0.0f)) e = 0.0f;
   if (e > kHeightLimit) e = kHeightLimit;
-  int32_t height = int32_t(e);
+  int32_t height = static_cast<int32_t>(e);
   SpectrumBarRect rect;
-  rect.Top = float(MEDIA_SCREEN_HEIGHT - height);
-  rect.X1 = float(index) * kBarPitch;
-  rect.X2 = float(double(rect.X1) + kBarWidth);
+  rect.Top = static_cast<float>(MEDIA_SCREEN_HEIGHT - height);
+  rect.X1 = static_cast<float>(index) * kBarPitch;
+  rect.X2 = static_cast<float>(static_cast<double>(rect.X1) + kBarWidth);
   return rect;
 }
 
@@ -52,12 +52,12 @@ void DrawSpectrumBars(SampleStoreHandle store, SoundHandle sound) {
   if (gBandBuffer == nullptr) return;
   for (int32_t i = 0; i < SPECTRUM_BAND_COUNT; i++) gBandBuffer[i] = 0.0f;
   // The position is kept in 32 bits; C++20 narrows it modulo 2^32.
-  int32_t position = int32_t(GetSoundPlayPositionFrames(sound));
+  int32_t position = static_cast<int32_t>(GetSoundPlayPositionFrames(sound));
   GetBandSpectrum(store, -1, position, kAnalysisFrames, gBandBuffer, nullptr, SPECTRUM_BAND_COUNT);
   // The bound is not a whole number; compared in double it admits bars 0 to 9.
-  for (int32_t i = 0; kBarLoopBound > double(i); i++) {
+  for (int32_t i = 0; kBarLoopBound > static_cast<double>(i); i++) {
     SpectrumBarRect rect = GetSpectrumBarRect(i, gBandBuffer[i]);
     MediaColor white = GetColorValue(255, 255, 255);
-    DrawFilledRectAA(rect.X1, rect.Top, rect.X2, float(MEDIA_SCREEN_HEIGHT), white, 1, 0.0f);
+    DrawFilledRectAA(rect.X1, rect.Top, rect.X2, static_cast<float>(MEDIA_SCREEN_HEIGHT), white, 1, 0.0f);
   }
 }

@@ -49,14 +49,14 @@ static int PeekLoopSectionByte(LoopSectionReader* reader) {
     reader->Consumed++;  // past the limit: asked once
   }
   if (room <= 0) return -1;
-  size_t want = room < LOOP_SECTION_CHUNK_BYTES ? (size_t)room : sizeof reader->Chunk;
+  size_t want = room < LOOP_SECTION_CHUNK_BYTES ? static_cast<size_t>(room) : sizeof reader->Chunk;
   ssize_t got;
   do {
     got = read(reader->Fd, reader->Chunk, want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) LastLoopFileStatus = {LOOP_FILE_UNREADABLE, errno, 0};
   if (got <= 0) return -1;
-  reader->Length = (int)got;
+  reader->Length = static_cast<int>(got);
   reader->Position = 0;
   reader->Consumed += got;
   return reader->Chunk[0];
@@ -83,7 +83,7 @@ static bool TakeLoopSectionDigits(LoopSectionReader* reader, int* c, uint64_t be
   bool anyDigit = false;
   while (*c >= '0' && *c <= '9') {
     anyDigit = true;
-    if (*magnitude < beyond) *magnitude = *magnitude * 10 + (uint64_t)(*c - '0');
+    if (*magnitude < beyond) *magnitude = *magnitude * 10 + static_cast<uint64_t>(*c - '0');
     reader->Position++;
     *c = PeekLoopSectionByte(reader);
   }
@@ -106,7 +106,7 @@ static bool ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
     reader->Position++;
     c = PeekLoopSectionByte(reader);
   }
-  const uint64_t beyondRange = (uint64_t)INT32_MAX + 2;
+  const uint64_t beyondRange = static_cast<uint64_t> INT32_MAX + 2;
   uint64_t magnitude = 0;
   bool anyDigit = TakeLoopSectionDigits(reader, &c, beyondRange, &magnitude);
   bool taken = false;
@@ -114,12 +114,13 @@ static bool ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
     // What the limit cut is not what the file says: the value is missing.
   } else if (!anyDigit) {
     *field = 0;
-  } else if (!negative && magnitude > (uint64_t)INT32_MAX) {
+  } else if (!negative && magnitude > static_cast<uint64_t> INT32_MAX) {
     *field = INT32_MAX;
-  } else if (negative && magnitude > (uint64_t)INT32_MAX + 1) {
+  } else if (negative && magnitude > static_cast<uint64_t> INT32_MAX + 1) {
     *field = INT32_MIN;
   } else {
-    *field = negative ? (int32_t)(-(int64_t)magnitude) : (int32_t)magnitude;
+    *field =
+        negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
     taken = true;
   }
   if (!taken) reader->Failed = true;
@@ -127,7 +128,7 @@ static bool ReadLoopSectionValue(LoopSectionReader* reader, int32_t* field) {
 }
 
 // Frames past this are no sound's, and keep every product with a rate inside 128 bits.
-static const uint64_t kMostLoopSectionFrame = (uint64_t)1 << 62;
+static const uint64_t kMostLoopSectionFrame = static_cast<uint64_t>(1) << 62;
 
 // Reads one frame of the pair: white space, then digits ending at white space or the end of
 // the file. False for anything else.
@@ -137,7 +138,7 @@ static bool ReadLoopSectionFrame(LoopSectionReader* reader, int64_t* frame) {
   if (!TakeLoopSectionDigits(reader, &c, kMostLoopSectionFrame, &magnitude)) return false;
   if (magnitude > kMostLoopSectionFrame || (c < 0 && reader->Cut) || (c >= 0 && !IsLoopSectionSpace(c)))
     return false;
-  *frame = (int64_t)magnitude;
+  *frame = static_cast<int64_t>(magnitude);
   return true;
 }
 
@@ -186,8 +187,9 @@ LoopFileStatus GetLoopSectionFileStatus(void) { return LastLoopFileStatus; }
 // Sums minutes, seconds and milliseconds in wrapping 32-bit arithmetic, as the file's values
 // have always been combined; the result is then sign-extended.
 static int64_t SumLoopTime(int32_t minutes, int32_t seconds, int32_t milliseconds) {
-  uint32_t sum = ((uint32_t)minutes * 60u + (uint32_t)seconds) * 1000u + (uint32_t)milliseconds;
-  return (int64_t)(int32_t)sum;
+  uint32_t sum = (static_cast<uint32_t>(minutes) * 60u + static_cast<uint32_t>(seconds)) * 1000u +
+                 static_cast<uint32_t>(milliseconds);
+  return static_cast<int64_t>(static_cast<int32_t>(sum));
 }
 
 void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs) {

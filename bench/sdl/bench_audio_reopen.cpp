@@ -35,7 +35,8 @@ void StartSound(benchmark::State& state, bool deviceClosed) {
   OpenSoundService();
   const std::vector<uint8_t> format = MakeFormatBody(1, 2, 44100, 4, 16, true);  // 16-bit PCM
   std::vector<uint8_t> samples = MakeIndexCodedPcm16(44100 * 10);
-  SoundHandle sound = MakeSoundFromSamples(format.data(), samples.data(), (int64_t)samples.size(), 3);
+  SoundHandle sound =
+      MakeSoundFromSamples(format.data(), samples.data(), static_cast<int64_t>(samples.size()), 3);
   PlaySound(sound, MEDIA_PLAY_LOOPED);
   StopSound(sound, MEDIA_STOP_AT_ONCE);
   for (auto _ : state) {

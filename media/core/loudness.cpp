@@ -10,10 +10,10 @@ int ComputeVolumeAttenuation(int volume) {
   if (volume > 255) volume = 255;
   double hundredths = 5000.0 * std::log10(volume / 255.0);
   if (hundredths < VOLUME_ATTENUATION_FLOOR) return VOLUME_ATTENUATION_FLOOR;
-  return (int)std::trunc(hundredths);
+  return static_cast<int>(std::trunc(hundredths));
 }
 
 float ComputeVolumeAmplitude(int volume) {
   int attenuation = ComputeVolumeAttenuation(volume);
-  return (float)std::pow(10.0, attenuation / 2000.0);
+  return static_cast<float>(std::pow(10.0, attenuation / 2000.0));
 }

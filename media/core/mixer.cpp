@@ -77,7 +77,7 @@ static void MixDirectSound(MixerSound& sound, float* out, int frameCount) {
 }
 
 void MixSoundOutput(float* out, int frameCount) {
-  std::memset(out, 0, sizeof(float) * 2 * (size_t)(frameCount > 0 ? frameCount : 0));
+  std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frameCount > 0 ? frameCount : 0));
   std::unique_lock<std::mutex> hold = LockMixer();
   for (MixerSound& sound : MixerSounds) {
     if (!sound.InUse || !sound.Playing || sound.FrameCount <= 0) continue;

@@ -30,12 +30,12 @@ void PrepareResampleKernel(void) {
   if (KernelReady) return;
   const double pi = 3.14159265358979323846;
   for (int i = 0; i < KERNEL_TABLE_SIZE; ++i) {
-    double x = (double)i / KERNEL_STEPS_PER_UNIT;
+    double x = static_cast<double>(i) / KERNEL_STEPS_PER_UNIT;
     double r = x / KERNEL_HALF_WIDTH;
     double window = r < 1.0 ? BesselI0(KernelBeta * std::sqrt(1.0 - r * r)) / BesselI0(KernelBeta) : 0.0;
     double t = pi * KernelCutoff * x;
     double sinc = x == 0.0 ? 1.0 : std::sin(t) / t;
-    KernelTable[i] = (float)(KernelCutoff * sinc * window);
+    KernelTable[i] = static_cast<float>(KernelCutoff * sinc * window);
   }
   KernelReady = 1;
 }
@@ -43,9 +43,9 @@ void PrepareResampleKernel(void) {
 // The kernel at distance x (in kernel units) from its centre, linearly interpolated.
 static float KernelAt(float x) {
   float a = std::fabs(x) * KERNEL_STEPS_PER_UNIT;
-  if (a >= (float)(KERNEL_TABLE_SIZE - 2)) return 0.0f;
-  int i = (int)a;
-  float f = a - (float)i;
+  if (a >= static_cast<float>(KERNEL_TABLE_SIZE - 2)) return 0.0f;
+  int i = static_cast<int>(a);
+  float f = a - static_cast<float>(i);
   return KernelTable[i] + (KernelTable[i + 1] - KernelTable[i]) * f;
 }
 
@@ -63,10 +63,12 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
   if (!KernelReady || outputRate <= 0) return;
   // Below the source rate the kernel widens so that it cuts at the output's Nyquist frequency;
   // past a ratio of KERNEL_MAX_REACH / KERNEL_HALF_WIDTH it stops widening, bounding the work.
-  float scale = sound.SampleRate > outputRate ? (float)outputRate / (float)sound.SampleRate : 1.0f;
-  if (scale < (float)KERNEL_HALF_WIDTH / KERNEL_MAX_REACH)
-    scale = (float)KERNEL_HALF_WIDTH / KERNEL_MAX_REACH;
-  const int reach = (int)std::ceil(KERNEL_HALF_WIDTH / scale);
+  float scale = sound.SampleRate > outputRate
+                    ? static_cast<float>(outputRate) / static_cast<float>(sound.SampleRate)
+                    : 1.0f;
+  if (scale < static_cast<float>(KERNEL_HALF_WIDTH) / KERNEL_MAX_REACH)
+    scale = static_cast<float>(KERNEL_HALF_WIDTH) / KERNEL_MAX_REACH;
+  const int reach = static_cast<int>(std::ceil(KERNEL_HALF_WIDTH / scale));
   const int taps = 2 * reach;
   float weights[2 * KERNEL_MAX_REACH];
   // The loop start cannot change while the lock is held; the pass end changes only at a loop back.
@@ -74,9 +76,9 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
   int64_t passEnd = GetLoopPassEnd(sound);
   for (int i = 0; i < frameCount; ++i) {
     const float gain = StepSoundGain(sound);
-    const float fraction = (float)((double)sound.ResamplePhase / outputRate);
+    const float fraction = static_cast<float>(static_cast<double>(sound.ResamplePhase) / outputRate);
     for (int t = 0; t < taps; ++t)
-      weights[t] = KernelAt(((float)(1 - reach + t) - fraction) * scale) * scale * gain;
+      weights[t] = KernelAt((static_cast<float>(1 - reach + t) - fraction) * scale) * scale * gain;
     float frame[2] = {0.0f, 0.0f};
     // A window that lies wholly in the data, with no loop back inside it, is read in one sweep.
     const int64_t first = sound.Position + 1 - reach;

@@ -20,13 +20,15 @@ enum {
 MixerSound* FindSound(SoundHandle handle) {
   if (handle < 0) return nullptr;
   MixerSound& sound = *GetMixerSlot(handle & (MIXER_SOUND_CAPACITY - 1));
-  if (!sound.InUse || sound.Generation != ((uint32_t)handle >> MIXER_HANDLE_SLOT_BITS)) return nullptr;
+  if (!sound.InUse || sound.Generation != (static_cast<uint32_t>(handle) >> MIXER_HANDLE_SLOT_BITS))
+    return nullptr;
   return &sound;
 }
 
 // The handle of the sound in `slot`: its generation above the slot number.
 static SoundHandle MakeSoundHandle(int slot) {
-  return (SoundHandle)(GetMixerSlot(slot)->Generation << MIXER_HANDLE_SLOT_BITS | (uint32_t)slot);
+  return static_cast<SoundHandle>(GetMixerSlot(slot)->Generation << MIXER_HANDLE_SLOT_BITS |
+                                  static_cast<uint32_t>(slot));
 }
 
 // Takes a free slot whose generation still has handles left; a slot that has used all of
@@ -80,9 +82,9 @@ SoundHandle MakeSoundFromSamples(const uint8_t* formatBlock, const void* samples
                                  int bufferCount) {
   if (byteCount < 0 || (byteCount > 0 && samples == nullptr)) return -1;
   // One byte at least, so even a sound of no frames owns a block to let go of.
-  void* copy = std::malloc(byteCount > 0 ? (size_t)byteCount : 1);
+  void* copy = std::malloc(byteCount > 0 ? static_cast<size_t>(byteCount) : 1);
   if (copy == nullptr) return -1;
-  if (byteCount > 0) std::memcpy(copy, samples, (size_t)byteCount);
+  if (byteCount > 0) std::memcpy(copy, samples, static_cast<size_t>(byteCount));
   return MakeSoundFromSharedSamples(formatBlock, copy, byteCount, bufferCount, FreeSampleCopy, copy);
 }
 
@@ -221,7 +223,7 @@ int SetSoundVolume(SoundHandle handle, int volume) {
     sound->Gain = target;
     sound->RampFramesLeft = 0;
   } else {
-    sound->GainStep = (target - sound->Gain) / (float)rampFrames;
+    sound->GainStep = (target - sound->Gain) / static_cast<float>(rampFrames);
     sound->RampFramesLeft = rampFrames;
   }
   return 0;

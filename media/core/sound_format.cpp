@@ -92,7 +92,7 @@ int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound) {
     return -1;
   }
   sound->Channels = channels;
-  sound->SampleRate = (int)rate;
+  sound->SampleRate = static_cast<int>(rate);
   sound->BlockSize = blockSize;
   if (channels > 2) FillDownmixWeights(sound);
   return 0;

@@ -24,9 +24,10 @@ static void RunSilentOutput(int rate) {
     SilentWake.wait_for(hold, std::chrono::milliseconds(SILENT_PERIOD_MS));
     auto elapsed =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-    int64_t due = (int64_t)((__int128)elapsed.count() * rate / 1000000000);
+    int64_t due = static_cast<int64_t>(static_cast<__int128>(elapsed.count()) * rate / 1000000000);
     while (rendered < due && !SilentStopAsked) {
-      int frames = due - rendered < SILENT_BLOCK_FRAMES ? (int)(due - rendered) : SILENT_BLOCK_FRAMES;
+      int frames =
+          due - rendered < SILENT_BLOCK_FRAMES ? static_cast<int>(due - rendered) : SILENT_BLOCK_FRAMES;
       MixSoundOutput(block, frames);
       rendered += frames;
     }

@@ -24,7 +24,7 @@ static int DeviceRate = 0;  // a rate the output keeps whatever the sounds ask f
 static void RebaseCapture(int rate) {
   CaptureRate = rate;
   CaptureBaseTicks = CaptureOpen ? GetScriptTicks() : 0;
-  CaptureBaseFrames = (int64_t)(CapturedFrames.size() / 2);
+  CaptureBaseFrames = static_cast<int64_t>(CapturedFrames.size() / 2);
 }
 
 // Starts the capture anew at the current virtual time; the caller holds CaptureLock.
@@ -37,11 +37,12 @@ static void RestartCapture(int rate) {
 static void CatchUpCapture(void) {
   if (!CaptureOpen) return;
   int64_t elapsed = GetScriptTicks() - CaptureBaseTicks;
-  int64_t due = CaptureBaseFrames + (int64_t)((__int128)elapsed * CaptureRate / SCRIPT_TICKS_PER_SECOND);
-  int64_t have = (int64_t)(CapturedFrames.size() / 2);
+  int64_t due = CaptureBaseFrames +
+                static_cast<int64_t>(static_cast<__int128>(elapsed) * CaptureRate / SCRIPT_TICKS_PER_SECOND);
+  int64_t have = static_cast<int64_t>(CapturedFrames.size() / 2);
   while (have < due) {
-    int frames = due - have < CAPTURE_BLOCK_FRAMES ? (int)(due - have) : CAPTURE_BLOCK_FRAMES;
-    CapturedFrames.resize((size_t)(have + frames) * 2);
+    int frames = due - have < CAPTURE_BLOCK_FRAMES ? static_cast<int>(due - have) : CAPTURE_BLOCK_FRAMES;
+    CapturedFrames.resize(static_cast<size_t>(have + frames) * 2);
     MixSoundOutput(CapturedFrames.data() + have * 2, frames);
     have += frames;
   }
@@ -84,7 +85,7 @@ void AdvanceScriptAudio(void) {
 
 int64_t GetCapturedFrameCount(void) {
   std::lock_guard<std::mutex> hold(CaptureLock);
-  return (int64_t)(CapturedFrames.size() / 2);
+  return static_cast<int64_t>(CapturedFrames.size() / 2);
 }
 
 int GetCapturedFrameRate(void) {
@@ -94,15 +95,16 @@ int GetCapturedFrameRate(void) {
 
 float GetCapturedSample(int64_t frame, int channel) {
   std::lock_guard<std::mutex> hold(CaptureLock);
-  if (frame < 0 || frame >= (int64_t)(CapturedFrames.size() / 2) || channel < 0 || channel > 1) return 0.0f;
-  return CapturedFrames[(size_t)frame * 2 + (size_t)channel];
+  if (frame < 0 || frame >= static_cast<int64_t>(CapturedFrames.size() / 2) || channel < 0 || channel > 1)
+    return 0.0f;
+  return CapturedFrames[static_cast<size_t>(frame) * 2 + static_cast<size_t>(channel)];
 }
 
 int16_t GetCapturedPcm16(int64_t frame, int channel) {
   float scaled = std::nearbyint(GetCapturedSample(frame, channel) * 32768.0f);
   if (scaled > 32767.0f) return 32767;
   if (scaled < -32768.0f) return -32768;
-  return (int16_t)scaled;
+  return static_cast<int16_t>(scaled);
 }
 
 int GetSoundsLeftAtClose(void) { return SoundsLeftAtClose; }

@@ -34,13 +34,13 @@ enum {
 static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
   static float mixed[2 * CALLBACK_BLOCK_FRAMES];
   int16_t* out = reinterpret_cast<int16_t*>(stream);
-  int framesLeft = byteCount / (int)(2 * sizeof(int16_t));
+  int framesLeft = byteCount / static_cast<int>(2 * sizeof(int16_t));
   while (framesLeft > 0) {
     int frames = framesLeft < CALLBACK_BLOCK_FRAMES ? framesLeft : CALLBACK_BLOCK_FRAMES;
     MixSoundOutput(mixed, frames);
     for (int i = 0; i < 2 * frames; ++i) {
       float scaled = std::nearbyint(mixed[i] * 32768.0f);
-      out[i] = (int16_t)(scaled > 32767.0f ? 32767.0f : (scaled < -32768.0f ? -32768.0f : scaled));
+      out[i] = static_cast<int16_t>(scaled > 32767.0f ? 32767.0f : (scaled < -32768.0f ? -32768.0f : scaled));
     }
     out += 2 * frames;
     framesLeft -= frames;
@@ -51,7 +51,7 @@ static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
 static Uint16 ChooseDeviceBufferFrames(int rate) {
   int frames = 128;
   while (frames < CALLBACK_BLOCK_FRAMES && frames < rate / 100) frames *= 2;
-  return (Uint16)frames;
+  return static_cast<Uint16>(frames);
 }
 
 // The rate to run the device at for a sound of `rate` frames per second.

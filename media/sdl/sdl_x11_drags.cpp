@@ -21,7 +21,7 @@ static int ReadOfferedTypes(SdlX11Watch& watch, const long* data, Atom* types, i
   int count = 0;
   if ((data[1] & 1) == 0) {
     for (int i = 2; i < 5; ++i)
-      if (data[i] != 0) types[count++] = Atom(data[i]);
+      if (data[i] != 0) types[count++] = static_cast<Atom>(data[i]);
     return count;
   }
   Atom type = 0;
@@ -29,8 +29,9 @@ static int ReadOfferedTypes(SdlX11Watch& watch, const long* data, Atom* types, i
   unsigned long items = 0, after = 0;
   unsigned char* value = nullptr;
   int errors = watch.ProbeErrors;
-  int status = XGetWindowProperty(watch.ProbeDisplay, Window(data[0]), Atom(watch.XdndTypeList), 0, capacity,
-                                  False, XA_ATOM, &type, &format, &items, &after, &value);
+  int status = XGetWindowProperty(watch.ProbeDisplay, static_cast<Window>(data[0]),
+                                  static_cast<Atom>(watch.XdndTypeList), 0, capacity, False, XA_ATOM, &type,
+                                  &format, &items, &after, &value);
   bool readable = status == Success && watch.ProbeErrors == errors && (value == nullptr || format == 32);
   if (readable && value != nullptr)
     for (unsigned long i = 0; i < items && count < capacity; ++i)
@@ -80,7 +81,7 @@ static void CheckOffer(SdlX11Watch& watch, long* data) {
   for (int i = 0; i < count && kept < 3; ++i)
     if (types[i] != watch.UriList) passed[kept++] = types[i];
   data[1] &= ~1L;
-  for (int i = 0; i < 3; ++i) data[2 + i] = long(passed[i]);
+  for (int i = 0; i < 3; ++i) data[2 + i] = static_cast<long>(passed[i]);
 }
 
 static Bool CheckDragOffer(Display* display, XEvent* event, xEvent* wire) {

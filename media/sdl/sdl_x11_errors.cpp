@@ -157,7 +157,7 @@ int EndCatchingX11Errors(char* description, int descriptionBytes) {
   if (watch.CaughtErrors > 0 && description != nullptr) {
     char text[128] = "";
     XGetErrorText(watch.WatchedDisplay, watch.FirstCaughtCodes[0], text, sizeof text);
-    std::snprintf(description, size_t(descriptionBytes), "X error %s on request %d.%d", text,
+    std::snprintf(description, static_cast<size_t>(descriptionBytes), "X error %s on request %d.%d", text,
                   watch.FirstCaughtCodes[1], watch.FirstCaughtCodes[2]);
   }
   return watch.CaughtErrors;

@@ -13,7 +13,7 @@
 namespace {
 
 // Freeing needs little stack, and a small one keeps the thread within a tight address-space limit.
-constexpr size_t kFreeThreadStackBytes = size_t(64) << 10;
+constexpr size_t kFreeThreadStackBytes = static_cast<size_t>(64) << 10;
 
 struct PendingFree {
   uint8_t* Bytes;

@@ -80,7 +80,8 @@ int OpenFfmpegStream(FfmpegDecode* decode) {
   if (gFfmpeg.avformat_find_stream_info(format, nullptr) < 0) return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->StreamIndex = -1;
   for (unsigned i = 0; i < format->nb_streams && decode->StreamIndex < 0; i++)
-    if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) decode->StreamIndex = int(i);
+    if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+      decode->StreamIndex = static_cast<int>(i);
   if (decode->StreamIndex < 0) return NoteStoreLoadFailure(STORE_LOAD_NO_DECODER);
   AVStream* stream = format->streams[decode->StreamIndex];
   const AVCodec* codec = gFfmpeg.avcodec_find_decoder(stream->codecpar->codec_id);
@@ -97,7 +98,7 @@ int OpenFfmpegStream(FfmpegDecode* decode) {
   if (decode->Packet == nullptr || decode->Frame == nullptr)
     return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   for (unsigned i = 0; i < format->nb_streams; i++)
-    if (int(i) != decode->StreamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+    if (static_cast<int>(i) != decode->StreamIndex) format->streams[i]->discard = AVDISCARD_ALL;
   // Every packet read from a file takes at least one of its bytes; a demuxer that goes on
   // making packets past that count is not reading the file any more and is stopped.
   decode->PacketsLeft = decode->Stream->Source->FileBytes + 65536;
@@ -121,9 +122,9 @@ int ConfigureResampler(FfmpegDecode* decode, const AVFrame* frame) {
   AVChannelLayout in = {};
   if (CopyNamedLayout(&in, frame) < 0) return -1;
   gFfmpeg.swr_free(&decode->Resampler);
-  int result = gFfmpeg.swr_alloc_set_opts2(&decode->Resampler, &decode->Stream->StoreLayout,
-                                           AV_SAMPLE_FMT_S16, decode->Stream->SampleRate, &in,
-                                           AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+  int result = gFfmpeg.swr_alloc_set_opts2(
+      &decode->Resampler, &decode->Stream->StoreLayout, AV_SAMPLE_FMT_S16, decode->Stream->SampleRate, &in,
+      static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
   gFfmpeg.av_channel_layout_uninit(&in);
   if (result < 0 || gFfmpeg.swr_init(decode->Resampler) < 0) return -1;
   return 0;
@@ -136,10 +137,10 @@ int ConvertFrame(FfmpegDecode* decode, const AVFrame* frame) {
   int inFrames = frame != nullptr ? frame->nb_samples : 0;
   int outFrames = gFfmpeg.swr_get_out_samples(decode->Resampler, inFrames);
   if (outFrames <= 0) return outFrames;
-  int64_t blockBytes = int64_t(decode->Stream->Channels) * 2;
+  int64_t blockBytes = static_cast<int64_t>(decode->Stream->Channels) * 2;
   int64_t needed = decode->PendingFrames + outFrames;
   if (needed > decode->PendingCapacity) {
-    void* grown = realloc(decode->Pending, size_t(needed * blockBytes));
+    void* grown = realloc(decode->Pending, static_cast<size_t>(needed * blockBytes));
     if (grown == nullptr) return -1;
     decode->Pending = static_cast<uint8_t*>(grown);
     decode->PendingCapacity = needed;
@@ -256,14 +257,14 @@ int64_t ReadFfmpegInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool s
   FfmpegDecode* decode = static_cast<FfmpegDecode*>(opaque);
   int result = DecodeMore(decode, strict);
   if (result <= 0) return result;
-  int64_t blockBytes = int64_t(decode->Stream->Channels) * 2;
+  int64_t blockBytes = static_cast<int64_t>(decode->Stream->Channels) * 2;
   int64_t frames = decode->PendingFrames < maxFrames ? decode->PendingFrames : maxFrames;
-  memcpy(out, decode->Pending, size_t(frames * blockBytes));
+  memcpy(out, decode->Pending, static_cast<size_t>(frames * blockBytes));
   decode->PendingFrames -= frames;
   // What is left moves to the front, where the next converted frames join it.
   if (decode->PendingFrames > 0)
     memmove(decode->Pending, decode->Pending + frames * blockBytes,
-            size_t(decode->PendingFrames * blockBytes));
+            static_cast<size_t>(decode->PendingFrames * blockBytes));
   return frames;
 }
 
@@ -273,7 +274,8 @@ void CloseFfmpegInstance(void* opaque) { FreeFfmpegDecode(static_cast<FfmpegDeco
 // boundaries in a damaged stretch gives other packets.
 int64_t MarkFfmpegInstance(void* opaque) {
   const FfmpegDecode* decode = static_cast<FfmpegDecode*>(opaque);
-  return int64_t(uint64_t(decode->TakenPacketPosition) << 24 ^ uint64_t(decode->TakenPacketBytes));
+  return static_cast<int64_t>(static_cast<uint64_t>(decode->TakenPacketPosition) << 24 ^
+                              static_cast<uint64_t>(decode->TakenPacketBytes));
 }
 
 FfmpegDecode* OpenFfmpegDecode(FfmpegStream* stream) {
@@ -329,7 +331,7 @@ bool HasConvergingDecoder(const AVCodecContext* codec) {
 // unknown), into a store: its handle, or -1.
 SampleStoreHandle DecodeFfmpegPcm(FfmpegStream* stream, const StoreSource* source, int64_t frames) {
   const FfmpegDecode* first = stream->Ready;
-  int64_t blockBytes = int64_t(stream->Channels) * 2;
+  int64_t blockBytes = static_cast<int64_t>(stream->Channels) * 2;
   // Cuts need timestamps and seeking.
   bool splittable = HasConvergingDecoder(first->Codec) && stream->Timed &&
                     !(first->Format->iformat->flags & AVFMT_NOTIMESTAMPS) &&
@@ -366,7 +368,7 @@ SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
   int result = DecodeFrames(first, true, 2);
   SampleStoreHandle handle = result == SEGMENT_READ_FAILED ? -1 : STORE_DECODER_DECLINED;
   if (stream.Channels > 0 && handle != -1) {
-    int64_t blockBytes = int64_t(stream.Channels) * 2;
+    int64_t blockBytes = static_cast<int64_t>(stream.Channels) * 2;
     AVStream* avStream = first->Format->streams[first->StreamIndex];
     int64_t frames = 0;
     if (avStream->duration > 0)

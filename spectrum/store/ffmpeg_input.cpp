@@ -26,7 +26,7 @@ enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20 };
 // FFmpeg's demuxers allocate some blocks at sizes read from the file; no block may exceed
 // what the file could need, so a small file claiming gigabytes cannot make FFmpeg allocate
 // and zero them. Below this, no block is refused whatever the file's size.
-constexpr int64_t kMinBlockLimit = int64_t(64) << 20;
+constexpr int64_t kMinBlockLimit = static_cast<int64_t>(64) << 20;
 
 struct FfmpegCursor {
   FileCursor File;
@@ -42,7 +42,7 @@ int ReadFfmpegCursor(void* opaque, uint8_t* bytes, int count) {
   do got = ReadFileCursor(&cursor->File, bytes, count);
   while (got < 0 && errno == EINTR);
   if (got <= 0) return got == 0 ? AVERROR_EOF : AVERROR(EIO);
-  return int(got);
+  return static_cast<int>(got);
 }
 
 int64_t SeekFfmpegCursor(void* opaque, int64_t offset, int whence) {
@@ -88,7 +88,7 @@ int PrepareFfmpegForFile(int64_t fileBytes, const char** reason) {
   if (OpenFfmpegLibrary(reason) == nullptr) return -1;
   gFfmpeg.av_log_set_level(AV_LOG_QUIET);
   int64_t blockLimit = fileBytes > INT_MAX / 4 ? INT_MAX : fileBytes * 4;
-  gFfmpeg.av_max_alloc(size_t(blockLimit > kMinBlockLimit ? blockLimit : kMinBlockLimit));
+  gFfmpeg.av_max_alloc(static_cast<size_t>(blockLimit > kMinBlockLimit ? blockLimit : kMinBlockLimit));
   return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "spectrum/store/internal/file_cursor.h"
 
 int64_t ReadFileCursor(FileCursor* cursor, void* bytes, int64_t count) {
-  ssize_t got = pread(cursor->Fd, bytes, size_t(count), cursor->Position);
+  ssize_t got = pread(cursor->Fd, bytes, static_cast<size_t>(count), cursor->Position);
   if (got < 0) return -1;
   cursor->Position += got;
   return got;

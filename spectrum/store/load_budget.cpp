@@ -14,14 +14,14 @@ namespace {
 
 // What a load holds beside its samples on any thread count: a decoder instance with its
 // buffers, FFmpeg's probing of the file, and the load thread's malloc arena growing.
-constexpr int64_t kLoadAddressSpace = int64_t(64) << 20;
-constexpr int64_t kLoadResident = int64_t(16) << 20;
+constexpr int64_t kLoadAddressSpace = static_cast<int64_t>(64) << 20;
+constexpr int64_t kLoadResident = static_cast<int64_t>(16) << 20;
 // What each further decoding thread takes beside its stack: the malloc arena it is given (64
 // MiB of address space reserved, little of it touched) and a decoder instance with its
 // lead-in buffers. Measured on 60-minute files: 66 to 72 MiB of address space and 0.3 to 2.6
 // MiB resident per thread, whatever the format.
-constexpr int64_t kThreadAddressSpace = int64_t(72) << 20;
-constexpr int64_t kThreadResident = int64_t(4) << 20;
+constexpr int64_t kThreadAddressSpace = static_cast<int64_t>(72) << 20;
+constexpr int64_t kThreadResident = static_cast<int64_t>(4) << 20;
 
 LoadMemoryBound gLoadBound = {};
 int64_t gLoadByteBudget = 0;
@@ -31,19 +31,22 @@ int64_t Less(int64_t room, int64_t cost) { return room > cost ? room - cost : 0;
 
 // A further thread's address space: its stack, as the threads are made with the default one.
 int64_t ThreadAddressSpace(void) {
-  size_t stack = size_t(8) << 20;
+  size_t stack = static_cast<size_t>(8) << 20;
   pthread_attr_t attributes;
   if (pthread_getattr_default_np(&attributes) == 0) {
     pthread_attr_getstacksize(&attributes, &stack);
     pthread_attr_destroy(&attributes);
   }
-  return int64_t(stack) + kThreadAddressSpace;
+  return static_cast<int64_t>(stack) + kThreadAddressSpace;
 }
 
 // "512.0 MiB" below a gibibyte, else "7.1 GiB".
 void FormatBytes(int64_t bytes, char* text, size_t size) {
-  if (bytes < (int64_t(1) << 30)) snprintf(text, size, "%.1f MiB", double(bytes) / double(1 << 20));
-  else snprintf(text, size, "%.1f GiB", double(bytes) / double(int64_t(1) << 30));
+  if (bytes < (static_cast<int64_t>(1) << 30))
+    snprintf(text, size, "%.1f MiB", static_cast<double>(bytes) / static_cast<double>(1 << 20));
+  else
+    snprintf(text, size, "%.1f GiB",
+             static_cast<double>(bytes) / static_cast<double>(static_cast<int64_t>(1) << 30));
 }
 
 // Keeps the first reason of a load's failure for want of memory, its two figures worded by `format`.
@@ -69,11 +72,11 @@ void BeginLoadBudget(void) {
 int64_t GetLoadByteBudget(void) { return gLoadByteBudget; }
 
 int CountLoadThreads(int64_t sampleBytes) {
-  int most = std::clamp(gStoreTuning.DecoderThreads, 1, int(STORE_MAX_THREADS));
+  int most = std::clamp(gStoreTuning.DecoderThreads, 1, static_cast<int>(STORE_MAX_THREADS));
   int64_t byAddress =
       Less(Less(gLoadBound.AddressSpace, kLoadAddressSpace), sampleBytes) / ThreadAddressSpace();
   int64_t byResident = Less(Less(gLoadBound.Resident, kLoadResident), sampleBytes) / kThreadResident;
-  return int(std::min<int64_t>(most, 1 + std::min(byAddress, byResident)));
+  return static_cast<int>(std::min<int64_t>(most, 1 + std::min(byAddress, byResident)));
 }
 
 int CheckPromisedFrames(int64_t frames, int64_t blockBytes) {

@@ -26,5 +26,5 @@ int GetSampleStoreLoadPercent(const SampleStoreLoadWatch* watch) {
   int64_t done = watch->DoneUnits.load(std::memory_order_relaxed);
   if (total <= 0 || done <= 0) return 0;
   // A header's promise may fall short of what the file really holds.
-  return done >= total ? 100 : int(done * 100 / total);
+  return done >= total ? 100 : static_cast<int>(done * 100 / total);
 }

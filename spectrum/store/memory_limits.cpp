@@ -14,9 +14,9 @@ namespace {
 
 // Left to the rest of the program and the desktop, so a load that fits does not push the
 // machine into swapping or its cgroup into reclaim.
-constexpr int64_t kMemoryHeadroom = int64_t(256) << 20;
+constexpr int64_t kMemoryHeadroom = static_cast<int64_t>(256) << 20;
 // A cgroup limit at or past this is none (version 1 writes one just under 2^63).
-constexpr int64_t kNoLimit = int64_t(1) << 62;
+constexpr int64_t kNoLimit = static_cast<int64_t>(1) << 62;
 
 int64_t Smaller(int64_t a, int64_t b) { return a < b ? a : b; }
 
@@ -37,10 +37,10 @@ int64_t ReadField(const std::string& path, const char* key) {
 int64_t LeftUnderLimit(int resource, int64_t usedKilobytes) {
   struct rlimit limit;
   if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-      limit.rlim_cur > uint64_t(INT64_MAX))
+      limit.rlim_cur > static_cast<uint64_t>(INT64_MAX))
     return INT64_MAX;
   int64_t used = usedKilobytes > 0 ? usedKilobytes * 1024 : 0;
-  return int64_t(limit.rlim_cur) > used ? int64_t(limit.rlim_cur) - used : 0;
+  return static_cast<int64_t>(limit.rlim_cur) > used ? static_cast<int64_t>(limit.rlim_cur) - used : 0;
 }
 
 int64_t LessHeadroom(int64_t bytes) { return bytes > kMemoryHeadroom ? bytes - kMemoryHeadroom : 0; }

@@ -17,7 +17,7 @@ namespace {
 enum { OPUS_RATE = 48000 };
 
 int ReadOpusCursor(void* opaque, unsigned char* bytes, int count) {
-  return int(ReadFileCursor(static_cast<FileCursor*>(opaque), bytes, count));
+  return static_cast<int>(ReadFileCursor(static_cast<FileCursor*>(opaque), bytes, count));
 }
 
 int SeekOpusCursor(void* opaque, opus_int64 offset, int whence) {
@@ -71,7 +71,7 @@ int64_t ReadOpusInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool str
   for (;;) {
     int link = -1;
     opus_int16* samples = reinterpret_cast<opus_int16*>(out);
-    int frames = op_read(instance->Opus, samples, int(maxFrames) * instance->Channels, &link);
+    int frames = op_read(instance->Opus, samples, static_cast<int>(maxFrames) * instance->Channels, &link);
     if (frames == OP_HOLE && strict) return SEGMENT_READ_IRREGULAR;
     if (frames == OP_HOLE) continue;
     if (frames <= 0 || op_channel_count(instance->Opus, link) != instance->Channels) return 0;
@@ -92,7 +92,7 @@ SampleStoreHandle DecodeOpusStore(const StoreSource* source) {
   if (opus == nullptr) return STORE_DECODER_DECLINED;
   stream.Channels = op_channel_count(opus, 0);
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
-  int64_t blockBytes = int64_t(stream.Channels) * 2;
+  int64_t blockBytes = static_cast<int64_t>(stream.Channels) * 2;
   int64_t frames = BelieveStatedFrames(op_pcm_total(opus, -1), blockBytes, source->FileBytes);
   if (stream.Channels > 0 && CheckPromisedFrames(frames, blockBytes) != 0) {
     handle = -1;

@@ -15,9 +15,9 @@
 namespace {
 
 // Below this many bytes per thread a thread costs more than it saves.
-constexpr int64_t kMinBytesPerThread = int64_t(8) << 20;
+constexpr int64_t kMinBytesPerThread = static_cast<int64_t>(8) << 20;
 // Pieces small enough that a cancelled load stops at once.
-constexpr int64_t kPieceBytes = int64_t(1) << 20;
+constexpr int64_t kPieceBytes = static_cast<int64_t>(1) << 20;
 
 struct ReadStretch {
   const StoreSource* Source;
@@ -32,7 +32,8 @@ void ReadStretchPieces(ReadStretch* stretch) {
   int fd = fileno(stretch->Source->File);
   while (stretch->Got < stretch->Bytes) {
     int64_t want = std::min(stretch->Bytes - stretch->Got, kPieceBytes);
-    ssize_t got = pread(fd, stretch->Out + stretch->Got, size_t(want), stretch->Offset + stretch->Got);
+    ssize_t got =
+        pread(fd, stretch->Out + stretch->Got, static_cast<size_t>(want), stretch->Offset + stretch->Got);
     if (got <= 0) break;
     stretch->Got += got;
     if (ReportStoreProgress(stretch->Source, got) != 0) {

@@ -15,8 +15,8 @@ namespace {
 constexpr int64_t kPlausibleExpansion = 512;
 
 int ResizePcmBuffer(PcmBuffer* buffer, int64_t capacity) {
-  if (capacity > GetLoadByteBudget() || uint64_t(capacity) > SIZE_MAX) return -1;
-  void* bytes = realloc(buffer->Bytes, size_t(capacity));
+  if (capacity > GetLoadByteBudget() || static_cast<uint64_t>(capacity) > SIZE_MAX) return -1;
+  void* bytes = realloc(buffer->Bytes, static_cast<size_t>(capacity));
   if (bytes == nullptr) return -1;
   buffer->Bytes = static_cast<uint8_t*>(bytes);
   buffer->Capacity = capacity;
@@ -58,13 +58,13 @@ int ReservePcmBuffer(PcmBuffer* buffer, int64_t freeBytes) {
 }
 
 SampleStoreHandle FinishPcmBuffer(PcmBuffer* buffer, uint16_t channels, uint32_t sampleRate) {
-  int64_t blockSize = int64_t(channels) * 2;
+  int64_t blockSize = static_cast<int64_t>(channels) * 2;
   int64_t bytes = blockSize == 0 ? 0 : buffer->Size / blockSize * blockSize;
   // Shrinking in place keeps the peak at the decoded size; a failed shrink keeps the block.
   // Even a store of no frames gets a block, so its samples are never a null pointer.
   int64_t kept = bytes > 0 ? bytes : 1;
   if (buffer->Bytes == nullptr || kept < buffer->Capacity) {
-    void* trimmed = realloc(buffer->Bytes, size_t(kept));
+    void* trimmed = realloc(buffer->Bytes, static_cast<size_t>(kept));
     if (trimmed != nullptr) buffer->Bytes = static_cast<uint8_t*>(trimmed);
   }
   uint8_t* data = buffer->Bytes;

@@ -74,7 +74,7 @@ void GetSampleStoreFormatBlock(const SampleStore* store, uint8_t* formatBlock) {
 SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t sampleRate,
                                  uint16_t bitsPerSample, uint8_t* data, int64_t byteCount) {
   if (formatTag == WAVE_FORMAT_TAG_FLOAT) bitsPerSample = 32;
-  uint32_t blockSize = uint32_t(channels) * (bitsPerSample / 8u);
+  uint32_t blockSize = static_cast<uint32_t>(channels) * (bitsPerSample / 8u);
   int slot = 0;
   while (slot < STORE_SLOT_COUNT && gStores[slot] != nullptr) slot++;
   SampleStore* store = nullptr;
@@ -91,8 +91,8 @@ SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t
   store->FormatTag = formatTag;
   store->Channels = channels;
   store->SampleRate = sampleRate;
-  store->BlockSize = uint16_t(blockSize);
-  store->BytesPerSecond = uint32_t(uint64_t(sampleRate) * blockSize);
+  store->BlockSize = static_cast<uint16_t>(blockSize);
+  store->BytesPerSecond = static_cast<uint32_t>(static_cast<uint64_t>(sampleRate) * blockSize);
   store->BitsPerSample = bitsPerSample;
   store->ExtraSize = 0;
   store->FrameCount = byteCount / blockSize;
@@ -100,5 +100,5 @@ SampleStoreHandle AddSampleStore(uint16_t formatTag, uint16_t channels, uint32_t
   store->Block = block;
   gStores[slot] = store;
   gGenerations[slot] = (gGenerations[slot] + 1) % (INT32_MAX / STORE_SLOT_COUNT);
-  return SampleStoreHandle(slot + STORE_SLOT_COUNT * gGenerations[slot]);
+  return static_cast<SampleStoreHandle>(slot + STORE_SLOT_COUNT * gGenerations[slot]);
 }

@@ -77,7 +77,8 @@ void* DecodeSegmentRun(void* opaque) {
     return nullptr;
   }
   bool leadIn = run->Position < run->Cut;
-  uint8_t* scratch = leadIn ? static_cast<uint8_t*>(malloc(size_t(kReadFrames * block))) : nullptr;
+  uint8_t* scratch =
+      leadIn ? static_cast<uint8_t*>(malloc(static_cast<size_t>(kReadFrames * block))) : nullptr;
   if (leadIn && scratch == nullptr) {
     run->Status = RUN_FAILED;
     return nullptr;
@@ -90,7 +91,7 @@ void* DecodeSegmentRun(void* opaque) {
     int64_t from = run->Position > checkStart ? run->Position : checkStart;
     if (run->Position + got > from)
       memcpy(run->Check + (from - checkStart) * block, scratch + (from - run->Position) * block,
-             size_t((run->Position + got - from) * block));
+             static_cast<size_t>((run->Position + got - from) * block));
     run->Position += got;
   }
   free(scratch);
@@ -114,7 +115,8 @@ int64_t ReadGrowing(SegmentRun* run, bool strict, RunStatus* status, uint8_t** s
   pcm->Size = run->Position * block;
   int64_t room = pcm->Capacity / block - run->Position;
   if (room > 0) return ReadRun(run, pcm->Bytes + pcm->Size, std::min(room, kReadFrames), strict, status);
-  if (*spill == nullptr && (*spill = static_cast<uint8_t*>(malloc(size_t(kReadFrames * block)))) == nullptr) {
+  if (*spill == nullptr &&
+      (*spill = static_cast<uint8_t*>(malloc(static_cast<size_t>(kReadFrames * block)))) == nullptr) {
     *status = RUN_FAILED;
     NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
     return SEGMENT_READ_FAILED;
@@ -125,7 +127,7 @@ int64_t ReadGrowing(SegmentRun* run, bool strict, RunStatus* status, uint8_t** s
     *status = RUN_FAILED;
     return SEGMENT_READ_FAILED;
   }
-  memcpy(pcm->Bytes + pcm->Size, *spill, size_t(got * block));
+  memcpy(pcm->Bytes + pcm->Size, *spill, static_cast<size_t>(got * block));
   return got;
 }
 
@@ -154,9 +156,9 @@ bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
   if (!run->CheckFilled || run->Status == RUN_FAILED || run->CutMarker != MarkRun(chain)) return false;
   const int64_t block = run->Codec->BlockBytes;
   const uint8_t* stored = run->Pcm->Bytes + (run->Cut - run->CheckFrames) * block;
-  if (memcmp(stored, run->Check, size_t(run->CheckFrames * block)) != 0) return false;
+  if (memcmp(stored, run->Check, static_cast<size_t>(run->CheckFrames * block)) != 0) return false;
   for (int64_t frame = 1; frame < run->CheckFrames; frame++)
-    if (memcmp(run->Check, run->Check + frame * block, size_t(block)) != 0) return true;
+    if (memcmp(run->Check, run->Check + frame * block, static_cast<size_t>(block)) != 0) return true;
   return false;
 }
 
@@ -164,9 +166,9 @@ int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames, int threads)
   if (threads < 2) return 1;
   int64_t minFrames = gStoreTuning.SegmentMinFrames > 0 ? gStoreTuning.SegmentMinFrames
                                                         : kMinSegmentSeconds * codec->SampleRate;
-  int64_t count = std::min<int64_t>(int64_t(threads) * kSegmentsPerThread, MAX_SEGMENTS);
+  int64_t count = std::min<int64_t>(static_cast<int64_t>(threads) * kSegmentsPerThread, MAX_SEGMENTS);
   if (minFrames > 0 && expectedFrames / minFrames < count) count = expectedFrames / minFrames;
-  return count < 1 ? 1 : int(count);
+  return count < 1 ? 1 : static_cast<int>(count);
 }
 
 struct SegmentQueue {
@@ -231,7 +233,7 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
     int64_t start = cut > leadIn ? cut - leadIn : 0;
     runs[i] = {source,      codec, pcm,           nullptr, start, cut, expectedFrames * (i + 1) / count,
                checkFrames, 0,     RUN_AT_TARGET, nullptr, false, 0};
-    if (i > 0) runs[i].Check = static_cast<uint8_t*>(malloc(size_t(checkFrames * block)));
+    if (i > 0) runs[i].Check = static_cast<uint8_t*>(malloc(static_cast<size_t>(checkFrames * block)));
   }
   // The last segment may find more than the header promised: it fills the buffer, and
   // whatever lies beyond is decoded once the others have finished.
@@ -290,7 +292,9 @@ SampleStoreHandle DecodeSegmentedStore(const StoreSource* source, const SegmentC
   SampleStoreHandle handle = -1;
   if (DecodeStoreSegments(source, codec, frames, splittable, &pcm) == 0) {
     if (emptyIsDamaged && pcm.Size < block) NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
-    else handle = FinishPcmBuffer(&pcm, uint16_t(block / 2), uint32_t(codec->SampleRate));
+    else
+      handle =
+          FinishPcmBuffer(&pcm, static_cast<uint16_t>(block / 2), static_cast<uint32_t>(codec->SampleRate));
   }
   FreePcmBuffer(&pcm);
   return handle;

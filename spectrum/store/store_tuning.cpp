@@ -16,17 +16,17 @@ int CountUsableCores(void) {
   cpu_set_t cores;
   long count =
       sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : sysconf(_SC_NPROCESSORS_ONLN);
-  return int(std::clamp(count, 1L, long(STORE_MAX_THREADS)));
+  return static_cast<int>(std::clamp(count, 1L, static_cast<long>(STORE_MAX_THREADS)));
 }
 
 }  // namespace
 
-StoreTuning gStoreTuning = {int64_t(4) << 30,
+StoreTuning gStoreTuning = {static_cast<int64_t>(4) << 30,
                             CountUsableCores(),
                             ReadLoadMemoryBound,
                             {"/proc/meminfo", "/proc/self/status", "/proc/self/cgroup", "/sys/fs/cgroup"},
                             nullptr,
-                            int64_t(32) << 20,
+                            static_cast<int64_t>(32) << 20,
                             nullptr,
                             0,
                             0,

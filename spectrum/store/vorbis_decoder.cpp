@@ -16,15 +16,15 @@ namespace {
 
 size_t ReadVorbisCursor(void* bytes, size_t size, size_t count, void* opaque) {
   if (size == 0) return 0;
-  int64_t got = ReadFileCursor(static_cast<FileCursor*>(opaque), bytes, int64_t(size * count));
-  return got <= 0 ? 0 : size_t(got) / size;
+  int64_t got = ReadFileCursor(static_cast<FileCursor*>(opaque), bytes, static_cast<int64_t>(size * count));
+  return got <= 0 ? 0 : static_cast<size_t>(got) / size;
 }
 
 int SeekVorbisCursor(void* opaque, ogg_int64_t offset, int whence) {
   return SeekFileCursor(static_cast<FileCursor*>(opaque), offset, whence);
 }
 
-long TellVorbisCursor(void* opaque) { return long(static_cast<FileCursor*>(opaque)->Position); }
+long TellVorbisCursor(void* opaque) { return static_cast<long>(static_cast<FileCursor*>(opaque)->Position); }
 
 const ov_callbacks kVorbisCallbacks = {ReadVorbisCursor, SeekVorbisCursor, nullptr, TellVorbisCursor};
 
@@ -72,11 +72,11 @@ void* OpenVorbisInstance(void* context, int64_t frame, int64_t* firstFrame) {
 int64_t ReadVorbisInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool strict) {
   VorbisInstance* instance = static_cast<VorbisInstance*>(opaque);
   const vorbis_info* first = &instance->Stream->First;
-  int64_t blockBytes = int64_t(first->channels) * 2;
+  int64_t blockBytes = static_cast<int64_t>(first->channels) * 2;
   int64_t wanted = maxFrames * blockBytes;
   for (;;) {
     int link = -1;
-    int bytes = int(wanted < INT_MAX ? wanted : INT_MAX);
+    int bytes = static_cast<int>(wanted < INT_MAX ? wanted : INT_MAX);
     long got = ov_read(&instance->Vorbis, reinterpret_cast<char*>(out), bytes, 0, 2, 1, &link);
     if (got == OV_HOLE && strict) return SEGMENT_READ_IRREGULAR;
     if (got == OV_HOLE) continue;
@@ -91,7 +91,7 @@ int64_t ReadVorbisInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool s
 // Where in the file vorbisfile has read to: two instances at one frame that read it from
 // different copies of a repeated stretch have the same audio but not the same place.
 int64_t MarkVorbisInstance(void* opaque) {
-  return int64_t(ov_raw_tell(&static_cast<VorbisInstance*>(opaque)->Vorbis));
+  return static_cast<int64_t>(ov_raw_tell(&static_cast<VorbisInstance*>(opaque)->Vorbis));
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
   VorbisStream stream = {cursor.Fd, source->FileBytes, *ov_info(&vorbis, 0)};
   const vorbis_info* first = &stream.First;
   SampleStoreHandle handle = STORE_DECODER_DECLINED;
-  int64_t blockBytes = int64_t(first->channels) * 2;
+  int64_t blockBytes = static_cast<int64_t>(first->channels) * 2;
   int64_t frames = BelieveStatedFrames(ov_pcm_total(&vorbis, -1), blockBytes, source->FileBytes);
   bool usable = first->channels > 0 && first->channels <= 255 && first->rate > 0;
   if (usable && CheckPromisedFrames(frames, blockBytes) != 0) {

@@ -36,13 +36,14 @@ bool ReadFormatChunk(const uint8_t* chunk, uint32_t chunkBytes, WaveLayout* layo
   if (layout->Channels == 0 || layout->BlockSize == 0) return false;
   if (layout->FormatTag == WAVE_FORMAT_TAG_PCM) {
     // Without the extra-size word the block size is the one field taken as right.
-    if (chunkBytes == 16) layout->BitsPerSample = uint16_t(8u * layout->BlockSize / layout->Channels);
+    if (chunkBytes == 16)
+      layout->BitsPerSample = static_cast<uint16_t>(8u * layout->BlockSize / layout->Channels);
     uint32_t bits = layout->BitsPerSample;
     return (bits == 8 || bits == 16 || bits == 24 || bits == 32) &&
-           uint32_t(layout->Channels) * (bits / 8) == layout->BlockSize;
+           static_cast<uint32_t>(layout->Channels) * (bits / 8) == layout->BlockSize;
   }
   return layout->FormatTag == WAVE_FORMAT_TAG_FLOAT && layout->BitsPerSample == 32 &&
-         uint32_t(layout->Channels) * 4 == layout->BlockSize;
+         static_cast<uint32_t>(layout->Channels) * 4 == layout->BlockSize;
 }
 
 // Whether a chunk header fits at `offset`: a tag of printable characters and a size within
@@ -53,7 +54,7 @@ bool BeginsChunk(const StoreSource* source, int64_t offset) {
     return false;
   for (int i = 0; i < 4; i++)
     if (header[i] < 0x20 || header[i] > 0x7E) return false;
-  return int64_t(GetLittle32(header + 4)) <= source->FileBytes - offset - 8;
+  return static_cast<int64_t>(GetLittle32(header + 4)) <= source->FileBytes - offset - 8;
 }
 
 // Walks the chunks after the form type; true once both the format and the data are known.
@@ -71,7 +72,7 @@ bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
       uint8_t format[16];
       if (chunk.Size < 16 || source->FileBytes - body < 16) return false;
       if (!ReadFileBytesAt(source->File, body, format, 16) ||
-          !ReadFormatChunk(format, uint32_t(chunk.Size), layout))
+          !ReadFormatChunk(format, static_cast<uint32_t>(chunk.Size), layout))
         return false;
       haveFormat = true;
     } else if (IsRiffChunk(chunk, "data") && !haveData) {
@@ -100,7 +101,8 @@ bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
 // Reads the integer frames straight into the store's memory; a short read keeps what came.
 SampleStoreHandle ReadIntegerFrames(const StoreSource* source, const WaveLayout* layout) {
   if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, layout->BlockSize) != 0) return -1;
-  uint8_t* data = static_cast<uint8_t*>(malloc(size_t(layout->DataBytes > 0 ? layout->DataBytes : 1)));
+  uint8_t* data =
+      static_cast<uint8_t*>(malloc(static_cast<size_t>(layout->DataBytes > 0 ? layout->DataBytes : 1)));
   if (data == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   BeginStoreProgress(source, layout->DataBytes);
   int64_t got = ReadFileStretch(source, layout->DataOffset, data, layout->DataBytes);
@@ -121,34 +123,37 @@ int16_t FloatSampleToPcm16(uint32_t bits) {
   if (scaled != scaled) return 0;
   if (scaled <= -32768.0f) return -32768;
   if (scaled >= 32767.0f) return 32767;
-  return int16_t(scaled);
+  return static_cast<int16_t>(scaled);
 }
 
 // Converts the float frames piece by piece so only the 16-bit result is ever held whole.
 SampleStoreHandle ReadFloatFrames(const StoreSource* source, const WaveLayout* layout) {
   int64_t samples = layout->DataBytes / 4;
-  if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize, int64_t(layout->Channels) * 2) != 0)
+  if (CheckPromisedFrames(layout->DataBytes / layout->BlockSize,
+                          static_cast<int64_t>(layout->Channels) * 2) != 0)
     return -1;
-  uint8_t* data = static_cast<uint8_t*>(malloc(size_t(samples > 0 ? samples * 2 : 1)));
+  uint8_t* data = static_cast<uint8_t*>(malloc(static_cast<size_t>(samples > 0 ? samples * 2 : 1)));
   if (data == nullptr) return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   int64_t done = 0;
   BeginStoreProgress(source, samples);
   if (fseeko(source->File, layout->DataOffset, SEEK_SET) == 0) {
     uint8_t piece[16384];
     while (done < samples) {
-      int64_t want = samples - done < int64_t(sizeof piece / 4) ? samples - done : int64_t(sizeof piece / 4);
-      size_t got = fread(piece, 4, size_t(want), source->File);
+      int64_t want = samples - done < static_cast<int64_t>(sizeof piece / 4)
+                         ? samples - done
+                         : static_cast<int64_t>(sizeof piece / 4);
+      size_t got = fread(piece, 4, static_cast<size_t>(want), source->File);
       for (size_t i = 0; i < got; i++) {
-        uint16_t pcm = uint16_t(FloatSampleToPcm16(GetLittle32(piece + 4 * i)));
-        data[2 * (done + int64_t(i))] = uint8_t(pcm);
-        data[2 * (done + int64_t(i)) + 1] = uint8_t(pcm >> 8);
+        uint16_t pcm = static_cast<uint16_t>(FloatSampleToPcm16(GetLittle32(piece + 4 * i)));
+        data[2 * (done + static_cast<int64_t>(i))] = static_cast<uint8_t>(pcm);
+        data[2 * (done + static_cast<int64_t>(i)) + 1] = static_cast<uint8_t>(pcm >> 8);
       }
-      done += int64_t(got);
-      if (ReportStoreProgress(source, int64_t(got)) != 0) {
+      done += static_cast<int64_t>(got);
+      if (ReportStoreProgress(source, static_cast<int64_t>(got)) != 0) {
         free(data);
         return -1;
       }
-      if (int64_t(got) < want) break;
+      if (static_cast<int64_t>(got) < want) break;
     }
   }
   return AddSampleStore(WAVE_FORMAT_TAG_PCM, layout->Channels, layout->SampleRate, 16, data, done * 2);

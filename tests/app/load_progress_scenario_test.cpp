@@ -60,7 +60,7 @@ int ShownPercent(const PassRecord& record) {
   bool otherTexts =
       record.Bands[BAND_468] != EmptyBandHash(BAND_468) || record.Bands[BAND_500] != EmptyBandHash(BAND_500);
   if (otherTexts || record.BarPixels != 0) return -1;
-  int guess = std::clamp(int(std::lround(record.ProgressBarPixels / 3.04)), 0, 100);
+  int guess = std::clamp(static_cast<int>(std::lround(record.ProgressBarPixels / 3.04)), 0, 100);
   for (int step = 0; step <= 200; ++step) {
     int percent = guess + (step % 2 != 0 ? (step + 1) / 2 : -(step / 2));
     if (percent < 0 || percent > 100) continue;

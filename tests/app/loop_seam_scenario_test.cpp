@@ -68,7 +68,8 @@ std::vector<int64_t> ModelHeard(const ScenarioResult& result, const std::vector<
   int64_t start = 0, end = 0, position = -1;
   *wraps = 0;
   for (size_t i = 0; i < heard.size(); ++i) {
-    for (; next < changes.size() && result.Passes[(size_t)changes[next].Pass].CapturedFrames <= (int64_t)i;
+    for (; next < changes.size() &&
+           result.Passes[static_cast<size_t>(changes[next].Pass)].CapturedFrames <= static_cast<int64_t>(i);
          ++next) {
       start = changes[next].Start;
       end = changes[next].End > start ? changes[next].End : dataFrames;
@@ -88,9 +89,9 @@ std::vector<int64_t> ModelHeard(const ScenarioResult& result, const std::vector<
 // The first index where the two differ, or -1.
 int64_t FirstDifference(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (a[i] != b[i]) return (int64_t)i;
+    if (a[i] != b[i]) return static_cast<int64_t>(i);
   }
-  return a.size() == b.size() ? -1 : (int64_t)std::min(a.size(), b.size());
+  return a.size() == b.size() ? -1 : static_cast<int64_t>(std::min(a.size(), b.size()));
 }
 
 // The section [start, end) of an index-coded sound joined to itself `copies` times, played from
@@ -99,14 +100,16 @@ std::vector<float> PlayJoinedSection(int rate, int64_t start, int64_t end, int c
   std::vector<uint8_t> data = MakeIndexCodedPcm16(end);
   std::vector<uint8_t> joined;
   for (int k = 0; k < copies; ++k) joined.insert(joined.end(), data.begin() + start * 4, data.end());
-  std::vector<uint8_t> format = MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, (uint32_t)rate, 4, 16, true);
+  std::vector<uint8_t> format =
+      MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, static_cast<uint32_t>(rate), 4, 16, true);
   const int deviceRate = GetCapturedFrameRate();
   ResetScript();
   SetScriptSoundDeviceRate(deviceRate);
   EXPECT_EQ(InitMediaKit(), 0);
-  SoundHandle plain = MakeSoundFromSamples(format.data(), joined.data(), (int64_t)joined.size(), 3);
+  SoundHandle plain =
+      MakeSoundFromSamples(format.data(), joined.data(), static_cast<int64_t>(joined.size()), 3);
   PlaySound(plain, MEDIA_PLAY_LOOPED);
-  WaitMilliseconds((int)(frameCount * 1000 / deviceRate) + 10);
+  WaitMilliseconds(static_cast<int>(frameCount * 1000 / deviceRate) + 10);
   std::vector<float> frames;
   for (int64_t i = 0; i < frameCount; ++i) {
     frames.push_back(GetCapturedSample(i, 0));
@@ -240,7 +243,7 @@ const SeamCase kSeamCases[] = {
 std::string NameSeamCase(const ::testing::TestParamInfo<SeamCase>& info) {
   std::string name;
   for (const char* p = info.param.Name; *p != 0; ++p) {
-    if (std::isalnum((unsigned char)*p)) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
       name += *p;
     } else if (!name.empty() && name.back() != '_') {
       name += '_';
@@ -268,7 +271,7 @@ TEST_P(LoopSeamTest, SectionWrapsToTheFrame) {
   ScheduleWindowClose(kClosePass);
   ScenarioResult result = RunScenario(actions);
   ASSERT_EQ(result.ExitCode, 0);
-  const int lastPass = (int)result.Passes.size() - 1;
+  const int lastPass = static_cast<int>(result.Passes.size()) - 1;
   ASSERT_GT(lastPass, kClosePass - 5);
   const int outputRate = c.DeviceRate != 0 ? c.DeviceRate : c.FileRate;
   ASSERT_EQ(GetCapturedFrameRate(), outputRate);
@@ -292,16 +295,18 @@ TEST_P(LoopSeamTest, SectionWrapsToTheFrame) {
     if (c.Passes == SLOW) {
       int slowPasses = 0;
       for (int pass = kPlayPass + 1; pass <= lastPass; ++pass) {
-        slowPasses += result.Passes[(size_t)pass].Ticks - result.Passes[(size_t)pass - 1].Ticks > 1000;
+        slowPasses += result.Passes[static_cast<size_t>(pass)].Ticks -
+                          result.Passes[static_cast<size_t>(pass) - 1].Ticks >
+                      1000;
       }
       EXPECT_GT(slowPasses, lastPass - kPlayPass - 10);
       for (size_t i = 0; i < heard.size(); ++i) {
-        heard[i] = HeardSourceAt(result, (int64_t)i, KitVolumeFactor(200));
+        heard[i] = HeardSourceAt(result, static_cast<int64_t>(i), KitVolumeFactor(200));
       }
     }
     int64_t differs = FirstDifference(heard, expected);
-    EXPECT_EQ(differs, -1) << "heard " << (differs >= 0 ? heard[(size_t)differs] : 0) << ", expected "
-                           << (differs >= 0 ? expected[(size_t)differs] : 0);
+    EXPECT_EQ(differs, -1) << "heard " << (differs >= 0 ? heard[static_cast<size_t>(differs)] : 0)
+                           << ", expected " << (differs >= 0 ? expected[static_cast<size_t>(differs)] : 0);
     return;
   }
 
@@ -309,15 +314,15 @@ TEST_P(LoopSeamTest, SectionWrapsToTheFrame) {
   // and all; only the first frames differ, where the restart's history is the frames before
   // the loop start and the joined sound's is silence.
   const int64_t restartedAt = result.Passes[kPlayPass + 1].CapturedFrames;
-  const int64_t frames = (int64_t)result.Left.size() - restartedAt;
+  const int64_t frames = static_cast<int64_t>(result.Left.size()) - restartedAt;
   const int64_t playedSource = frames * c.FileRate / outputRate;
-  const int copies = (int)(playedSource / (c.EndFrame - c.StartFrame)) + 2;
+  const int copies = static_cast<int>(playedSource / (c.EndFrame - c.StartFrame)) + 2;
   std::vector<float> plain = PlayJoinedSection(c.FileRate, c.StartFrame, c.EndFrame, copies, frames);
   const int64_t settled = 64;
   int64_t mismatches = 0, firstMismatch = -1;
   for (int64_t j = settled; j < frames; ++j) {
-    bool same = result.Left[(size_t)(restartedAt + j)] == plain[(size_t)(2 * j)] &&
-                result.Right[(size_t)(restartedAt + j)] == plain[(size_t)(2 * j + 1)];
+    bool same = result.Left[static_cast<size_t>(restartedAt + j)] == plain[static_cast<size_t>(2 * j)] &&
+                result.Right[static_cast<size_t>(restartedAt + j)] == plain[static_cast<size_t>(2 * j + 1)];
     if (!same && firstMismatch < 0) firstMismatch = j;
     mismatches += !same;
   }

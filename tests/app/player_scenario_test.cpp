@@ -138,7 +138,7 @@ TEST_F(PlayerTest, PauseAndResumeContinueFromTheSameFrame) {
   HeardRun pause = FindSilence(result, result.Passes[FIRST_PLAYING_PASS].CapturedFrames);
   EXPECT_EQ(pause.CaptureStart, result.Passes[paused].CapturedFrames);
   EXPECT_EQ(pause.Length, pausedPasses * TEST_FRAMES_PER_PASS);
-  int64_t lastBefore = result.Heard[(size_t)pause.CaptureStart - 1];
+  int64_t lastBefore = result.Heard[static_cast<size_t>(pause.CaptureStart) - 1];
   double factor = KitVolumeFactor(200);
   int64_t resumedAt = pause.CaptureStart + pause.Length;
   for (int64_t k = 0; k < 50; ++k)
@@ -222,7 +222,7 @@ TEST_F(PlayerTest, KeyHeldWhilePlayingAlternatesPauseAndPlay) {
   for (int pass = pressed; pass < letGo; ++pass) {
     SCOPED_TRACE(pass);
     int64_t middle = result.Passes[pass].CapturedFrames + TEST_FRAMES_PER_PASS / 2;
-    bool silent = result.Heard[(size_t)middle] < 0;
+    bool silent = result.Heard[static_cast<size_t>(middle)] < 0;
     EXPECT_EQ(silent, pass % 2 == 0);
   }
 }

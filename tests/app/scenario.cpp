@@ -52,7 +52,8 @@ void RecordPresent(int pass, const uint32_t* pixels, void* user) {
   record.Ticks = GetScriptTicks();
   record.Wall = std::chrono::steady_clock::now();
   record.CapturedFrames = GetCapturedFrameCount();
-  for (int band = 0; band < TEXT_BAND_COUNT; ++band) record.Bands[band] = HashBand(pixels, (TextBand)band);
+  for (int band = 0; band < TEXT_BAND_COUNT; ++band)
+    record.Bands[band] = HashBand(pixels, static_cast<TextBand>(band));
   record.BarPixels = CountLitPixels(pixels, 0, kBarsTop, MEDIA_SCREEN_WIDTH, MEDIA_SCREEN_HEIGHT, 0);
   record.ProgressBarPixels =
       CountLitPixels(pixels, kBandLeft, kBandBottom[BAND_532], kBandRight, kBarsTop, 0);
@@ -106,7 +107,7 @@ ScenarioResult RunScenario(const ScenarioActions& actions, const std::vector<std
   SetScriptPresentHook(RecordPresent, &state);
   if (GetScriptPassLimit() > 3000) SetScriptPassLimit(3000);
   int64_t volumeCallsBefore = GetMediaCoreCounters().SoundVolumeCalls;
-  result.ExitCode = RunTamsurel(int(argv.size()) - 1, argv.data());
+  result.ExitCode = RunTamsurel(static_cast<int>(argv.size()) - 1, argv.data());
   SetScriptPresentHook(nullptr, nullptr);
   result.HitPassLimit = DidScriptHitPassLimit();
   result.EndCount = GetScriptEndCount();
@@ -115,15 +116,15 @@ ScenarioResult RunScenario(const ScenarioActions& actions, const std::vector<std
   result.StoreLiveAfter = GetSampleStore(CurrentStore) != nullptr;
   result.VolumeCalls = GetMediaCoreCounters().SoundVolumeCalls - volumeCallsBefore;
   int64_t frames = GetCapturedFrameCount();
-  result.Heard.resize((size_t)frames);
-  result.Left.resize((size_t)frames);
-  result.Right.resize((size_t)frames);
+  result.Heard.resize(static_cast<size_t>(frames));
+  result.Left.resize(static_cast<size_t>(frames));
+  result.Right.resize(static_cast<size_t>(frames));
   for (int64_t i = 0; i < frames; ++i) {
     int16_t left = GetCapturedPcm16(i, 0);
     int16_t right = GetCapturedPcm16(i, 1);
-    result.Heard[(size_t)i] = left == 0 && right == 0 ? -1 : DecodeIndexCodedFrame(left, right);
-    result.Left[(size_t)i] = GetCapturedSample(i, 0);
-    result.Right[(size_t)i] = GetCapturedSample(i, 1);
+    result.Heard[static_cast<size_t>(i)] = left == 0 && right == 0 ? -1 : DecodeIndexCodedFrame(left, right);
+    result.Left[static_cast<size_t>(i)] = GetCapturedSample(i, 0);
+    result.Right[static_cast<size_t>(i)] = GetCapturedSample(i, 1);
   }
   return result;
 }
@@ -136,7 +137,7 @@ std::vector<HeardRun> GetHeardRuns(const std::vector<int64_t>& heard) {
     if (continues) {
       runs.back().Length++;
     } else {
-      runs.push_back(HeardRun{(int64_t)i, 1, heard[i] < 0 ? -1 : heard[i]});
+      runs.push_back(HeardRun{static_cast<int64_t>(i), 1, heard[i] < 0 ? -1 : heard[i]});
     }
   }
   return runs;
@@ -151,7 +152,7 @@ std::vector<HeardRun> GetSoundingRuns(const std::vector<int64_t>& heard) {
 
 uint64_t ReferenceBandHash(TextBand band, int x, int y, const std::string& text) {
   static std::map<std::tuple<int, int, int, std::string>, uint64_t> cache;
-  auto key = std::make_tuple((int)band, x, y, text);
+  auto key = std::make_tuple(static_cast<int>(band), x, y, text);
   auto found = cache.find(key);
   if (found != cache.end()) return found->second;
   ResetScript();
@@ -190,10 +191,12 @@ std::string ClockText(const PlayClock& c) {
 
 HeardRun FindSilence(const ScenarioResult& result, int64_t from) {
   const int64_t minimum = TEST_FRAMES_PER_PASS / 2;
-  int64_t frames = (int64_t)result.Left.size();
+  int64_t frames = static_cast<int64_t>(result.Left.size());
   for (int64_t i = from < 0 ? 0 : from; i < frames;) {
     int64_t end = i;
-    while (end < frames && result.Left[(size_t)end] == 0.0f && result.Right[(size_t)end] == 0.0f) ++end;
+    while (end < frames && result.Left[static_cast<size_t>(end)] == 0.0f &&
+           result.Right[static_cast<size_t>(end)] == 0.0f)
+      ++end;
     if (end - i >= minimum) return HeardRun{i, end - i, -1};
     i = end + 1;
   }
@@ -201,11 +204,11 @@ HeardRun FindSilence(const ScenarioResult& result, int64_t from) {
 }
 
 int64_t HeardSourceAt(const ScenarioResult& result, int64_t frame, double factor) {
-  if (frame < 0 || frame >= (int64_t)result.Left.size()) return -1;
-  double left = result.Left[(size_t)frame] * 32768.0 / factor;
-  double right = result.Right[(size_t)frame] * 32768.0 / factor;
+  if (frame < 0 || frame >= static_cast<int64_t>(result.Left.size())) return -1;
+  double left = result.Left[static_cast<size_t>(frame)] * 32768.0 / factor;
+  double right = result.Right[static_cast<size_t>(frame)] * 32768.0 / factor;
   if (std::fabs(left) < 0.5 && std::fabs(right) < 0.5) return -1;
-  return (int64_t)std::llround(left) + ((int64_t)std::llround(right) << 15);
+  return static_cast<int64_t>(std::llround(left)) + (static_cast<int64_t>(std::llround(right)) << 15);
 }
 
 double KitVolumeFactor(int kitVolume) {

@@ -16,11 +16,13 @@ SampleStoreHandle MakeIndexCodedStore(int64_t frameCount, uint32_t rate) {
   std::vector<uint8_t> pcm = MakeIndexCodedPcm16(frameCount);
   uint8_t* data = static_cast<uint8_t*>(std::malloc(pcm.size()));
   std::memcpy(data, pcm.data(), pcm.size());
-  return AddSampleStore(WAVE_FORMAT_TAG_PCM, 2, rate, 16, data, (int64_t)pcm.size());
+  return AddSampleStore(WAVE_FORMAT_TAG_PCM, 2, rate, 16, data, static_cast<int64_t>(pcm.size()));
 }
 
 // The source frames that the next `count` mixed frames name.
-std::vector<int64_t> PullPlayedFrames(int count) { return PlayedFrames(PullMixer(count), 0, (size_t)count); }
+std::vector<int64_t> PullPlayedFrames(int count) {
+  return PlayedFrames(PullMixer(count), 0, static_cast<size_t>(count));
+}
 
 TEST_F(SoundTest, SoundPlaysTheStoresFramesAfterTheStoreIsReleased) {
   SampleStoreHandle store = MakeIndexCodedStore(300, 1000);

@@ -154,14 +154,15 @@ TEST_F(VolumeTest, FirstFilePlaysAtFullLevelUntilTheVolumeIsFirstSet) {
 
     // Before: every captured sample is its source sample. After: the same frames, scaled.
     int64_t lastExact = result.Passes[changed - 1].CapturedFrames - 1;
-    int64_t source = result.Heard[(size_t)lastExact];
+    int64_t source = result.Heard[static_cast<size_t>(lastExact)];
     for (int64_t i = result.Passes[changed - 10].CapturedFrames; i <= lastExact; ++i) {
       ASSERT_EQ(result.Heard[(size_t)i], source - (lastExact - i));
     }
     HeardRun pause = FindSilence(result, lastExact);
     EXPECT_EQ(pause.Length, byWheel ? 0 : 2 * TEST_FRAMES_PER_PASS);
     int64_t resumedAt = byWheel ? lastExact + 1 : pause.CaptureStart + pause.Length;
-    int64_t resumedSource = byWheel ? source + 1 : result.Heard[(size_t)pause.CaptureStart - 1] + 1;
+    int64_t resumedSource =
+        byWheel ? source + 1 : result.Heard[static_cast<size_t>(pause.CaptureStart) - 1] + 1;
     double factor = KitVolumeFactor(200);
     EXPECT_NEAR(factor, 0.545, 0.001);
     for (int64_t k = 5 * TEST_FRAMES_PER_PASS; k < 10 * TEST_FRAMES_PER_PASS; ++k) {

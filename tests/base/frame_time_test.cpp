@@ -23,7 +23,8 @@ TEST(FrameTime, MillisecondsToFramesIsTheFloorOfTheExactProduct) {
       {INT64_MAX, 1000, INT64_MAX},
       {INT64_MAX, 44100, INT64_MAX},  // product far past 64 bits: held, not wrapped
       {INT64_MIN, 44100, INT64_MIN},
-      {INT64_MAX / 44100, 44100, (int64_t)((__int128)(INT64_MAX / 44100) * 44100 / 1000)},
+      {INT64_MAX / 44100, 44100,
+       static_cast<int64_t>(static_cast<__int128>(INT64_MAX / 44100) * 44100 / 1000)},
       {1000, 0, 0},
   };
   for (const Case& c : cases) {
@@ -42,10 +43,14 @@ TEST(FrameTime, AnEndsMillisecondIsTheFirstItsFrameReaches) {
     int64_t Ms;
   };
   const Case cases[] = {
-      {0, 0},          {1, 1},
-      {44100, 1000},   {44101, 1001},
-      {132299, 3000},  {-1, 0},
-      {-44101, -1000}, {INT64_MAX, (int64_t)(((__int128)INT64_MAX * 1000 + 44099) / 44100)},
+      {0, 0},
+      {1, 1},
+      {44100, 1000},
+      {44101, 1001},
+      {132299, 3000},
+      {-1, 0},
+      {-44101, -1000},
+      {INT64_MAX, static_cast<int64_t>((static_cast<__int128> INT64_MAX * 1000 + 44099) / 44100)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Frames);

@@ -17,7 +17,7 @@ struct TestChunk {
 };
 
 void PutWord(std::vector<uint8_t>* bytes, uint64_t value, int width) {
-  for (int i = 0; i < width; i++) bytes->push_back(uint8_t(value >> (8 * i)));
+  for (int i = 0; i < width; i++) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 // A ds64 body whose data size is `dataBytes`.
@@ -55,7 +55,7 @@ WalkResult Walk(std::vector<uint8_t> bytes, int options) {
   EXPECT_NE(file, nullptr);
   WalkResult result = {0, "", false};
   RiffWalk walk;
-  result.Status = BeginRiffWalk(file, int64_t(bytes.size()), options, &walk);
+  result.Status = BeginRiffWalk(file, static_cast<int64_t>(bytes.size()), options, &walk);
   RiffChunk chunk;
   while (result.Status == 0 && NextRiffChunk(&walk, &chunk) == 1)
     result.Chunks += std::string(chunk.Tag, 4) + ":" + std::to_string(chunk.Size) + " ";

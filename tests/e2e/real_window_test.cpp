@@ -61,7 +61,7 @@ int WaitForExit(pid_t pid, int timeoutMs) {
   do {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? int(int8_t(WEXITSTATUS(status))) : -999;
+      return WIFEXITED(status) ? static_cast<int>(static_cast<int8_t>(WEXITSTATUS(status))) : -999;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (Clock::now() < deadline);
   return -1000;
@@ -114,13 +114,14 @@ struct Screen {
     int lit = 0;
     for (int py = std::max(y, 0); py < std::min(y + h, Height); py++)
       for (int px = std::max(x, 0); px < std::min(x + w, Width); px++)
-        lit += Pixels[size_t(py) * size_t(Width) + size_t(px)] != 0;
+        lit += Pixels[static_cast<size_t>(py) * static_cast<size_t>(Width) + static_cast<size_t>(px)] != 0;
     return lit;
   }
   std::vector<uint32_t> Crop(int x, int y, int w, int h) const {
     std::vector<uint32_t> out;
     for (int py = y; py < y + h; py++)
-      for (int px = x; px < x + w; px++) out.push_back(Pixels[size_t(py) * size_t(Width) + size_t(px)]);
+      for (int px = x; px < x + w; px++)
+        out.push_back(Pixels[static_cast<size_t>(py) * static_cast<size_t>(Width) + static_cast<size_t>(px)]);
     return out;
   }
 };
@@ -142,10 +143,11 @@ const int kCodeStep = 16, kCodeBits = 11;
 std::vector<uint8_t> MakeCoarseIndexCodedPcm16(int64_t frames) {
   std::vector<uint8_t> pcm;
   for (int64_t f = 0; f < frames; f++) {
-    int samples[2] = {int(f & 2047) * kCodeStep, int((f >> kCodeBits) & 2047) * kCodeStep};
+    int samples[2] = {static_cast<int>(f & 2047) * kCodeStep,
+                      static_cast<int>((f >> kCodeBits) & 2047) * kCodeStep};
     for (int sample : samples) {
-      pcm.push_back(uint8_t(sample & 0xFF));
-      pcm.push_back(uint8_t(sample >> 8));
+      pcm.push_back(static_cast<uint8_t>(sample & 0xFF));
+      pcm.push_back(static_cast<uint8_t>(sample >> 8));
     }
   }
   return pcm;
@@ -156,7 +158,7 @@ int64_t DecodeAtFactor(int16_t left, int16_t right, double factor) {
   double tolerance = 0.5 / (kCodeStep * factor) + 1e-9;
   double l = left / factor / kCodeStep, r = right / factor / kCodeStep;
   if (std::fabs(l - std::round(l)) > tolerance || std::fabs(r - std::round(r)) > tolerance) return -1;
-  return (int64_t(std::lround(r)) << kCodeBits) | int64_t(std::lround(l));
+  return (static_cast<int64_t>(std::lround(r)) << kCodeBits) | static_cast<int64_t>(std::lround(l));
 }
 
 // Captured frames of the disk driver's 16-bit stereo output as source frames, silence dropped;

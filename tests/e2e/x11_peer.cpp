@@ -48,7 +48,7 @@ std::string FileUri(const std::string& path) {
   std::string uri = "file://";
   for (unsigned char c : path) {
     if (isalnum(c) || strchr("/-._~", c)) {
-      uri += char(c);
+      uri += static_cast<char>(c);
     } else {
       char escaped[4];
       snprintf(escaped, sizeof escaped, "%%%02X", c);
@@ -79,7 +79,7 @@ bool NextEvent(XEvent* event, std::chrono::steady_clock::time_point deadline) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fd = {ConnectionNumber(gDisplay), POLLIN, 0};
-    poll(&fd, 1, int(left.count()));
+    poll(&fd, 1, static_cast<int>(left.count()));
   }
   XNextEvent(gDisplay, event);
   return true;
@@ -97,7 +97,7 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request, Atom uriList,
   reply.xselection.property = None;
   if (request.target == uriList) {
     XChangeProperty(gDisplay, request.requestor, request.property, uriList, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
     reply.xselection.property = request.property;
   }
   XSendEvent(gDisplay, request.requestor, False, NoEventMask, &reply);
@@ -176,9 +176,11 @@ Window EnterDrag(Window target) {
   GetWindowSize(target, &width, &height);
   Window child;
   XTranslateCoordinates(gDisplay, target, root, width / 2, height / 2, &rootX, &rootY, &child);
-  SendClientMessage(target, Intern("XdndEnter"), long(source), 5L << 24, long(Intern("text/uri-list")), 0, 0);
-  SendClientMessage(target, Intern("XdndPosition"), long(source), 0, (long(rootX) << 16) | rootY, CurrentTime,
-                    long(Intern("XdndActionCopy")));
+  SendClientMessage(target, Intern("XdndEnter"), static_cast<long>(source), 5L << 24,
+                    static_cast<long>(Intern("text/uri-list")), 0, 0);
+  SendClientMessage(target, Intern("XdndPosition"), static_cast<long>(source), 0,
+                    (static_cast<long>(rootX) << 16) | rootY, CurrentTime,
+                    static_cast<long>(Intern("XdndActionCopy")));
   return source;
 }
 
@@ -187,7 +189,7 @@ Window EnterDrag(Window target) {
 void AbandonDragOnWindow(unsigned long target, bool leave) {
   if (!WaitUntilDropAware(target)) return;
   Window source = EnterDrag(target);
-  if (leave) SendClientMessage(target, Intern("XdndLeave"), long(source), 0, 0, 0, 0);
+  if (leave) SendClientMessage(target, Intern("XdndLeave"), static_cast<long>(source), 0, 0, 0, 0);
   XDestroyWindow(gDisplay, source);
   XSync(gDisplay, False);
 }
@@ -199,24 +201,25 @@ void SendBadDragToWindow(unsigned long target, BadDrag kind) {
   Window root = DefaultRootWindow(gDisplay);
   Window made = XCreateSimpleWindow(gDisplay, root, 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(gDisplay, Intern("XdndSelection"), made, CurrentTime);
-  long source = long(made), flags = 5L << 24, types[3] = {missing, missing + 1, 0};
+  long source = static_cast<long>(made), flags = 5L << 24, types[3] = {missing, missing + 1, 0};
   if (kind == BadDrag::LIST_OF_MISSING_ATOMS) {
-    Atom list[4] = {Atom(missing), Atom(missing + 1), Intern("text/uri-list"), Atom(missing + 2)};
+    Atom list[4] = {static_cast<Atom>(missing), static_cast<Atom>(missing + 1), Intern("text/uri-list"),
+                    static_cast<Atom>(missing + 2)};
     XChangeProperty(gDisplay, made, Intern("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(list), 4);
     flags |= 1;
   } else if (kind == BadDrag::SOURCE_IN_TARGETS_RANGE) {
     // Within the range of the target's connection, where its resource ids are made.
-    source = long((target & ~0xFFFFUL) | 0xFFF0);
-    types[0] = long(Intern("text/uri-list")), types[1] = 0;
+    source = static_cast<long>((target & ~0xFFFFUL) | 0xFFF0);
+    types[0] = static_cast<long>(Intern("text/uri-list")), types[1] = 0;
   }
   SendClientMessage(target, Intern("XdndEnter"), source, flags, types[0], types[1], types[2]);
   int width = 0, height = 0, rootX = 0, rootY = 0;
   GetWindowSize(target, &width, &height);
   Window child;
   XTranslateCoordinates(gDisplay, target, root, width / 2, height / 2, &rootX, &rootY, &child);
-  SendClientMessage(target, Intern("XdndPosition"), source, 0, (long(rootX) << 16) | rootY, CurrentTime,
-                    long(Intern("XdndActionCopy")));
+  SendClientMessage(target, Intern("XdndPosition"), source, 0, (static_cast<long>(rootX) << 16) | rootY,
+                    CurrentTime, static_cast<long>(Intern("XdndActionCopy")));
   SendClientMessage(target, Intern("XdndDrop"), source, 0, CurrentTime, 0, 0);
   XSync(gDisplay, False);
   XDestroyWindow(gDisplay, made);
@@ -244,7 +247,8 @@ int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& path
       AnswerSelectionRequest(event.xselectionrequest, uriList, list);
     } else if (event.type == ClientMessage && event.xclient.message_type == Intern("XdndStatus")) {
       if (!(event.xclient.data.l[1] & 1)) break;
-      if (!dropped) SendClientMessage(target, Intern("XdndDrop"), long(source), 0, CurrentTime, 0, 0);
+      if (!dropped)
+        SendClientMessage(target, Intern("XdndDrop"), static_cast<long>(source), 0, CurrentTime, 0, 0);
       dropped = true;
     } else if (event.type == ClientMessage && event.xclient.message_type == Intern("XdndFinished")) {
       result = 0;
@@ -262,7 +266,8 @@ void FocusWindow(unsigned long window) {
 }
 
 void AskWindowToClose(unsigned long window) {
-  SendClientMessage(window, Intern("WM_PROTOCOLS"), long(Intern("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0);
+  SendClientMessage(window, Intern("WM_PROTOCOLS"), static_cast<long>(Intern("WM_DELETE_WINDOW")),
+                    CurrentTime, 0, 0, 0);
 }
 
 void SendKey(unsigned long keysym, bool down) {
@@ -285,15 +290,17 @@ void SendButton(unsigned button, bool down) {
 
 bool GrabWindowPixels(unsigned long window, std::vector<uint32_t>* pixels, int* width, int* height) {
   if (!GetWindowSize(window, width, height)) return false;
-  XImage* image = XGetImage(gDisplay, window, 0, 0, unsigned(*width), unsigned(*height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(gDisplay, window, 0, 0, static_cast<unsigned>(*width),
+                            static_cast<unsigned>(*height), AllPlanes, ZPixmap);
   if (image == nullptr) {
-    pixels->assign(size_t(*width) * size_t(*height), 0);
+    pixels->assign(static_cast<size_t>(*width) * static_cast<size_t>(*height), 0);
     return false;
   }
-  pixels->resize(size_t(*width) * size_t(*height));
+  pixels->resize(static_cast<size_t>(*width) * static_cast<size_t>(*height));
   for (int y = 0; y < *height; y++)
     for (int x = 0; x < *width; x++)
-      (*pixels)[size_t(y) * size_t(*width) + size_t(x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+      (*pixels)[static_cast<size_t>(y) * static_cast<size_t>(*width) + static_cast<size_t>(x)] =
+          XGetPixel(image, x, y) & 0xFFFFFF;
   XDestroyImage(image);
   return true;
 }

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     int holdMs = argc == 5 ? atoi(argv[4]) : 80;
     FocusWindow(window);
     SendKey(XStringToKeysym(argv[3]), true);
-    usleep(useconds_t(holdMs > 0 ? holdMs : 80) * 1000);
+    usleep(static_cast<useconds_t>(holdMs > 0 ? holdMs : 80) * 1000);
     SendKey(XStringToKeysym(argv[3]), false);
     return 0;
   }

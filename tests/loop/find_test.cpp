@@ -63,9 +63,9 @@ class FindTest : public LoopDirectoryTest {};
 void AppendMusic(std::vector<uint8_t>* pcm, const std::vector<float>& music) {
   for (float value : music)
     for (int c = 0; c < 2; c++) {
-      int16_t sample = int16_t(std::lrint(value * 30000));
-      pcm->push_back(uint8_t(sample));
-      pcm->push_back(uint8_t(uint16_t(sample) >> 8));
+      int16_t sample = static_cast<int16_t>(std::lrint(value * 30000));
+      pcm->push_back(static_cast<uint8_t>(sample));
+      pcm->push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
     }
 }
 
@@ -158,7 +158,7 @@ class FindHardCaseTest : public LoopDirectoryTest, public ::testing::WithParamIn
 
 TEST_P(FindHardCaseTest, ClearAnswer) {
   const HardCase& c = GetParam();
-  int64_t frames = int64_t(c.Seconds) * c.SampleRate;
+  int64_t frames = static_cast<int64_t>(c.Seconds) * c.SampleRate;
   std::string sound = c.Sound;
   std::vector<uint8_t> pcm;
   if (sound == "damaged") {
@@ -167,17 +167,18 @@ TEST_P(FindHardCaseTest, ClearAnswer) {
   } else if (sound == "noise") {
     pcm = MakeNoisePcm16(frames, 3);
   } else if (sound == "silence") {
-    pcm.assign(size_t(frames * c.Channels * 2), 0);
+    pcm.assign(static_cast<size_t>(frames * c.Channels * 2), 0);
   } else {
     // A 4 s intro, then the rest: unrelated music, or one stretch played twice.
-    int64_t intro = 4 * int64_t(c.SampleRate), rest = frames - intro;
+    int64_t intro = 4 * static_cast<int64_t>(c.SampleRate), rest = frames - intro;
     SongLayout layout = {c.SampleRate, c.Channels, intro, rest / 2, rest % 2};
     if (sound == "music") layout = {c.SampleRate, c.Channels, frames, 0, 0};
     pcm = MakeSongPcm16(layout, 9);
   }
   std::vector<uint8_t> bytes =
-      sound == "damaged" ? pcm
-                         : MakeWaveBytes(WAVE_FORMAT_TAG_PCM, uint16_t(c.Channels), c.SampleRate, 16, pcm);
+      sound == "damaged"
+          ? pcm
+          : MakeWaveBytes(WAVE_FORMAT_TAG_PCM, static_cast<uint16_t>(c.Channels), c.SampleRate, 16, pcm);
   ASSERT_TRUE(WriteFileBytes("sound.wav", bytes));
   ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.Options + " sound.wav");
   EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;

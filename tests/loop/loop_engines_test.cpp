@@ -166,7 +166,7 @@ TEST(LoopEngineTable, WhatARowWritesItReadsBack) {
   for (int i = 0; i < kLoopEngineCount; i++) {
     const LoopEngine* engine = &kLoopEngines[i];
     for (TagContainer container : containers) {
-      for (int64_t end : {int64_t(1000), kFrames}) {
+      for (int64_t end : {static_cast<int64_t>(1000), kFrames}) {
         SCOPED_TRACE(std::string(engine->Name) + " " + NameTagContainer(container) + " " +
                      std::to_string(end));
         LoopTagPlan plan;

@@ -156,7 +156,8 @@ TEST_F(LoopToolTest, WaveCopyKeepsEveryOtherChunkAndReplacesTheSampleLoops) {
 // An ID3v2.4 frame with a syncsafe size.
 std::vector<uint8_t> MakeId3Frame(const char* id, const std::vector<uint8_t>& body) {
   std::vector<uint8_t> frame(id, id + 4);
-  for (int shift = 21; shift >= 0; shift -= 7) frame.push_back(uint8_t((body.size() >> shift) & 0x7f));
+  for (int shift = 21; shift >= 0; shift -= 7)
+    frame.push_back(static_cast<uint8_t>((body.size() >> shift) & 0x7f));
   frame.insert(frame.end(), {0, 0});
   frame.insert(frame.end(), body.begin(), body.end());
   return frame;
@@ -166,7 +167,8 @@ std::vector<uint8_t> MakeId3Tag(const std::vector<std::vector<uint8_t>>& frames,
   std::vector<uint8_t> all;
   for (const auto& frame : frames) all.insert(all.end(), frame.begin(), frame.end());
   std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, flags};
-  for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(uint8_t((all.size() >> shift) & 0x7f));
+  for (int shift = 21; shift >= 0; shift -= 7)
+    tag.push_back(static_cast<uint8_t>((all.size() >> shift) & 0x7f));
   tag.insert(tag.end(), all.begin(), all.end());
   return tag;
 }

@@ -45,7 +45,8 @@ class ImportPlayerTest : public PlayerScenarioTest, public ::testing::WithParamI
 
 TEST_P(ImportPlayerTest, PlayerWrapsWhereImportSays) {
   const ImportCase& c = GetParam();
-  std::vector<uint8_t> smpl = MakeSmplBody({{uint32_t(c.TaggedStart), uint32_t(c.TaggedEnd - 1)}});
+  std::vector<uint8_t> smpl =
+      MakeSmplBody({{static_cast<uint32_t>(c.TaggedStart), static_cast<uint32_t>(c.TaggedEnd - 1)}});
   ASSERT_TRUE(WriteFileBytes(
       "tagged.wav",
       MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false)),

@@ -46,7 +46,8 @@ TEST_P(LoopSeamTest, FindsThePlantedEnd) {
   const SeamCase& c = GetParam();
   const int64_t start = 24000, copied = 1440;  // 30 ms either side, more than seam compares (25 ms)
   std::vector<uint8_t> pcm = MakeNoisePcm16(2 * 48000, 11);
-  memcpy(&pcm[size_t(c.PlantedEnd - copied) * 4], &pcm[size_t(start - copied) * 4], size_t(2 * copied * 4));
+  memcpy(&pcm[static_cast<size_t>(c.PlantedEnd - copied) * 4], &pcm[static_cast<size_t>(start - copied) * 4],
+         static_cast<size_t>(2 * copied * 4));
   ASSERT_TRUE(WriteFileBytes("noise.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 48000, 16, pcm)));
   WriteLoopSectionFile(c.LoopFile);
   ToolRun run = RunLoopToolBinary("seam noise.wav");
@@ -72,10 +73,11 @@ double ReadJumpRatio(const std::string& out) {
 bool WriteSineWave(const char* name, double period) {
   std::vector<uint8_t> pcm;
   for (int64_t i = 0; i < 2 * 48000; i++) {
-    int16_t sample = int16_t(lrint(16000 * sin(2 * M_PI * fmod(double(i), period) / period)));
+    int16_t sample =
+        static_cast<int16_t>(lrint(16000 * sin(2 * M_PI * fmod(static_cast<double>(i), period) / period)));
     for (int channel = 0; channel < 2; channel++) {
-      pcm.push_back(uint8_t(sample));
-      pcm.push_back(uint8_t(uint16_t(sample) >> 8));
+      pcm.push_back(static_cast<uint8_t>(sample));
+      pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
     }
   }
   return WriteFileBytes(name, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 48000, 16, pcm));
@@ -113,7 +115,7 @@ TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheEnds) {
   const int64_t start = 24000, end = 62400, reach = 2400;  // 0.5 s, 1.3 s and 50 ms
   ASSERT_TRUE(WriteSineWave("sine.wav", period));
   WriteLoopSectionFile("0 0 500\n0 1 300\n");
-  auto mismatch = [&](int64_t e) { return 1 - cos(w * double(e - start)); };
+  auto mismatch = [&](int64_t e) { return 1 - cos(w * static_cast<double>(e - start)); };
   // The steps seam takes: to the best end within reach while it gains half a decibel.
   int64_t best = end;
   for (int step = 0; step < 64; step++) {
@@ -128,15 +130,15 @@ TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheEnds) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   char said[160];
   snprintf(said, sizeof said, "best loop end within 50 ms: frame %lld (%+lld frames), seam better by ",
-           (long long)best, (long long)(best - end));
+           static_cast<long long>(best), static_cast<long long>(best - end));
   // The best end is a tenth of a frame off a whole period: its mismatch lies at the floor of
   // 16-bit rounding, some 70 dB down.
   ASSERT_GT(10 * log10(mismatch(end) / mismatch(best)), 60);
   EXPECT_GT(ReadGainAfter(run.Out, said), 60) << run.Out;
   // The frames pair gives that end, the six values the milliseconds around the loop.
   snprintf(said, sizeof said, "loop file:\n0 0 500\n0 %lld %lld\nframes %lld %lld\n",
-           (long long)((best + 47) / 48 / 1000), (long long)((best + 47) / 48 % 1000), (long long)start,
-           (long long)best);
+           static_cast<long long>((best + 47) / 48 / 1000), static_cast<long long>((best + 47) / 48 % 1000),
+           static_cast<long long>(start), static_cast<long long>(best));
   EXPECT_NE(run.Out.find(said), std::string::npos) << run.Out;
 }
 
@@ -150,13 +152,13 @@ std::string ReadPrintedLoopFile(const std::string& out) {
 bool WritePad(const char* name) {
   std::vector<uint8_t> pcm;
   for (int64_t i = 0; i < 4 * 44100; i++) {
-    double t = double(i) / 44100, swell = 0.6 + 0.4 * sin(2 * M_PI * 0.7 * t);
+    double t = static_cast<double>(i) / 44100, swell = 0.6 + 0.4 * sin(2 * M_PI * 0.7 * t);
     double value = swell * (sin(2 * M_PI * 220.3 * t) + 0.8 * sin(2 * M_PI * 277.4 * t) +
                             0.6 * sin(2 * M_PI * 330.1 * t));
-    int16_t sample = int16_t(lrint(8000 * value));
+    int16_t sample = static_cast<int16_t>(lrint(8000 * value));
     for (int channel = 0; channel < 2; channel++) {
-      pcm.push_back(uint8_t(sample));
-      pcm.push_back(uint8_t(uint16_t(sample) >> 8));
+      pcm.push_back(static_cast<uint8_t>(sample));
+      pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
     }
   }
   return WriteFileBytes(name, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, pcm));

@@ -34,7 +34,7 @@ std::string ReadPipe(const std::string& command, int* status) {
 }
 
 void PutLittle32(std::vector<uint8_t>* bytes, uint32_t value) {
-  for (int i = 0; i < 4; i++) bytes->push_back(uint8_t(value >> (8 * i)));
+  for (int i = 0; i < 4; i++) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace
@@ -72,9 +72,9 @@ std::vector<uint8_t> MakeNoisePcm16(int64_t frames, uint32_t seed) {
   uint32_t state = seed * 2654435761u + 1;
   for (int64_t i = 0; i < frames * 2; i++) {
     state = state * 1664525u + 1013904223u;
-    int16_t sample = int16_t((int32_t(state >> 16) - 32768) / 4);
-    pcm.push_back(uint8_t(sample));
-    pcm.push_back(uint8_t(uint16_t(sample) >> 8));
+    int16_t sample = static_cast<int16_t>((static_cast<int32_t>(state >> 16) - 32768) / 4);
+    pcm.push_back(static_cast<uint8_t>(sample));
+    pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
   }
   return pcm;
 }
@@ -97,8 +97,9 @@ std::vector<uint8_t> MakeSmplBody(const std::vector<std::pair<uint32_t, uint32_t
   std::vector<uint8_t> body;
   const uint32_t header[7] = {0x41, 0x42, 22675, 60, 0, 0, 0};
   for (uint32_t word : header) PutLittle32(&body, word);
-  PutLittle32(&body, uint32_t(claimedLoops >= 0 ? claimedLoops : int64_t(loops.size())));
-  PutLittle32(&body, uint32_t(samplerData.size()));
+  PutLittle32(&body,
+              static_cast<uint32_t>(claimedLoops >= 0 ? claimedLoops : static_cast<int64_t>(loops.size())));
+  PutLittle32(&body, static_cast<uint32_t>(samplerData.size()));
   for (const auto& loop : loops) {
     const uint32_t words[6] = {0, 0, loop.first, loop.second, 0, 0};
     for (uint32_t word : words) PutLittle32(&body, word);
@@ -123,7 +124,7 @@ bool HaveSameAudio(const std::string& a, const std::string& b) {
   bool same = x != nullptr && y != nullptr && x->FormatTag == y->FormatTag && x->Channels == y->Channels &&
               x->SampleRate == y->SampleRate && x->BitsPerSample == y->BitsPerSample &&
               x->FrameCount == y->FrameCount && x->FrameCount > 0 &&
-              memcmp(x->Samples, y->Samples, size_t(x->FrameCount * x->BlockSize)) == 0;
+              memcmp(x->Samples, y->Samples, static_cast<size_t>(x->FrameCount * x->BlockSize)) == 0;
   ReleaseSampleStore(first);
   ReleaseSampleStore(second);
   return same;

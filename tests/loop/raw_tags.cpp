@@ -9,8 +9,10 @@
 
 namespace {
 
-uint32_t Little32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+uint32_t Little32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint32_t Big32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 uint32_t Syncsafe(const uint8_t* p) {
   return (p[0] & 0x7f) << 21 | (p[1] & 0x7f) << 14 | (p[2] & 0x7f) << 7 | (p[3] & 0x7f);
 }
@@ -39,12 +41,13 @@ std::vector<uint8_t> ReadOggCommentPacket(const std::vector<uint8_t>& file) {
   size_t at = 0;
   while (at + 27 <= file.size() && memcmp(&file[at], "OggS", 4) == 0) {
     int segments = file[at + 26];
-    size_t data = at + 27 + size_t(segments);
+    size_t data = at + 27 + static_cast<size_t>(segments);
     for (int s = 0; s < segments && data <= file.size(); s++) {
-      int lace = file[at + 27 + size_t(s)];
+      int lace = file[at + 27 + static_cast<size_t>(s)];
       if (packetIndex == 1)
-        packet.insert(packet.end(), file.begin() + long(data), file.begin() + long(data + size_t(lace)));
-      data += size_t(lace);
+        packet.insert(packet.end(), file.begin() + static_cast<long>(data),
+                      file.begin() + static_cast<long>(data + static_cast<size_t>(lace)));
+      data += static_cast<size_t>(lace);
       if (lace < 255 && packetIndex++ == 1) return packet;
     }
     at = data;
@@ -64,7 +67,7 @@ std::vector<std::string> ReadRawComments(const std::string& path) {
   }
   if (file.size() < 8 || memcmp(file.data(), "fLaC", 4) != 0) return {};
   for (size_t at = 4; at + 4 <= file.size();) {
-    uint32_t size = uint32_t(file[at + 1]) << 16 | file[at + 2] << 8 | file[at + 3];
+    uint32_t size = static_cast<uint32_t>(file[at + 1]) << 16 | file[at + 2] << 8 | file[at + 3];
     if ((file[at] & 0x7f) == 4 && at + 4 + size <= file.size()) return ParseCommentList(&file[at + 4], size);
     if (file[at] & 0x80) break;
     at += 4 + size;
@@ -88,9 +91,9 @@ RawId3 ReadRawId3(const std::string& path) {
   for (size_t frame = at + 10; frame + 10 <= end && end <= file.size() && file[frame] != 0;) {
     uint32_t size = tag.Version == 4 ? Syncsafe(&file[frame + 4]) : Big32(&file[frame + 4]);
     if (frame + 10 + size > end) break;
-    tag.Frames.push_back(
-        {std::string(reinterpret_cast<const char*>(&file[frame]), 4),
-         std::vector<uint8_t>(file.begin() + long(frame + 10), file.begin() + long(frame + 10 + size))});
+    tag.Frames.push_back({std::string(reinterpret_cast<const char*>(&file[frame]), 4),
+                          std::vector<uint8_t>(file.begin() + static_cast<long>(frame + 10),
+                                               file.begin() + static_cast<long>(frame + 10 + size))});
     frame += 10 + size;
   }
   return tag;
@@ -128,18 +131,19 @@ std::vector<uint8_t> MakeId3Tag(int version,
   std::vector<uint8_t> body;
   for (const auto& frame : frames) {
     body.insert(body.end(), frame.first.begin(), frame.first.end());
-    uint32_t size = uint32_t(frame.second.size());
+    uint32_t size = static_cast<uint32_t>(frame.second.size());
     if (version == 4) {
-      for (int shift = 21; shift >= 0; shift -= 7) body.push_back(uint8_t((size >> shift) & 0x7f));
+      for (int shift = 21; shift >= 0; shift -= 7)
+        body.push_back(static_cast<uint8_t>((size >> shift) & 0x7f));
     } else {
-      for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(size >> shift));
+      for (int shift = 24; shift >= 0; shift -= 8) body.push_back(static_cast<uint8_t>(size >> shift));
     }
     body.insert(body.end(), {0, 0});
     body.insert(body.end(), frame.second.begin(), frame.second.end());
   }
-  std::vector<uint8_t> tag = {'I', 'D', '3', uint8_t(version), 0, 0};
-  uint32_t size = uint32_t(body.size());
-  for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(uint8_t((size >> shift) & 0x7f));
+  std::vector<uint8_t> tag = {'I', 'D', '3', static_cast<uint8_t>(version), 0, 0};
+  uint32_t size = static_cast<uint32_t>(body.size());
+  for (int shift = 21; shift >= 0; shift -= 7) tag.push_back(static_cast<uint8_t>((size >> shift) & 0x7f));
   tag.insert(tag.end(), body.begin(), body.end());
   return tag;
 }

@@ -67,9 +67,10 @@ TEST(SoundCapture, FullVolumeReproducesEightAndTwentyFourBitSamplesExactly) {
   std::vector<uint8_t> eight;
   std::vector<uint8_t> twentyFour;
   for (int i = 0; i < 1000; ++i) {
-    eight.push_back((uint8_t)(i * 7));
+    eight.push_back(static_cast<uint8_t>(i * 7));
     int32_t v = (i * 8377) % 8388608 - 4194304;
-    for (int b = 0; b < 3; ++b) twentyFour.push_back((uint8_t)((uint32_t)v >> (8 * b)));
+    for (int b = 0; b < 3; ++b)
+      twentyFour.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * b)));
   }
   SoundHandle mono8 = MakePcmSound(1, 1000, 8, eight);
   SoundHandle mono24 = MakePcmSound(1, 1000, 24, twentyFour);

@@ -17,22 +17,22 @@
 // The 18-byte format block of an integer PCM (tag 1) or float (tag 3) sound.
 inline std::array<uint8_t, 18> MakeFormatBlock(int tag, int channels, uint32_t rate, int bits) {
   const int blockSize = channels * bits / 8;
-  const uint32_t bytesPerSecond = rate * (uint32_t)blockSize;
-  return {(uint8_t)tag,
-          (uint8_t)(tag >> 8),
-          (uint8_t)channels,
-          (uint8_t)(channels >> 8),
-          (uint8_t)rate,
-          (uint8_t)(rate >> 8),
-          (uint8_t)(rate >> 16),
-          (uint8_t)(rate >> 24),
-          (uint8_t)bytesPerSecond,
-          (uint8_t)(bytesPerSecond >> 8),
-          (uint8_t)(bytesPerSecond >> 16),
-          (uint8_t)(bytesPerSecond >> 24),
-          (uint8_t)blockSize,
-          (uint8_t)(blockSize >> 8),
-          (uint8_t)bits,
+  const uint32_t bytesPerSecond = rate * static_cast<uint32_t>(blockSize);
+  return {static_cast<uint8_t>(tag),
+          static_cast<uint8_t>(tag >> 8),
+          static_cast<uint8_t>(channels),
+          static_cast<uint8_t>(channels >> 8),
+          static_cast<uint8_t>(rate),
+          static_cast<uint8_t>(rate >> 8),
+          static_cast<uint8_t>(rate >> 16),
+          static_cast<uint8_t>(rate >> 24),
+          static_cast<uint8_t>(bytesPerSecond),
+          static_cast<uint8_t>(bytesPerSecond >> 8),
+          static_cast<uint8_t>(bytesPerSecond >> 16),
+          static_cast<uint8_t>(bytesPerSecond >> 24),
+          static_cast<uint8_t>(blockSize),
+          static_cast<uint8_t>(blockSize >> 8),
+          static_cast<uint8_t>(bits),
           0,
           0,
           0};
@@ -40,17 +40,17 @@ inline std::array<uint8_t, 18> MakeFormatBlock(int tag, int channels, uint32_t r
 
 inline SoundHandle MakePcmSound(int channels, uint32_t rate, int bits, const std::vector<uint8_t>& bytes) {
   std::array<uint8_t, 18> format = MakeFormatBlock(1, channels, rate, bits);
-  return MakeSoundFromSamples(format.data(), bytes.data(), (int64_t)bytes.size(), 3);
+  return MakeSoundFromSamples(format.data(), bytes.data(), static_cast<int64_t>(bytes.size()), 3);
 }
 
 // Pulls `frameCount` stereo frames out of the mixer.
 inline std::vector<float> PullMixer(int frameCount) {
-  std::vector<float> out((size_t)frameCount * 2);
+  std::vector<float> out(static_cast<size_t>(frameCount) * 2);
   MixSoundOutput(out.data(), frameCount);
   return out;
 }
 
-inline int16_t ToPcm16(float sample) { return (int16_t)std::lrint(sample * 32768.0f); }
+inline int16_t ToPcm16(float sample) { return static_cast<int16_t>(std::lrint(sample * 32768.0f)); }
 
 // The source frame that an index-coded sound played at volume 255 put into mixed frame `i`.
 inline int64_t MixedFrameIndex(const std::vector<float>& mixed, size_t i) {

@@ -105,7 +105,8 @@ TEST_F(SoundTest, UnplayableFormatsMakeNoSound) {
   // A trailing partial frame is dropped; an empty sound is a sound with no time.
   std::vector<uint8_t> ragged(4 * 1000 + 3, 0);
   std::array<uint8_t, 18> slow = MakeFormatBlock(1, 2, 1000, 16);
-  SoundHandle partial = MakeSoundFromSamples(slow.data(), ragged.data(), (int64_t)ragged.size(), 3);
+  SoundHandle partial =
+      MakeSoundFromSamples(slow.data(), ragged.data(), static_cast<int64_t>(ragged.size()), 3);
   EXPECT_EQ(GetSoundTotalTimeMs(partial), 1000);
   SoundHandle empty = MakeSoundFromSamples(slow.data(), nullptr, 0, 3);
   ASSERT_GE(empty, 0);

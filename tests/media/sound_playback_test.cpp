@@ -61,7 +61,7 @@ TEST_F(SoundTest, LoopEndWrapsToTheLoopStartOrLeavesTheEndOfTheData) {
     PlaySound(sound, MEDIA_PLAY_LOOPED);
     const int64_t from = c.SeekMs * c.Rate / 1000;
     const int64_t start = c.StartMs * c.Rate / 1000 < c.Frames ? c.StartMs * c.Rate / 1000 : 0;
-    const size_t count = (size_t)(c.PassEnd - from + 2 * (c.PassEnd - start) + 7);
+    const size_t count = static_cast<size_t>(c.PassEnd - from + 2 * (c.PassEnd - start) + 7);
     std::vector<int64_t> played;
     for (size_t i = 0; i < count; ++i) {
       played.push_back(MixedFrameIndex(PullMixer(1), 0));
@@ -93,7 +93,8 @@ TEST_F(SoundTest, LoopEndMovedWhilePlaying) {
 }
 
 TEST_F(SoundTest, LoopStartOutsideTheDataLoopsToTheFirstFrame) {
-  for (int64_t loopStartMs : {(int64_t)-5, (int64_t)100, (int64_t)5000, INT64_MIN, INT64_MAX}) {
+  for (int64_t loopStartMs : {static_cast<int64_t>(-5), static_cast<int64_t>(100), static_cast<int64_t>(5000),
+                              INT64_MIN, INT64_MAX}) {
     SCOPED_TRACE(loopStartMs);
     SoundHandle sound = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(100));
     SetMixerOutputRate(1000);
@@ -145,7 +146,7 @@ TEST_F(SoundTest, ReleasedHandlesNameNoSoundEvenWhenTheirSlotIsTakenAgain) {
   SoundHandle second = MakePcmSound(2, 1000, 16, MakeIndexCodedPcm16(100));
   ASSERT_GE(second, 0);
   EXPECT_NE(second, first);
-  for (SoundHandle dead : {first, (SoundHandle)-1, (SoundHandle)12345}) {
+  for (SoundHandle dead : {first, static_cast<SoundHandle>(-1), static_cast<SoundHandle>(12345)}) {
     SCOPED_TRACE(dead);
     EXPECT_EQ(ReleaseSound(dead), -1);
     EXPECT_EQ(SetSoundLoopStartMs(dead, 0), -1);

@@ -5,10 +5,10 @@
 static std::vector<uint8_t> MakeSinePcm16(int rate, double frequency, int frameCount, double amplitude) {
   std::vector<uint8_t> bytes;
   for (int i = 0; i < frameCount; ++i) {
-    int v = (int)std::lrint(amplitude * 32767.0 * std::sin(2.0 * M_PI * frequency * i / rate));
+    int v = static_cast<int>(std::lrint(amplitude * 32767.0 * std::sin(2.0 * M_PI * frequency * i / rate)));
     for (int c = 0; c < 2; ++c) {
-      bytes.push_back((uint8_t)(v & 0xff));
-      bytes.push_back((uint8_t)((v >> 8) & 0xff));
+      bytes.push_back(static_cast<uint8_t>(v & 0xff));
+      bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
     }
   }
   return bytes;
@@ -53,7 +53,7 @@ TEST_F(SoundTest, DownsamplingRemovesTonesTheOutputCannotCarry) {
   PlaySound(tone, MEDIA_PLAY_LOOPED);
   std::vector<float> mixed = PullMixer(44100);
   double energy = 0.0;
-  for (int i = 1000; i < 44100; ++i) energy += (double)mixed[2 * i] * mixed[2 * i];
+  for (int i = 1000; i < 44100; ++i) energy += static_cast<double>(mixed[2 * i]) * mixed[2 * i];
   double rms = std::sqrt(energy / (44100 - 1000));
   EXPECT_LT(rms, 0.0005) << "a 30 kHz tone folded back into the audible band";
 }

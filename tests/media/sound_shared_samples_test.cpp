@@ -15,8 +15,8 @@ TEST_F(SoundTest, SharedSamplesPlayWhereTheyLieAndAreLetGoOfOnce) {
   std::vector<uint8_t> bytes = MakeIndexCodedPcm16(100);
   std::array<uint8_t, 18> format = MakeFormatBlock(1, 2, 1000, 16);
   CountedOwner owner;
-  SoundHandle sound =
-      MakeSoundFromSharedSamples(format.data(), bytes.data(), (int64_t)bytes.size(), 3, CountRelease, &owner);
+  SoundHandle sound = MakeSoundFromSharedSamples(format.data(), bytes.data(),
+                                                 static_cast<int64_t>(bytes.size()), 3, CountRelease, &owner);
   ASSERT_GE(sound, 0);
   EXPECT_EQ(GetSoundSamples(sound), bytes.data()) << "no copy";
   SetMixerOutputRate(1000);
@@ -30,7 +30,8 @@ TEST_F(SoundTest, SharedSamplesPlayWhereTheyLieAndAreLetGoOfOnce) {
   EXPECT_EQ(owner.Releases, 1) << "a second release of the handle lets go of nothing";
 
   CountedOwner left;
-  MakeSoundFromSharedSamples(format.data(), bytes.data(), (int64_t)bytes.size(), 3, CountRelease, &left);
+  MakeSoundFromSharedSamples(format.data(), bytes.data(), static_cast<int64_t>(bytes.size()), 3, CountRelease,
+                             &left);
   EXPECT_EQ(ReleaseAllSounds(), 1);
   EXPECT_EQ(left.Releases, 1) << "the kit's end lets go of what is still held";
 }

@@ -15,7 +15,7 @@ TEST_F(SoundTest, TimesFollowThePositionInTheData) {
   EXPECT_EQ(GetSoundPlayPositionFrames(sound), 44);
   EXPECT_EQ(GetSoundCurrentTimeMs(sound), 0) << "44 frames are 0.997 ms";
   // Seeks outside the data, of any size, land on frame 0.
-  for (int64_t ms : {(int64_t)-1, (int64_t)3002, INT64_MAX, INT64_MIN}) {
+  for (int64_t ms : {static_cast<int64_t>(-1), static_cast<int64_t>(3002), INT64_MAX, INT64_MIN}) {
     SetSoundCurrentTimeMs(sound, 1000);
     EXPECT_EQ(SetSoundCurrentTimeMs(sound, ms), 0);
     EXPECT_EQ(GetSoundPlayPositionFrames(sound), 0) << ms;

@@ -36,8 +36,8 @@ std::vector<uint8_t> MakeMixLikeSound(void) {
   for (double sample : mix) {
     long value = std::lround(std::fmax(-1.0, std::fmin(1.0, sample)) * 32767.0);
     for (int channel = 0; channel < 2; channel++) {
-      pcm.push_back(uint8_t(value & 0xFF));
-      pcm.push_back(uint8_t((value >> 8) & 0xFF));
+      pcm.push_back(static_cast<uint8_t>(value & 0xFF));
+      pcm.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
     }
   }
   return pcm;
@@ -81,9 +81,11 @@ int main(int argc, char** argv) {
   }
   FILE* file = fopen(out.c_str(), "wb");
   if (file == nullptr) return 1;
-  fprintf(file, "P6\n%d %d\n255\n", int(MEDIA_SCREEN_WIDTH), int(MEDIA_SCREEN_HEIGHT));
+  fprintf(file, "P6\n%d %d\n255\n", static_cast<int>(MEDIA_SCREEN_WIDTH),
+          static_cast<int>(MEDIA_SCREEN_HEIGHT));
   for (uint32_t pixel : gShown) {
-    unsigned char rgb[3] = {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
+    unsigned char rgb[3] = {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                            static_cast<uint8_t>(pixel)};
     fwrite(rgb, 1, 3, file);
   }
   return fclose(file) == 0 ? 0 : 1;

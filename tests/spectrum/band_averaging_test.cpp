@@ -60,13 +60,13 @@ TEST(BandAveraging, BinPastTheEndCountsAsZero) {
 TEST(BandAveraging, SecondSeriesAndStrideShareTheWalk) {
   std::vector<float> pairs(2 * 16);
   for (int32_t b = 0; b < 16; b++) {
-    pairs[2 * b] = float(b);
-    pairs[2 * b + 1] = float(100 - b);
+    pairs[2 * b] = static_cast<float>(b);
+    pairs[2 * b + 1] = static_cast<float>(100 - b);
   }
   std::vector<float> first(3, 0.0f), second(3, 0.0f), alone(3, 0.0f);
   AverageBands(pairs.data(), pairs.data() + 1, 2, 16, first.data(), second.data(), 3);
   std::vector<float> evens(16);
-  for (int32_t b = 0; b < 16; b++) evens[b] = float(b);
+  for (int32_t b = 0; b < 16; b++) evens[b] = static_cast<float>(b);
   AverageBands(evens.data(), nullptr, 1, 16, alone.data(), nullptr, 3);
   EXPECT_EQ(first, alone);
   // w = 16/3: bins 0..4 whole and 1/3 of bin 5 make band 0.

@@ -16,8 +16,8 @@ std::vector<double> DftMagnitudes(const std::vector<double>& x) {
   size_t n = x.size();
   std::vector<double> cosines(n), sines(n);
   for (size_t i = 0; i < n; i++) {
-    cosines[i] = std::cos(2.0 * M_PI * double(i) / double(n));
-    sines[i] = std::sin(2.0 * M_PI * double(i) / double(n));
+    cosines[i] = std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+    sines[i] = std::sin(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
   }
   std::vector<double> magnitudes(n / 2);
   for (size_t k = 0; k < n / 2; k++) {
@@ -26,7 +26,7 @@ std::vector<double> DftMagnitudes(const std::vector<double>& x) {
       re += x[i] * cosines[(k * i) % n];
       im -= x[i] * sines[(k * i) % n];
     }
-    magnitudes[k] = std::hypot(re, im) / (double(n) / 2.0);
+    magnitudes[k] = std::hypot(re, im) / (static_cast<double>(n) / 2.0);
   }
   return magnitudes;
 }
@@ -34,7 +34,7 @@ std::vector<double> DftMagnitudes(const std::vector<double>& x) {
 // Checks the bins and the ten bands of the mixed window at `position` against the exact ones.
 void ExpectDoublePrecisionSpectrum(SampleStoreHandle store, int64_t position,
                                    const std::vector<double>& window, const char* what) {
-  const int32_t n = int32_t(window.size());
+  const int32_t n = static_cast<int32_t>(window.size());
   std::vector<double> expected = DftMagnitudes(window);
   std::vector<float> bins(n / 2);
   ASSERT_EQ(GetBandSpectrum(store, -1, position, n, bins.data(), nullptr, n / 2), 0);
@@ -48,18 +48,18 @@ void ExpectDoublePrecisionSpectrum(SampleStoreHandle store, int64_t position,
   for (int32_t band = 0; band < 10; band++) {
     double lo = band * 204.8, hi = (band + 1) * 204.8, sum = 0.0;
     for (int32_t k = 0; k < n / 2; k++)
-      sum += std::max(0.0, std::min(hi, k + 1.0) - std::max(lo, double(k))) * expected[k];
+      sum += std::max(0.0, std::min(hi, k + 1.0) - std::max(lo, static_cast<double>(k))) * expected[k];
     EXPECT_NEAR(bands[band], sum / 204.8, largest * 1e-5) << what << " band " << band;
   }
 }
 
 TEST_F(BandDftTest, MatchesDoublePrecisionTransform) {
   const int32_t n = 4096;
-  std::vector<int16_t> samples = RandomSamples16(size_t(n + 500) * 2, 17);
+  std::vector<int16_t> samples = RandomSamples16(static_cast<size_t>(n + 500) * 2, 17);
   SampleStoreHandle store = MakeStore16(2, samples);
   std::vector<double> window(n);
   for (int32_t i = 0; i < n; i++)
-    window[i] = (double(samples[2 * (i + 500)]) + samples[2 * (i + 500) + 1]) / 65536.0;
+    window[i] = (static_cast<double>(samples[2 * (i + 500)]) + samples[2 * (i + 500) + 1]) / 65536.0;
   ExpectDoublePrecisionSpectrum(store, 500, window, "16-bit");
 }
 
@@ -69,14 +69,15 @@ TEST_F(BandDftTest, WideIntegerSamplesMatchDoublePrecisionTransform) {
   const int32_t n = 4096;
   for (uint16_t bits : {24, 32}) {
     std::mt19937 random(bits);
-    int64_t fullScale = int64_t(1) << (bits - 1);
+    int64_t fullScale = static_cast<int64_t>(1) << (bits - 1);
     std::uniform_int_distribution<int64_t> value(-fullScale, fullScale - 1);
-    std::vector<int32_t> samples(size_t(n + 300) * 2);
-    for (int32_t& s : samples) s = int32_t(value(random));
+    std::vector<int32_t> samples(static_cast<size_t>(n + 300) * 2);
+    for (int32_t& s : samples) s = static_cast<int32_t>(value(random));
     SampleStoreHandle store = MakeStoreWide(2, bits, samples);
     std::vector<double> window(n);
     for (int32_t i = 0; i < n; i++)
-      window[i] = (double(samples[2 * (i + 300)]) + samples[2 * (i + 300) + 1]) / 2.0 / double(fullScale);
+      window[i] = (static_cast<double>(samples[2 * (i + 300)]) + samples[2 * (i + 300) + 1]) / 2.0 /
+                  static_cast<double>(fullScale);
     ExpectDoublePrecisionSpectrum(store, 300, window, bits == 24 ? "24-bit" : "32-bit");
   }
 }

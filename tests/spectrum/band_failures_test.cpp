@@ -32,7 +32,7 @@ void ExpectResult(SampleStoreHandle store, const Request& r, float left) {
 
 TEST_F(BandFailureTest, FailuresAndWhatTheyLeave) {
   const int64_t frames = 200000;
-  SampleStoreHandle stereo = MakeStore16(2, RandomSamples16(size_t(frames) * 2, 1));
+  SampleStoreHandle stereo = MakeStore16(2, RandomSamples16(static_cast<size_t>(frames) * 2, 1));
   const Request failures[] = {
       {"position at the frame count", -1, frames, 4096, -1},
       {"position past the frame count", -1, frames + 5000, 4096, -1},

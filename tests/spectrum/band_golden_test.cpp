@@ -16,7 +16,7 @@ std::vector<int16_t> FixedSignal(size_t frames) {
   uint32_t state = 12345;
   for (int16_t& s : samples) {
     state = state * 1664525u + 1013904223u;
-    s = int16_t(uint16_t(state >> 16));
+    s = static_cast<int16_t>(static_cast<uint16_t>(state >> 16));
   }
   return samples;
 }
@@ -47,7 +47,8 @@ TEST_F(BandGoldenTest, FixedSignalGivesPinnedBits) {
 TEST_F(BandGoldenTest, FixedSignal8BitGivesPinnedBits) {
   std::vector<int16_t> signal = FixedSignal(4096 + 300);
   std::vector<uint8_t> bytes(signal.size());
-  for (size_t i = 0; i < signal.size(); i++) bytes[i] = uint8_t(uint16_t(signal[i]) >> 8);
+  for (size_t i = 0; i < signal.size(); i++)
+    bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(signal[i]) >> 8);
   SampleStoreHandle store = MakeStore(2, 8, bytes);
   std::vector<float> mixed(10), right(10);
   ASSERT_EQ(GetBandSpectrum(store, -1, 300, 4096, mixed.data(), nullptr, 10), 0);

@@ -18,7 +18,7 @@ TEST(FftTransformIdentity, MatchesPerButterflyEvaluationOnComplexInput) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   for (int32_t m = FFT_MIN_LOG2_SIZE; m <= FFT_MAX_LOG2_SIZE; m++) {
-    std::vector<float> fast(size_t(2) << m);
+    std::vector<float> fast(static_cast<size_t>(2) << m);
     for (float& x : fast) x = value(random);
     std::vector<float> reference = fast;
     FftWorkBuffer buffer;
@@ -31,7 +31,7 @@ TEST(FftTransformIdentity, MatchesPerButterflyEvaluationOnComplexInput) {
 
 TEST_F(BandIdentityTest, EverySizeBothModesSeveralBandCounts) {
   const int32_t frames = 65536 + 100;
-  SampleStoreHandle store = MakeStore16(2, RandomSamples16(size_t(frames) * 2, 11));
+  SampleStoreHandle store = MakeStore16(2, RandomSamples16(static_cast<size_t>(frames) * 2, 11));
   for (int32_t size = 16; size <= 65536; size *= 2) {
     // Between N/2 and N bands a band can end with less than epsilon of it still to fill.
     for (int32_t outCount : {size / 2, 10, size, 3 * size / 4, 7, 1}) {
@@ -53,9 +53,10 @@ TEST_F(BandIdentityTest, EverySizeBothModesSeveralBandCounts) {
 TEST_F(BandIdentityTest, EveryChannelRuleAndWidth) {
   std::vector<int16_t> samples = RandomSamples16(3 * 1024, 5);
   std::vector<uint8_t> bytes(samples.size());
-  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(samples[i]);
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<uint8_t>(samples[i]);
   std::vector<int32_t> wide(samples.size());
-  for (size_t i = 0; i < wide.size(); i++) wide[i] = int32_t(uint32_t(uint16_t(samples[i])) * 0x10001u + i);
+  for (size_t i = 0; i < wide.size(); i++)
+    wide[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(samples[i])) * 0x10001u + i);
   SampleStoreHandle stores[] = {MakeStore16(1, samples),    MakeStore16(3, samples),
                                 MakeStore(1, 8, bytes),     MakeStore(3, 8, bytes),
                                 MakeStoreWide(2, 24, wide), MakeStoreWide(3, 24, wide),

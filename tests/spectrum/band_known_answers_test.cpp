@@ -32,7 +32,8 @@ TEST_F(BandKnownAnswerTest, CosineOnABinGivesItsAmplitude) {
   for (const Case& c : cases) {
     std::vector<int16_t> samples(4096);
     for (int32_t n = 0; n < 4096; n++)
-      samples[n] = int16_t(std::lround(c.amplitude * 32767.0 * std::cos(2.0 * kPi * c.bin * n / 4096.0)));
+      samples[n] =
+          static_cast<int16_t>(std::lround(c.amplitude * 32767.0 * std::cos(2.0 * kPi * c.bin * n / 4096.0)));
     std::vector<float> bins = Bins(MakeStore16(1, samples), 0, 4096);
     for (int32_t k = 0; k < 2048; k++) {
       double expected = k == c.bin ? c.amplitude * 32767.0 / 32768.0 : 0.0;
@@ -54,8 +55,9 @@ TEST_F(BandKnownAnswerTest, ConstantsGiveTwiceTheirValueInBinZero) {
                {8, 127, 0.0f},
                {8, 0, 254.0f / 128.0f}};
   for (const Case& c : cases) {
-    SampleStoreHandle store = c.bits == 16 ? MakeStore16(1, std::vector<int16_t>(4096, int16_t(c.sample)))
-                                           : MakeStore(1, 8, std::vector<uint8_t>(4096, uint8_t(c.sample)));
+    SampleStoreHandle store =
+        c.bits == 16 ? MakeStore16(1, std::vector<int16_t>(4096, static_cast<int16_t>(c.sample)))
+                     : MakeStore(1, 8, std::vector<uint8_t>(4096, static_cast<uint8_t>(c.sample)));
     std::vector<float> bins = Bins(store, -1, 4096);
     EXPECT_EQ(bins[0], c.binZero) << c.bits << "-bit " << c.sample;
     for (int32_t k = 1; k < 2048; k++)
@@ -68,7 +70,7 @@ TEST_F(BandKnownAnswerTest, MixUsesTheFirstTwoChannels) {
   std::vector<int16_t> opposite = RandomSamples16(4096 * 2, 21);
   for (size_t n = 0; n < 4096; n++) {
     opposite[2 * n] = std::max<int16_t>(opposite[2 * n], -32767);
-    opposite[2 * n + 1] = int16_t(-opposite[2 * n]);
+    opposite[2 * n + 1] = static_cast<int16_t>(-opposite[2 * n]);
   }
   for (float bin : Bins(MakeStore16(2, opposite), -1, 4096)) ASSERT_EQ(bin, 0.0f);
 
@@ -77,7 +79,7 @@ TEST_F(BandKnownAnswerTest, MixUsesTheFirstTwoChannels) {
   for (size_t n = 0; n < 4096; n++) {
     three[3 * n] = 1000;
     three[3 * n + 1] = 1000;
-    three[3 * n + 2] = int16_t(n * 97);
+    three[3 * n + 2] = static_cast<int16_t>(n * 97);
   }
   std::vector<float> bins = Bins(MakeStore16(3, three), -1, 4096);
   EXPECT_EQ(bins[0], 2000.0f / 32768.0f);
@@ -113,12 +115,12 @@ TEST_F(BandKnownAnswerTest, WideIntegerConstantsGiveTwiceTheirValueInBinZero) {
       ASSERT_EQ(bins[k], 0.0f) << c.bits << "-bit " << c.left << " bin " << k;
   }
 
-  std::vector<uint8_t> floats(size_t(4096) * 8, 0);
+  std::vector<uint8_t> floats(static_cast<size_t>(4096) * 8, 0);
   for (size_t i = 0; i < floats.size(); i += 4) floats[i + 3] = 0x3F;  // 0.5 as a float
   uint8_t* data = static_cast<uint8_t*>(malloc(floats.size()));
   memcpy(data, floats.data(), floats.size());
   SampleStoreHandle floatStore =
-      AddSampleStore(WAVE_FORMAT_TAG_FLOAT, 2, 44100, 32, data, int64_t(floats.size()));
+      AddSampleStore(WAVE_FORMAT_TAG_FLOAT, 2, 44100, 32, data, static_cast<int64_t>(floats.size()));
   ASSERT_GE(floatStore, 0);
   stores_.push_back(floatStore);
   EXPECT_EQ(Bins(floatStore, -1, 4096), std::vector<float>(2048, 0.0f));

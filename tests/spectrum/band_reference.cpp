@@ -11,28 +11,32 @@ namespace {
 int32_t ReadSample(const SampleStore* store, int64_t frame, int32_t channel) {
   const uint8_t* p = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
   if (store->BitsPerSample == 8) return p[0];
-  if (store->BitsPerSample == 16) return int16_t(uint16_t(p[0] | (p[1] << 8)));
+  if (store->BitsPerSample == 16) return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
   if (store->BitsPerSample == 24) {
     int32_t value = p[0] | (p[1] << 8) | (p[2] << 16);
     return value >= 0x800000 ? value - 0x1000000 : value;
   }
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Computes the real part of one element by the loading table.
 float ReferenceSampleValue(const SampleStore* store, int64_t frame, int32_t channel) {
   if (store->BitsPerSample == 8 && channel < 0)
-    return float((ReadSample(store, frame, 0) - 127) + (ReadSample(store, frame, 1) - 127)) * (1.0f / 256.0f);
-  if (store->BitsPerSample == 8) return float(ReadSample(store, frame, channel) - 127) * (1.0f / 128.0f);
+    return static_cast<float>((ReadSample(store, frame, 0) - 127) + (ReadSample(store, frame, 1) - 127)) *
+           (1.0f / 256.0f);
+  if (store->BitsPerSample == 8)
+    return static_cast<float>(ReadSample(store, frame, channel) - 127) * (1.0f / 128.0f);
   if (store->BitsPerSample == 16 && channel < 0)
-    return float(ReadSample(store, frame, 0) + ReadSample(store, frame, 1)) * (1.0f / 65536.0f);
-  if (store->BitsPerSample == 16) return float(ReadSample(store, frame, channel)) * (1.0f / 32768.0f);
+    return static_cast<float>(ReadSample(store, frame, 0) + ReadSample(store, frame, 1)) * (1.0f / 65536.0f);
+  if (store->BitsPerSample == 16)
+    return static_cast<float>(ReadSample(store, frame, channel)) * (1.0f / 32768.0f);
   if (store->FormatTag != WAVE_FORMAT_TAG_PCM || (store->BitsPerSample != 24 && store->BitsPerSample != 32))
     return 0.0f;
   float scale = store->BitsPerSample == 24 ? 1.0f / 8388608.0f : 1.0f / 2147483648.0f;
-  if (channel >= 0) return float(ReadSample(store, frame, channel)) * scale;
-  float left = float(ReadSample(store, frame, 0)) * scale;
-  float right = float(ReadSample(store, frame, 1)) * scale;
+  if (channel >= 0) return static_cast<float>(ReadSample(store, frame, channel)) * scale;
+  float left = static_cast<float>(ReadSample(store, frame, 0)) * scale;
+  float right = static_cast<float>(ReadSample(store, frame, 1)) * scale;
   return (left + right) * 0.5f;
 }
 
@@ -43,7 +47,7 @@ void BandReference(const std::vector<float>& bins, const std::vector<float>* sec
                    float* secondOut, int32_t outCount) {
   const float eps = 1e-7f;
   const size_t binCount = bins.size();
-  float w = float(binCount) / float(outCount);
+  float w = static_cast<float>(binCount) / static_cast<float>(outCount);
   size_t fetch = 0;
   float u = 0.0f, secondU = 0.0f, rest = 0.0f;
   for (int32_t k = 0; k < outCount; k++) {
@@ -92,9 +96,9 @@ void TransformFftDifReference(float* work, int32_t log2Size) {
           b[0] = dr;
           b[1] = di;
         } else {
-          float theta = (float(j * groups) * 6.2831855f) / float(size);
-          float sine = float(std::sin(double(theta)));
-          float cosine = float(std::cos(double(theta)));
+          float theta = (static_cast<float>(j * groups) * 6.2831855f) / static_cast<float>(size);
+          float sine = static_cast<float>(std::sin(static_cast<double>(theta)));
+          float cosine = static_cast<float>(std::cos(static_cast<double>(theta)));
           float re = dr * cosine;
           re = re + di * sine;
           float im = di * cosine;
@@ -128,10 +132,10 @@ int32_t GetBandSpectrumReference(SampleStoreHandle store, int32_t channel, int64
   std::vector<int32_t> index(n, 0);
   for (int32_t st = 0; st < m; st++)
     for (int32_t j = 0; j < (1 << st); j++) index[(1 << st) + j] = index[j] + (1 << (m - 1 - st));
-  std::vector<float> work(2 * size_t(n), 0.0f);
+  std::vector<float> work(2 * static_cast<size_t>(n), 0.0f);
   for (int32_t i = 0; i < n; i++) work[2 * i] = ReferenceSampleValue(s, position + i, channel);
   TransformFftDifReference(work.data(), m);
-  float h = float(n) * 0.5f;
+  float h = static_cast<float>(n) * 0.5f;
   std::vector<float> re(n / 2), im(n / 2), magnitude(n / 2);
   for (int32_t k = 0; k < n / 2; k++) {
     re[k] = work[2 * index[k]] / h;

@@ -49,18 +49,18 @@ class SpectrumBarsPictureTest : public BandStoreTest {
 // one band with the value amplitude / 204.8.
 double Cosines(int64_t n, const std::vector<int32_t>& bins, double amplitude) {
   double x = 0.0;
-  for (int32_t bin : bins) x += amplitude * std::cos(2.0 * M_PI * bin * double(n) / 4096.0);
+  for (int32_t bin : bins) x += amplitude * std::cos(2.0 * M_PI * bin * static_cast<double>(n) / 4096.0);
   return x;
 }
 
 // Stereo frames with the left and the right channel's own cosines, at full scale 2^(bits - 1).
 std::vector<int32_t> WideTones(int64_t frames, const std::vector<int32_t>& leftBins,
                                const std::vector<int32_t>& rightBins, double amplitude, int bits) {
-  const double fullScale = double((int64_t(1) << (bits - 1)) - 1);
-  std::vector<int32_t> samples(size_t(frames) * 2);
+  const double fullScale = static_cast<double>((static_cast<int64_t>(1) << (bits - 1)) - 1);
+  std::vector<int32_t> samples(static_cast<size_t>(frames) * 2);
   for (int64_t n = 0; n < frames; n++) {
-    samples[2 * n] = int32_t(std::lround(Cosines(n, leftBins, amplitude) * fullScale));
-    samples[2 * n + 1] = int32_t(std::lround(Cosines(n, rightBins, amplitude) * fullScale));
+    samples[2 * n] = static_cast<int32_t>(std::lround(Cosines(n, leftBins, amplitude) * fullScale));
+    samples[2 * n + 1] = static_cast<int32_t>(std::lround(Cosines(n, rightBins, amplitude) * fullScale));
   }
   return samples;
 }
@@ -91,9 +91,10 @@ TEST_F(SpectrumBarsPictureTest, ToneStandsInItsBandsColumn) {
   const double height = 16200.0 * std::pow(amplitude / 204.8, 0.75);
   for (int bits : {16, 24, 32}) {
     SCOPED_TRACE(testing::Message() << bits << "-bit");
-    SampleStoreHandle store =
-        bits == 16 ? MakeStore16(2, Tones(44100, {700}, {1950}, 2 * amplitude))
-                   : MakeStoreWide(2, uint16_t(bits), WideTones(44100, {700}, {1950}, 2 * amplitude, bits));
+    SampleStoreHandle store = bits == 16
+                                  ? MakeStore16(2, Tones(44100, {700}, {1950}, 2 * amplitude))
+                                  : MakeStoreWide(2, static_cast<uint16_t>(bits),
+                                                  WideTones(44100, {700}, {1950}, 2 * amplitude, bits));
     ReleaseSound(sound_);
     const uint32_t* picture = DrawAndPresent(store, MakeSound(store));
 

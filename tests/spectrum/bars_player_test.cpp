@@ -28,11 +28,13 @@ uint64_t HashBarRegion(void) {
 // Writes five seconds of a stereo tone rising from 100 Hz to 2900 Hz at the test rate.
 std::string WriteRisingTone(const std::string& name) {
   const int64_t frames = 5 * TEST_SOUND_RATE;
-  std::vector<uint8_t> pcm(size_t(frames) * 4);
+  std::vector<uint8_t> pcm(static_cast<size_t>(frames) * 4);
   for (int64_t n = 0; n < frames; n++) {
-    double t = double(n) / double(TEST_SOUND_RATE);
-    int16_t s = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * (100.0 * t + 280.0 * t * t))));
-    for (int b = 0; b < 4; b++) pcm[size_t(n) * 4 + b] = uint8_t(uint16_t(s) >> (8 * (b % 2)));
+    double t = static_cast<double>(n) / static_cast<double>(TEST_SOUND_RATE);
+    int16_t s =
+        static_cast<int16_t>(std::lround(16000.0 * std::sin(2.0 * M_PI * (100.0 * t + 280.0 * t * t))));
+    for (int b = 0; b < 4; b++)
+      pcm[static_cast<size_t>(n) * 4 + b] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> (8 * (b % 2)));
   }
   EXPECT_TRUE(WriteFileBytes(name, MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, TEST_SOUND_RATE, 16, pcm)));
   return name;

@@ -76,7 +76,7 @@ SandboxOutcome RunInSandbox(const char* allowedPath, const std::function<int64_t
   close(fds[0]);
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
-  bool reported = got == ssize_t(sizeof report) && WIFEXITED(status);
+  bool reported = got == static_cast<ssize_t>(sizeof report) && WIFEXITED(status);
   outcome.Finished = reported && WEXITSTATUS(status) == 0;
   if (outcome.Finished) outcome.Result = report.Result;
   if (reported && WEXITSTATUS(status) == SANDBOX_FORBIDDEN_EXIT) outcome.ForbiddenCall = report.ForbiddenCall;

@@ -8,8 +8,8 @@
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -24,7 +24,7 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), 
 std::vector<uint8_t> MakeChunk(const char* tag, const std::vector<uint8_t>& body, int64_t claimedSize) {
   std::vector<uint8_t> out;
   PutTag(out, tag);
-  Put32(out, uint32_t(claimedSize >= 0 ? claimedSize : int64_t(body.size())));
+  Put32(out, static_cast<uint32_t>(claimedSize >= 0 ? claimedSize : static_cast<int64_t>(body.size())));
   out.insert(out.end(), body.begin(), body.end());
   if (body.size() & 1) out.push_back(0);
   return out;
@@ -35,7 +35,7 @@ std::vector<uint8_t> MakeWaveForm(const char* formTag, const std::vector<std::ve
   size_t size = 4;
   for (const std::vector<uint8_t>& chunk : chunks) size += chunk.size();
   PutTag(out, formTag);
-  Put32(out, uint32_t(size));
+  Put32(out, static_cast<uint32_t>(size));
   PutTag(out, "WAVE");
   for (const std::vector<uint8_t>& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
   return out;
@@ -57,7 +57,7 @@ std::vector<uint8_t> MakeFormatBody(uint16_t formatTag, uint16_t channels, uint3
 std::vector<uint8_t> MakeWaveBytes(uint16_t formatTag, uint16_t channels, uint32_t sampleRate,
                                    uint16_t bitsPerSample, const std::vector<uint8_t>& data,
                                    bool withExtraSize) {
-  uint16_t blockSize = uint16_t(channels * (bitsPerSample / 8u));
+  uint16_t blockSize = static_cast<uint16_t>(channels * (bitsPerSample / 8u));
   return MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(formatTag, channels, sampleRate, blockSize,
                                                                 bitsPerSample, withExtraSize)),
                                MakeChunk("data", data)});
@@ -77,14 +77,14 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 std::vector<uint8_t> MakeIndexCodedPcm16(int64_t frameCount) {
   std::vector<uint8_t> out;
-  out.reserve(size_t(frameCount) * 4);
+  out.reserve(static_cast<size_t>(frameCount) * 4);
   for (int64_t f = 0; f < frameCount; f++) {
-    Put16(out, uint32_t(f & 0x7FFF));
-    Put16(out, uint32_t((f >> 15) & 0x7FFF));
+    Put16(out, static_cast<uint32_t>(f & 0x7FFF));
+    Put16(out, static_cast<uint32_t>((f >> 15) & 0x7FFF));
   }
   return out;
 }
 
 int64_t DecodeIndexCodedFrame(int16_t left, int16_t right) {
-  return int64_t(left & 0x7FFF) | (int64_t(right & 0x7FFF) << 15);
+  return static_cast<int64_t>(left & 0x7FFF) | (static_cast<int64_t>(right & 0x7FFF) << 15);
 }

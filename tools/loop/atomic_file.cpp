@@ -21,7 +21,7 @@ bool WriteAll(int fd, const void* bytes, size_t count) {
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     at += wrote;
-    count -= size_t(wrote);
+    count -= static_cast<size_t>(wrote);
   }
   return true;
 }

@@ -15,10 +15,10 @@ bool HaveSameFormat(const SampleStore* a, const SampleStore* b) {
 
 // The first frame at which the two stores' bytes differ, or -1.
 int64_t FindFirstDifferentFrame(const SampleStore* a, const SampleStore* b) {
-  size_t bytes = size_t(a->FrameCount) * a->BlockSize;
+  size_t bytes = static_cast<size_t>(a->FrameCount) * a->BlockSize;
   if (memcmp(a->Samples, b->Samples, bytes) == 0) return -1;
   for (int64_t frame = 0;; ++frame) {
-    size_t at = size_t(frame) * a->BlockSize;
+    size_t at = static_cast<size_t>(frame) * a->BlockSize;
     if (memcmp(a->Samples + at, b->Samples + at, a->BlockSize) != 0) return frame;
   }
 }
@@ -37,10 +37,11 @@ int CheckExportedCopy(const SampleStore* original, const std::string& copyPath, 
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy reads back in another sample format");
   } else if (copy->FrameCount != original->FrameCount) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy reads back as %lld frames, not %lld",
-             (long long)copy->FrameCount, (long long)original->FrameCount);
+             static_cast<long long>(copy->FrameCount), static_cast<long long>(original->FrameCount));
   } else if ((different = FindFirstDifferentFrame(original, copy)) >= 0) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES,
-             "the copy's audio differs from the file's from frame %lld on", (long long)different);
+             "the copy's audio differs from the file's from frame %lld on",
+             static_cast<long long>(different));
   } else {
     same = true;
   }

@@ -9,9 +9,9 @@ bool CopyFileBytes(FILE* in, int64_t offset, int64_t count, FILE* out) {
   if (fseeko(in, offset, SEEK_SET) != 0) return false;
   uint8_t block[65536];
   while (count > 0) {
-    size_t want = count < int64_t(sizeof block) ? size_t(count) : sizeof block;
+    size_t want = count < static_cast<int64_t>(sizeof block) ? static_cast<size_t>(count) : sizeof block;
     if (fread(block, 1, want, in) != want || fwrite(block, 1, want, out) != want) return false;
-    count -= int64_t(want);
+    count -= static_cast<int64_t>(want);
   }
   return true;
 }

@@ -36,43 +36,45 @@ struct LagMatch {
 LagMatch MatchLag(const FindFeatures* f, int64_t lag, int64_t startLo, int64_t startHi, int64_t endLo,
                   int64_t endHi, int64_t half) {
   LagMatch match = {lag, -1, -1};
-  startLo = std::max({startLo, int64_t(0), endLo - lag});
+  startLo = std::max({startLo, static_cast<int64_t>(0), endLo - lag});
   startHi = std::min({startHi, f->Count - lag, endHi - lag});
   if (startHi < startLo) return match;
   // Distances of frame t to frame t + lag, as prefix sums over t from `first`.
   int64_t first = std::max<int64_t>(0, startLo - half), last = std::min(f->Count - lag, startHi + half);
-  std::vector<double> sum(size_t(last - first + 1), 0.0);
+  std::vector<double> sum(static_cast<size_t>(last - first + 1), 0.0);
   std::vector<int64_t> sounding(sum.size(), 0);
   for (int64_t t = first; t < last; t++) {
-    const float* a = &f->Values[size_t(t * FIND_DIMENSIONS)];
-    const float* b = &f->Values[size_t((t + lag) * FIND_DIMENSIONS)];
+    const float* a = &f->Values[static_cast<size_t>(t * FIND_DIMENSIONS)];
+    const float* b = &f->Values[static_cast<size_t>((t + lag) * FIND_DIMENSIONS)];
     double d = 0;
-    for (int k = 0; k < FIND_DIMENSIONS; k++) d += double(a[k] - b[k]) * (a[k] - b[k]);
-    bool sound = f->Sound[size_t(t)] && f->Sound[size_t(t + lag)];
-    sum[size_t(t - first + 1)] = sum[size_t(t - first)] + (sound ? d : 0);
-    sounding[size_t(t - first + 1)] = sounding[size_t(t - first)] + (sound ? 1 : 0);
+    for (int k = 0; k < FIND_DIMENSIONS; k++) d += static_cast<double>(a[k] - b[k]) * (a[k] - b[k]);
+    bool sound = f->Sound[static_cast<size_t>(t)] && f->Sound[static_cast<size_t>(t + lag)];
+    sum[static_cast<size_t>(t - first + 1)] = sum[static_cast<size_t>(t - first)] + (sound ? d : 0);
+    sounding[static_cast<size_t>(t - first + 1)] = sounding[static_cast<size_t>(t - first)] + (sound ? 1 : 0);
   }
-  std::vector<double> scores(size_t(startHi - startLo + 1), -1);
+  std::vector<double> scores(static_cast<size_t>(startHi - startLo + 1), -1);
   double best = -1;
   for (int64_t s = startLo; s <= startHi; s++) {
     int64_t from = std::max(first, s - half), to = std::min(last, s + half);
     int64_t inside = to - from;
     if (inside < half) continue;
-    int64_t sound = sounding[size_t(to - first)] - sounding[size_t(from - first)];
-    if (double(sound) < (1 - kMostSilentShare) * double(inside)) continue;
-    double mean = (sum[size_t(to - first)] - sum[size_t(from - first)]) / double(sound);
+    int64_t sound = sounding[static_cast<size_t>(to - first)] - sounding[static_cast<size_t>(from - first)];
+    if (static_cast<double>(sound) < (1 - kMostSilentShare) * static_cast<double>(inside)) continue;
+    double mean = (sum[static_cast<size_t>(to - first)] - sum[static_cast<size_t>(from - first)]) /
+                  static_cast<double>(sound);
     double score = std::max(0.0, 1 - mean / f->TypicalDistance);
-    scores[size_t(s - startLo)] = score;
+    scores[static_cast<size_t>(s - startLo)] = score;
     best = std::max(best, score);
   }
   // Of starts that match equally well, the one where sound sets in most sharply: a loop
   // starting on a beat.
   for (int64_t s = startLo; s <= startHi; s++) {
-    double score = scores[size_t(s - startLo)];
+    double score = scores[static_cast<size_t>(s - startLo)];
     if (score < 0 || score < best - kEqualScores) continue;
-    if (match.Start < 0 || f->Onset[size_t(s)] > f->Onset[size_t(match.Start)]) match.Start = s;
+    if (match.Start < 0 || f->Onset[static_cast<size_t>(s)] > f->Onset[static_cast<size_t>(match.Start)])
+      match.Start = s;
   }
-  if (match.Start >= 0) match.Score = scores[size_t(match.Start - startLo)];
+  if (match.Start >= 0) match.Score = scores[static_cast<size_t>(match.Start - startLo)];
   return match;
 }
 
@@ -82,7 +84,7 @@ LagMatch MatchLag(const FindFeatures* f, int64_t lag, int64_t startLo, int64_t s
 double ScoreNeighbourhoods(const SampleStore* store, const FindFeatures* f, int64_t start, int64_t end,
                            int64_t half, double coarse) {
   int64_t count = 2 * half;
-  std::vector<float> a(size_t(count * FIND_DIMENSIONS)), b(a.size());
+  std::vector<float> a(static_cast<size_t>(count * FIND_DIMENSIONS)), b(a.size());
   std::vector<uint8_t> soundA(static_cast<size_t>(count)), soundB(static_cast<size_t>(count));
   ComputeFeatureRun(store, f, start - half * f->Hop, count, a.data(), soundA.data());
   ComputeFeatureRun(store, f, end - half * f->Hop, count, b.data(), soundB.data());
@@ -92,15 +94,17 @@ double ScoreNeighbourhoods(const SampleStore* store, const FindFeatures* f, int6
     int64_t offset = (i - half) * f->Hop;
     if (start + offset < 0 || end + offset >= store->FrameCount) continue;
     inside++;
-    if (!soundA[size_t(i)] || !soundB[size_t(i)]) continue;
+    if (!soundA[static_cast<size_t>(i)] || !soundB[static_cast<size_t>(i)]) continue;
     sound++;
     for (int k = 0; k < FIND_DIMENSIONS; k++) {
-      double d = double(a[size_t(i * FIND_DIMENSIONS + k)]) - b[size_t(i * FIND_DIMENSIONS + k)];
+      double d = static_cast<double>(a[static_cast<size_t>(i * FIND_DIMENSIONS + k)]) -
+                 b[static_cast<size_t>(i * FIND_DIMENSIONS + k)];
       sum += d * d;
     }
   }
-  if (inside < half || double(sound) < (1 - kMostSilentShare) * double(inside)) return coarse;
-  return std::max(0.0, 1 - sum / double(sound) / f->TypicalDistance);
+  if (inside < half || static_cast<double>(sound) < (1 - kMostSilentShare) * static_cast<double>(inside))
+    return coarse;
+  return std::max(0.0, 1 - sum / static_cast<double>(sound) / f->TypicalDistance);
 }
 
 // Refines a match to frames: the end the seam measure's optimum near a loop length after the
@@ -122,24 +126,25 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
                         int threads, std::vector<LoopCandidate>* candidates, std::string* problem) {
   candidates->clear();
   double rate = store->SampleRate, framesPerSecond = rate / f->Hop;
-  double seconds = double(store->FrameCount) / rate;
+  double seconds = static_cast<double>(store->FrameCount) / rate;
   bool nearEnd = options->Near && options->NearEndMs >= 0;
   double minLength = options->MinLengthSeconds >= 0 ? options->MinLengthSeconds
                      : nearEnd                      ? kShortestSeconds
                                                     : std::max(kShortestSeconds, 0.2 * seconds);
   double maxLength = options->MaxLengthSeconds >= 0 ? options->MaxLengthSeconds : seconds;
   int64_t widest = std::max<int64_t>(1, llround(kNeighbourhoodSeconds * framesPerSecond));
-  int64_t minLag = std::max<int64_t>(1, int64_t(std::ceil(minLength * framesPerSecond)));
-  int64_t maxLag = std::min<int64_t>(f->Count - 1, int64_t(std::floor(maxLength * framesPerSecond)));
+  int64_t minLag = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(minLength * framesPerSecond)));
+  int64_t maxLag =
+      std::min<int64_t>(f->Count - 1, static_cast<int64_t>(std::floor(maxLength * framesPerSecond)));
   int64_t startLo = 0, startHi = f->Count, endLo = 0, endHi = f->Count;
-  int64_t nearFrames = llround(double(FIND_NEAR_MS) / 1000 * framesPerSecond);
+  int64_t nearFrames = llround(static_cast<double>(FIND_NEAR_MS) / 1000 * framesPerSecond);
   if (options->Near) {
-    int64_t at = llround(double(options->NearStartMs) / 1000 * framesPerSecond);
+    int64_t at = llround(static_cast<double>(options->NearStartMs) / 1000 * framesPerSecond);
     startLo = at - nearFrames;
     startHi = at + nearFrames;
   }
   if (nearEnd) {
-    int64_t at = llround(double(options->NearEndMs) / 1000 * framesPerSecond);
+    int64_t at = llround(static_cast<double>(options->NearEndMs) / 1000 * framesPerSecond);
     endLo = at - nearFrames;
     endHi = at + nearFrames;
     minLag = std::max(minLag, endLo - startHi);
@@ -163,22 +168,22 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
   else SelectLoopLags(f, minLag, maxLag, radius, threads, &lags);
   std::vector<LagMatch> matches(lags.size());
   RunFindJobs(
-      int64_t(lags.size()), threads,
+      static_cast<int64_t>(lags.size()), threads,
       [&](int64_t i) {
-        int64_t lag = lags[size_t(i)];
-        matches[size_t(i)] =
+        int64_t lag = lags[static_cast<size_t>(i)];
+        matches[static_cast<size_t>(i)] =
             MatchLag(f, lag, startLo, startHi, endLo, endHi, GetHalfNeighbourhood(lag, widest));
       },
       nullptr);
   auto ranked = [&](const LagMatch& m) {
-    return m.Score + kLongerPreferred * double(m.Lag) / double(maxLag);
+    return m.Score + kLongerPreferred * static_cast<double>(m.Lag) / static_cast<double>(maxLag);
   };
   std::sort(matches.begin(), matches.end(), [&](const LagMatch& a, const LagMatch& b) {
     return ranked(a) > ranked(b) || (ranked(a) == ranked(b) && a.Lag > b.Lag);
   });
   // One candidate per loop length: lengths close to a better one's are the same loop.
   std::vector<LagMatch> kept;
-  size_t refined = size_t(std::max(1, options->Top)) * 2;
+  size_t refined = static_cast<size_t>(std::max(1, options->Top)) * 2;
   for (const LagMatch& m : matches) {
     if (m.Score < kMinCoarseScore || kept.size() >= refined) break;
     bool copy = false;
@@ -192,15 +197,16 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
   }
   std::vector<LoopCandidate> all(kept.size());
   RunFindJobs(
-      int64_t(kept.size()), threads,
+      static_cast<int64_t>(kept.size()), threads,
       [&](int64_t i) {
-        const LagMatch& m = kept[size_t(i)];
-        all[size_t(i)] = RefineMatch(store, f, m, options->WindowMs, GetHalfNeighbourhood(m.Lag, widest));
+        const LagMatch& m = kept[static_cast<size_t>(i)];
+        all[static_cast<size_t>(i)] =
+            RefineMatch(store, f, m, options->WindowMs, GetHalfNeighbourhood(m.Lag, widest));
       },
       nullptr);
-  double longest = double(maxLag) * f->Hop;
+  double longest = static_cast<double>(maxLag) * f->Hop;
   auto rankedLoop = [&](const LoopCandidate& c) {
-    return c.Score + kLongerPreferred * double(c.EndFrame - c.StartFrame) / longest;
+    return c.Score + kLongerPreferred * static_cast<double>(c.EndFrame - c.StartFrame) / longest;
   };
   std::stable_sort(all.begin(), all.end(), [&](const LoopCandidate& a, const LoopCandidate& b) {
     return rankedLoop(a) > rankedLoop(b);
@@ -210,7 +216,8 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
     bool copy = false;
     for (const LoopCandidate& k : *candidates)
       copy = copy || (k.StartFrame == c.StartFrame && k.EndFrame == c.EndFrame);
-    if (!copy && c.Score >= kMinScore && int(candidates->size()) < options->Top) candidates->push_back(c);
+    if (!copy && c.Score >= kMinScore && static_cast<int>(candidates->size()) < options->Top)
+      candidates->push_back(c);
   }
   if (candidates->empty())
     *problem = options->Near ? "no repetition near the given points is worth offering"

@@ -48,7 +48,7 @@ bool ParseSeconds(const char* text, double* value) {
 
 // m:ss.mmm, or plain seconds, into milliseconds.
 bool ParseTime(const char* text, const char* stop, int64_t* ms) {
-  std::string part(text, size_t(stop - text));
+  std::string part(text, static_cast<size_t>(stop - text));
   size_t colon = part.find(':');
   long minutes = 0;
   const char* seconds = part.c_str();
@@ -59,7 +59,7 @@ bool ParseTime(const char* text, const char* stop, int64_t* ms) {
   }
   double value = 0;
   if (!ParseSeconds(seconds, &value) || (colon != std::string::npos && value >= 60)) return false;
-  *ms = int64_t(minutes) * 60000 + llround(value * 1000);
+  *ms = static_cast<int64_t>(minutes) * 60000 + llround(value * 1000);
   return true;
 }
 
@@ -90,10 +90,10 @@ int ParseFindArguments(int count, char** arguments, FindOptions* options, std::v
       return ReportFindUsage("an option without its value");
     else if (strcmp(a, "--top") == 0) {
       if (!ParseCount(value, 1, 1000, &number)) return ReportFindUsage("--top takes a count from 1 to 1000");
-      options->Top = int(number);
+      options->Top = static_cast<int>(number);
     } else if (strcmp(a, "--apply") == 0) {
       if (!ParseCount(value, 1, 1000, &number)) return ReportFindUsage("--apply takes a candidate's rank");
-      options->Apply = int(number);
+      options->Apply = static_cast<int>(number);
     } else if (strcmp(a, "--window") == 0) {
       if (!ParseCount(value, 1, 1000, &number))
         return ReportFindUsage("--window takes milliseconds from 1 to 1000");
@@ -127,10 +127,10 @@ void AnalyseSound(FindRun* run, const FindOptions* options, int threads) {
 
 // Writes candidate K of the run to the loop file: the status.
 int ApplyCandidate(const FindRun* run, int rank, bool json) {
-  if (rank > int(run->Candidates.size()))
+  if (rank > static_cast<int>(run->Candidates.size()))
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: no candidate %d, only %zu", run->Path, rank,
                              run->Candidates.size());
-  const LoopCandidate& c = run->Candidates[size_t(rank - 1)];
+  const LoopCandidate& c = run->Candidates[static_cast<size_t>(rank - 1)];
   if (run->Sound.Played.TotalMs >= INT32_MAX)
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: longer than the loop file's milliseconds can reach",
                              run->Path);
@@ -138,7 +138,8 @@ int ApplyCandidate(const FindRun* run, int rank, bool json) {
   int length =
       FormatLoopSectionText(c.StartFrame, c.EndFrame, run->Sound.Store->SampleRate, text, sizeof text);
   bool replacing = access(LOOP_SECTION_FILE_NAME, F_OK) == 0;
-  if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, size_t(length), LOOP_SECTION_FILE_NAME ".bak") != 0)
+  if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, static_cast<size_t>(length),
+                          LOOP_SECTION_FILE_NAME ".bak") != 0)
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "\"%s\" cannot be written here", LOOP_SECTION_FILE_NAME);
   char frames[128];
   FormatLoopFrames(c.StartFrame, c.EndFrame, run->Sound.Store->SampleRate, frames, sizeof frames);
@@ -207,7 +208,7 @@ int RunFindCommand(int count, char** arguments) {
       continue;
     }
     // No more sounds in memory than threads to analyse them.
-    if (i >= printed + size_t(threads)) finish(i - size_t(threads) + 1);
+    if (i >= printed + static_cast<size_t>(threads)) finish(i - static_cast<size_t>(threads) + 1);
     run.Worker = std::thread(AnalyseSound, &run, &options, 1);
   }
   if (several) SetFindProgress("all %zu files read, finding loops", runs.size());

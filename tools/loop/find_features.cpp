@@ -44,28 +44,29 @@ struct FrameAnalyser {
 
 void OpenFrameAnalyser(int size, uint32_t sampleRate, FrameAnalyser* analyser) {
   analyser->Size = size;
-  analyser->Input = fftwf_alloc_real(size_t(size));
-  analyser->Spectrum = fftwf_alloc_complex(size_t(size) / 2 + 1);
+  analyser->Input = fftwf_alloc_real(static_cast<size_t>(size));
+  analyser->Spectrum = fftwf_alloc_complex(static_cast<size_t>(size) / 2 + 1);
   {
     std::lock_guard<std::mutex> hold(GetPlanLock());
     analyser->Plan = fftwf_plan_dft_r2c_1d(size, analyser->Input, analyser->Spectrum, FFTW_ESTIMATE);
   }
-  analyser->Grain = new_cvec(uint_t(size));
+  analyser->Grain = new_cvec(static_cast<uint_t>(size));
   analyser->Flux = new_fvec(1);
-  analyser->Onsets = new_aubio_specdesc("specflux", uint_t(size));
-  analyser->Window.resize(size_t(size));
+  analyser->Onsets = new_aubio_specdesc("specflux", static_cast<uint_t>(size));
+  analyser->Window.resize(static_cast<size_t>(size));
   for (int i = 0; i < size; i++)
-    analyser->Window[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / size));
-  analyser->PitchOf.assign(size_t(size) / 2 + 1, -1);
-  analyser->BandOf.assign(size_t(size) / 2 + 1, -1);
+    analyser->Window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / size));
+  analyser->PitchOf.assign(static_cast<size_t>(size) / 2 + 1, -1);
+  analyser->BandOf.assign(static_cast<size_t>(size) / 2 + 1, -1);
   for (int k = 1; k <= size / 2; k++) {
-    double hertz = double(k) * sampleRate / size;
+    double hertz = static_cast<double>(k) * sampleRate / size;
     if (hertz >= 55 && hertz <= 5000) {
       long pitch = lround(12 * std::log2(hertz / 440) + 69);
-      analyser->PitchOf[size_t(k)] = int8_t(((pitch % 12) + 12) % 12);
+      analyser->PitchOf[static_cast<size_t>(k)] = static_cast<int8_t>(((pitch % 12) + 12) % 12);
     }
-    int band = int(std::floor(std::log2(hertz / 62.5)));
-    if (band >= 0 && band < OCTAVE_BANDS) analyser->BandOf[size_t(k)] = int8_t(band);
+    int band = static_cast<int>(std::floor(std::log2(hertz / 62.5)));
+    if (band >= 0 && band < OCTAVE_BANDS)
+      analyser->BandOf[static_cast<size_t>(k)] = static_cast<int8_t>(band);
   }
 }
 
@@ -84,30 +85,32 @@ void CloseFrameAnalyser(FrameAnalyser* analyser) {
 // The raw features of the frame whose mono samples start at `samples`, and its mean power.
 double AnalyseFrame(const float* samples, FrameAnalyser* analyser, float* values, float* onset) {
   int size = analyser->Size;
-  for (int i = 0; i < size; i++) analyser->Input[i] = samples[i] * analyser->Window[size_t(i)];
+  for (int i = 0; i < size; i++) analyser->Input[i] = samples[i] * analyser->Window[static_cast<size_t>(i)];
   fftwf_execute_dft_r2c(analyser->Plan, analyser->Input, analyser->Spectrum);
   double pitch[PITCH_CLASSES] = {}, band[OCTAVE_BANDS] = {}, total = 0;
   for (int k = 0; k <= size / 2; k++) {
     double re = analyser->Spectrum[k][0], im = analyser->Spectrum[k][1], power = re * re + im * im;
-    analyser->Grain->norm[k] = float(std::sqrt(power));
+    analyser->Grain->norm[k] = static_cast<float>(std::sqrt(power));
     if (k == 0) continue;
     total += power;
-    if (analyser->PitchOf[size_t(k)] >= 0) pitch[analyser->PitchOf[size_t(k)]] += power;
-    if (analyser->BandOf[size_t(k)] >= 0) band[analyser->BandOf[size_t(k)]] += power;
+    if (analyser->PitchOf[static_cast<size_t>(k)] >= 0)
+      pitch[analyser->PitchOf[static_cast<size_t>(k)]] += power;
+    if (analyser->BandOf[static_cast<size_t>(k)] >= 0)
+      band[analyser->BandOf[static_cast<size_t>(k)]] += power;
   }
   aubio_specdesc_do(analyser->Onsets, analyser->Grain, analyser->Flux);
   // Parseval with the window's energy: the mean square of the sound, a full-scale sine 0.5.
   double windowEnergy = 3.0 * size / 8.0;
-  double scale = 2.0 / (double(size) * windowEnergy);
+  double scale = 2.0 / (static_cast<double>(size) * windowEnergy);
   double power = total * scale;
   double pitchTotal = 0;
   for (double p : pitch) pitchTotal += p;
   for (int p = 0; p < PITCH_CLASSES; p++)
-    values[p] = pitchTotal > 0 ? float(std::sqrt(pitch[p] / pitchTotal)) : 0;
+    values[p] = pitchTotal > 0 ? static_cast<float>(std::sqrt(pitch[p] / pitchTotal)) : 0;
   for (int b = 0; b < OCTAVE_BANDS; b++)
-    values[PITCH_CLASSES + b] = float(std::log10(band[b] * scale + 1e-10));
-  values[LOUDNESS] = float(std::log10(power + 1e-10));
-  values[ONSET] = float(std::log10(double(analyser->Flux->data[0]) / size + 1e-6));
+    values[PITCH_CLASSES + b] = static_cast<float>(std::log10(band[b] * scale + 1e-10));
+  values[LOUDNESS] = static_cast<float>(std::log10(power + 1e-10));
+  values[ONSET] = static_cast<float>(std::log10(static_cast<double>(analyser->Flux->data[0]) / size + 1e-6));
   *onset = analyser->Flux->data[0];
   return power;
 }
@@ -121,13 +124,13 @@ void AnalyseRun(const SampleStore* store, int hop, int64_t firstCentre, int64_t 
   int size = 4 * hop;
   OpenFrameAnalyser(size, store->SampleRate, &analyser);
   int64_t from = firstCentre - hop - size / 2;
-  std::vector<float> mono(size_t(count * hop + size));
-  ReadStoreMono(store, from, int64_t(mono.size()), mono.data());
+  std::vector<float> mono(static_cast<size_t>(count * hop + size));
+  ReadStoreMono(store, from, static_cast<int64_t>(mono.size()), mono.data());
   float scratch[FIND_DIMENSIONS], onset;
   AnalyseFrame(mono.data(), &analyser, scratch, &onset);
   for (int64_t i = 0; i < count; i++)
-    powers[i] =
-        AnalyseFrame(&mono[size_t((i + 1) * hop)], &analyser, values + i * FIND_DIMENSIONS, &onsets[i]);
+    powers[i] = AnalyseFrame(&mono[static_cast<size_t>((i + 1) * hop)], &analyser,
+                             values + i * FIND_DIMENSIONS, &onsets[i]);
   CloseFrameAnalyser(&analyser);
 }
 
@@ -141,7 +144,9 @@ float GetWeight(int dimension) {
 void StandardiseValue(const FindFeatures* features, int d, bool sound, float* value) {
   double limit = kClip * std::sqrt(GetWeight(d));
   *value =
-      sound ? float(std::clamp((*value - features->Mean[d]) * features->Factor[d], -limit, limit)) : 0.0f;
+      sound
+          ? static_cast<float>(std::clamp((*value - features->Mean[d]) * features->Factor[d], -limit, limit))
+          : 0.0f;
 }
 
 // The median distance of frames with sound a few seconds or more apart, over pairs picked the
@@ -150,26 +155,27 @@ double MeasureTypicalDistance(const FindFeatures* features) {
   enum { PAIRS = 20000 };
   std::vector<int64_t> sounding;
   for (int64_t t = 0; t < features->Count; t++)
-    if (features->Sound[size_t(t)]) sounding.push_back(t);
+    if (features->Sound[static_cast<size_t>(t)]) sounding.push_back(t);
   int64_t apart = features->Count / 8;
   if (sounding.size() < 2 || apart < 1) return 0;
   uint64_t state = 0x9e3779b97f4a7c15u;
   std::vector<double> distances;
   for (int i = 0; i < PAIRS * 4 && distances.size() < PAIRS; i++) {
     state = state * 6364136223846793005u + 1442695040888963407u;
-    int64_t a = sounding[size_t((state >> 33) % sounding.size())];
+    int64_t a = sounding[static_cast<size_t>((state >> 33) % sounding.size())];
     state = state * 6364136223846793005u + 1442695040888963407u;
-    int64_t b = sounding[size_t((state >> 33) % sounding.size())];
+    int64_t b = sounding[static_cast<size_t>((state >> 33) % sounding.size())];
     if (std::llabs(a - b) < apart) continue;
-    const float* x = &features->Values[size_t(a * FIND_DIMENSIONS)];
-    const float* y = &features->Values[size_t(b * FIND_DIMENSIONS)];
+    const float* x = &features->Values[static_cast<size_t>(a * FIND_DIMENSIONS)];
+    const float* y = &features->Values[static_cast<size_t>(b * FIND_DIMENSIONS)];
     double d = 0;
-    for (int k = 0; k < FIND_DIMENSIONS; k++) d += double(x[k] - y[k]) * (x[k] - y[k]);
+    for (int k = 0; k < FIND_DIMENSIONS; k++) d += static_cast<double>(x[k] - y[k]) * (x[k] - y[k]);
     distances.push_back(d);
   }
   if (distances.empty()) return 0;
   // The median: a few frames far from all others (a hit, a break) do not raise it.
-  std::nth_element(distances.begin(), distances.begin() + ptrdiff_t(distances.size() / 2), distances.end());
+  std::nth_element(distances.begin(), distances.begin() + static_cast<ptrdiff_t>(distances.size() / 2),
+                   distances.end());
   return distances[distances.size() / 2];
 }
 
@@ -180,22 +186,22 @@ void StandardiseFeatures(FindFeatures* features) {
     double sum = 0, squares = 0;
     int64_t count = 0;
     for (int64_t t = 0; t < features->Count; t++) {
-      if (!features->Sound[size_t(t)]) continue;
-      double v = features->Values[size_t(t * FIND_DIMENSIONS + d)];
+      if (!features->Sound[static_cast<size_t>(t)]) continue;
+      double v = features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)];
       sum += v;
       squares += v * v;
       count++;
     }
-    double mean = count > 0 ? sum / double(count) : 0;
-    double variance = count > 0 ? std::max(0.0, squares / double(count) - mean * mean) : 0;
+    double mean = count > 0 ? sum / static_cast<double>(count) : 0;
+    double variance = count > 0 ? std::max(0.0, squares / static_cast<double>(count) - mean * mean) : 0;
     // A dimension that does not vary tells no frame from another.
     bool varies = variance > 1e-10;
-    float factor = varies ? float(std::sqrt(GetWeight(d) / variance)) : 0;
+    float factor = varies ? static_cast<float>(std::sqrt(GetWeight(d) / variance)) : 0;
     features->Mean[d] = mean;
     features->Factor[d] = factor;
     for (int64_t t = 0; t < features->Count; t++)
-      StandardiseValue(features, d, features->Sound[size_t(t)],
-                       &features->Values[size_t(t * FIND_DIMENSIONS + d)]);
+      StandardiseValue(features, d, features->Sound[static_cast<size_t>(t)],
+                       &features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)]);
   }
   features->TypicalDistance = MeasureTypicalDistance(features);
 }
@@ -205,27 +211,28 @@ void StandardiseFeatures(FindFeatures* features) {
 void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features) {
   // About 20 ms a frame, a power of two so that the transform (four frames long) stays quick.
   int hop = 64;
-  while (hop * 2 <= int(store->SampleRate / 40)) hop *= 2;
+  while (hop * 2 <= static_cast<int>(store->SampleRate / 40)) hop *= 2;
   features->Hop = hop;
   features->Count = store->FrameCount / hop;
-  features->Values.assign(size_t(features->Count * FIND_DIMENSIONS), 0.0f);
-  features->Onset.assign(size_t(features->Count), 0.0f);
-  features->Sound.assign(size_t(features->Count), 0);
-  std::vector<double> power(size_t(features->Count));
+  features->Values.assign(static_cast<size_t>(features->Count * FIND_DIMENSIONS), 0.0f);
+  features->Onset.assign(static_cast<size_t>(features->Count), 0.0f);
+  features->Sound.assign(static_cast<size_t>(features->Count), 0);
+  std::vector<double> power(static_cast<size_t>(features->Count));
   int64_t chunks = (features->Count + CHUNK_FRAMES - 1) / CHUNK_FRAMES;
   RunFindJobs(
       chunks, threads,
       [&](int64_t chunk) {
         int64_t first = chunk * CHUNK_FRAMES, last = std::min(features->Count, first + CHUNK_FRAMES);
-        AnalyseRun(store, hop, first * hop, last - first, &features->Values[size_t(first * FIND_DIMENSIONS)],
-                   &features->Onset[size_t(first)], &power[size_t(first)]);
+        AnalyseRun(store, hop, first * hop, last - first,
+                   &features->Values[static_cast<size_t>(first * FIND_DIMENSIONS)],
+                   &features->Onset[static_cast<size_t>(first)], &power[static_cast<size_t>(first)]);
       },
       nullptr);
   double loudest = 0;
   for (double p : power) loudest = std::max(loudest, p);
   features->SilentPower = std::max(kSilentPower, loudest * kSilentBelowLoudest);
   for (int64_t t = 0; t < features->Count; t++)
-    features->Sound[size_t(t)] = power[size_t(t)] > features->SilentPower;
+    features->Sound[static_cast<size_t>(t)] = power[static_cast<size_t>(t)] > features->SilentPower;
   StandardiseFeatures(features);
 }
 
@@ -235,7 +242,7 @@ void ComputeFeatureRun(const SampleStore* store, const FindFeatures* features, i
   std::vector<double> powers(static_cast<size_t>(count));
   AnalyseRun(store, features->Hop, first, count, values, onsets.data(), powers.data());
   for (int64_t i = 0; i < count; i++) {
-    sound[i] = powers[size_t(i)] > features->SilentPower;
+    sound[i] = powers[static_cast<size_t>(i)] > features->SilentPower;
     for (int d = 0; d < FIND_DIMENSIONS; d++)
       StandardiseValue(features, d, sound[i], &values[i * FIND_DIMENSIONS + d]);
   }

@@ -9,7 +9,7 @@ int CountFindThreads(void) {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
   unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? int(cores) : 1;
+  return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 void RunFindJobs(int64_t count, int threads, const std::function<void(int64_t)>& job,

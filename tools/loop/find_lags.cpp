@@ -25,50 +25,52 @@ void SelectLoopLags(const FindFeatures* features, int64_t minLag, int64_t maxLag
   int64_t size = 1;
   while (size < 2 * count) size *= 2;
   int64_t bins = size / 2 + 1;
-  std::vector<double> power(size_t(bins), 0.0);
+  std::vector<double> power(static_cast<size_t>(bins), 0.0);
   std::mutex sumLock;
   fftwf_plan forward, backward;
-  float* planIn = fftwf_alloc_real(size_t(size));
-  fftwf_complex* planOut = fftwf_alloc_complex(size_t(bins));
+  float* planIn = fftwf_alloc_real(static_cast<size_t>(size));
+  fftwf_complex* planOut = fftwf_alloc_complex(static_cast<size_t>(bins));
   {
     std::lock_guard<std::mutex> hold(GetPlanLock());
-    forward = fftwf_plan_dft_r2c_1d(int(size), planIn, planOut, FFTW_ESTIMATE);
-    backward = fftwf_plan_dft_c2r_1d(int(size), planOut, planIn, FFTW_ESTIMATE);
+    forward = fftwf_plan_dft_r2c_1d(static_cast<int>(size), planIn, planOut, FFTW_ESTIMATE);
+    backward = fftwf_plan_dft_c2r_1d(static_cast<int>(size), planOut, planIn, FFTW_ESTIMATE);
   }
   // The autocorrelation summed over the dimensions: the sum of their power spectra, back.
   RunFindJobs(
       FIND_DIMENSIONS, threads,
       [&](int64_t d) {
-        float* in = fftwf_alloc_real(size_t(size));
-        fftwf_complex* out = fftwf_alloc_complex(size_t(bins));
+        float* in = fftwf_alloc_real(static_cast<size_t>(size));
+        fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(bins));
         for (int64_t t = 0; t < size; t++)
-          in[t] = t < count ? features->Values[size_t(t * FIND_DIMENSIONS + d)] : 0.0f;
+          in[t] = t < count ? features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)] : 0.0f;
         fftwf_execute_dft_r2c(forward, in, out);
         std::lock_guard<std::mutex> hold(sumLock);
         for (int64_t k = 0; k < bins; k++)
-          power[size_t(k)] += double(out[k][0]) * out[k][0] + double(out[k][1]) * out[k][1];
+          power[static_cast<size_t>(k)] +=
+              static_cast<double>(out[k][0]) * out[k][0] + static_cast<double>(out[k][1]) * out[k][1];
         fftwf_free(out);
         fftwf_free(in);
       },
       nullptr);
   for (int64_t k = 0; k < bins; k++) {
-    planOut[k][0] = float(power[size_t(k)]);
+    planOut[k][0] = static_cast<float>(power[static_cast<size_t>(k)]);
     planOut[k][1] = 0;
   }
   fftwf_execute_dft_c2r(backward, planOut, planIn);
-  std::vector<double> energy(size_t(count + 1), 0.0);
+  std::vector<double> energy(static_cast<size_t>(count + 1), 0.0);
   for (int64_t t = 0; t < count; t++) {
     double e = 0;
     for (int d = 0; d < FIND_DIMENSIONS; d++)
-      e += double(features->Values[size_t(t * FIND_DIMENSIONS + d)]) *
-           features->Values[size_t(t * FIND_DIMENSIONS + d)];
-    energy[size_t(t + 1)] = energy[size_t(t)] + e;
+      e += static_cast<double>(features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)]) *
+           features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)];
+    energy[static_cast<size_t>(t + 1)] = energy[static_cast<size_t>(t)] + e;
   }
-  std::vector<double> distance(size_t(maxLag + 1), 0.0);
+  std::vector<double> distance(static_cast<size_t>(maxLag + 1), 0.0);
   for (int64_t lag = minLag; lag <= maxLag; lag++) {
-    double correlation = double(planIn[lag]) / double(size);
-    double both = energy[size_t(count - lag)] + energy[size_t(count)] - energy[size_t(lag)];
-    distance[size_t(lag)] = (both - 2 * correlation) / double(count - lag);
+    double correlation = static_cast<double>(planIn[lag]) / static_cast<double>(size);
+    double both = energy[static_cast<size_t>(count - lag)] + energy[static_cast<size_t>(count)] -
+                  energy[static_cast<size_t>(lag)];
+    distance[static_cast<size_t>(lag)] = (both - 2 * correlation) / static_cast<double>(count - lag);
   }
   {
     std::lock_guard<std::mutex> hold(GetPlanLock());
@@ -83,12 +85,13 @@ void SelectLoopLags(const FindFeatures* features, int64_t minLag, int64_t maxLag
     bool lowest = true;
     for (int64_t other = std::max(minLag, lag - radius); other <= std::min(maxLag, lag + radius) && lowest;
          other++)
-      lowest = distance[size_t(other)] > distance[size_t(lag)] ||
-               (other >= lag && distance[size_t(other)] >= distance[size_t(lag)]);
+      lowest = distance[static_cast<size_t>(other)] > distance[static_cast<size_t>(lag)] ||
+               (other >= lag && distance[static_cast<size_t>(other)] >= distance[static_cast<size_t>(lag)]);
     if (lowest) dips.push_back(lag);
   }
   std::sort(dips.begin(), dips.end(), [&](int64_t a, int64_t b) {
-    return distance[size_t(a)] < distance[size_t(b)] || (distance[size_t(a)] == distance[size_t(b)] && a < b);
+    return distance[static_cast<size_t>(a)] < distance[static_cast<size_t>(b)] ||
+           (distance[static_cast<size_t>(a)] == distance[static_cast<size_t>(b)] && a < b);
   });
   if (dips.size() > MOST_LAGS) dips.resize(MOST_LAGS);
   // A dip's neighbours too: a repetition inside the file may match best a frame off the

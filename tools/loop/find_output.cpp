@@ -24,7 +24,7 @@ void Append(std::string* out, const char* format, ...) {
 std::string FormatLoopFileLine(const LoopCandidate& c, uint32_t sampleRate) {
   char text[160];
   int length = FormatLoopSectionText(c.StartFrame, c.EndFrame, sampleRate, text, sizeof text);
-  std::string line(text, size_t(length > 0 ? length - 1 : 0));
+  std::string line(text, static_cast<size_t>(length > 0 ? length - 1 : 0));
   for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at))
     line.replace(at, 1, " / ");
   return line;
@@ -45,7 +45,7 @@ void FormatFindTable(const char* path, uint32_t sampleRate, int64_t frameCount,
                      const std::vector<LoopCandidate>& candidates, std::string* out) {
   char total[32];
   FormatLoopTime(ConvertFramesToMs(frameCount, sampleRate), total, sizeof total);
-  Append(out, "%s: %s, %lld frames at %u Hz\n", path, total, (long long)frameCount, sampleRate);
+  Append(out, "%s: %s, %lld frames at %u Hz\n", path, total, static_cast<long long>(frameCount), sampleRate);
   Append(out, "%4s  %-22s  %-22s  %-22s  %5s  %-9s  %-10s  %s\n", "rank", "start frame (time)",
          "end frame (time)", "length", "score", "seam", "jump", "loop file");
   for (size_t i = 0; i < candidates.size(); i++) {
@@ -54,9 +54,9 @@ void FormatFindTable(const char* path, uint32_t sampleRate, int64_t frameCount,
     FormatLoopTime(ConvertFramesToMs(c.StartFrame, sampleRate), start, sizeof start);
     FormatLoopTime(ConvertFramesToMs(c.EndFrame, sampleRate), end, sizeof end);
     FormatLoopTime(ConvertFramesToMs(c.EndFrame - c.StartFrame, sampleRate), length, sizeof length);
-    snprintf(cell[0], sizeof cell[0], "%lld (%s)", (long long)c.StartFrame, start);
-    snprintf(cell[1], sizeof cell[1], "%lld (%s)", (long long)c.EndFrame, end);
-    snprintf(cell[2], sizeof cell[2], "%lld (%s)", (long long)(c.EndFrame - c.StartFrame), length);
+    snprintf(cell[0], sizeof cell[0], "%lld (%s)", static_cast<long long>(c.StartFrame), start);
+    snprintf(cell[1], sizeof cell[1], "%lld (%s)", static_cast<long long>(c.EndFrame), end);
+    snprintf(cell[2], sizeof cell[2], "%lld (%s)", static_cast<long long>(c.EndFrame - c.StartFrame), length);
     double decibels = GetSeamDecibels(&c.Seam), ratio = GetJumpRatio(&c.Jump);
     if (std::isnan(decibels)) snprintf(seam, sizeof seam, "exact");
     else snprintf(seam, sizeof seam, "%.1f dB", decibels);
@@ -78,9 +78,10 @@ void FormatFindJson(uint32_t sampleRate, const std::vector<LoopCandidate>& candi
     Append(out,
            "%s{\"rank\":%zu,\"start_frame\":%lld,\"end_frame\":%lld,\"length_frames\":%lld,\"score\":%.4f,"
            "\"start_ms\":%.3f,\"end_ms\":%.3f,",
-           i > 0 ? "," : "", i + 1, (long long)c.StartFrame, (long long)c.EndFrame,
-           (long long)(c.EndFrame - c.StartFrame), c.Score, double(c.StartFrame) * 1000 / sampleRate,
-           double(c.EndFrame) * 1000 / sampleRate);
+           i > 0 ? "," : "", i + 1, static_cast<long long>(c.StartFrame), static_cast<long long>(c.EndFrame),
+           static_cast<long long>(c.EndFrame - c.StartFrame), c.Score,
+           static_cast<double>(c.StartFrame) * 1000 / sampleRate,
+           static_cast<double>(c.EndFrame) * 1000 / sampleRate);
     if (std::isnan(decibels)) Append(out, "\"seam_db\":null,");
     else Append(out, "\"seam_db\":%.2f,", decibels);
     if (std::isnan(ratio)) Append(out, "\"jump_ratio\":null,");
@@ -96,13 +97,13 @@ std::string QuoteJson(const char* text) {
     unsigned char u = static_cast<unsigned char>(*c);
     if (u == '"' || u == '\\') {
       quoted += '\\';
-      quoted += char(u);
+      quoted += static_cast<char>(u);
     } else if (u == '\n') quoted += "\\n";
     else if (u < 0x20) {
       char escape[8];
       snprintf(escape, sizeof escape, "\\u%04x", u);
       quoted += escape;
-    } else quoted += char(u);
+    } else quoted += static_cast<char>(u);
   }
   return quoted + "\"";
 }

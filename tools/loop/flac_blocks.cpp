@@ -19,10 +19,10 @@ enum {
 };
 
 void PutBlockHeader(uint8_t* header, uint8_t type, bool last, uint32_t size) {
-  header[0] = uint8_t(type | (last ? FLAC_LAST_BLOCK : 0));
-  header[1] = uint8_t(size >> 16);
-  header[2] = uint8_t(size >> 8);
-  header[3] = uint8_t(size);
+  header[0] = static_cast<uint8_t>(type | (last ? FLAC_LAST_BLOCK : 0));
+  header[1] = static_cast<uint8_t>(size >> 16);
+  header[2] = static_cast<uint8_t>(size >> 8);
+  header[3] = static_cast<uint8_t>(size);
 }
 
 }  // namespace
@@ -40,8 +40,9 @@ int ListFlacBlocks(FILE* file, int64_t fileBytes, FlacLayout* layout) {
   for (bool last = false; !last;) {
     uint8_t header[4];
     if (at + 4 > fileBytes || !ReadFileBytesAt(file, at, header, sizeof header)) return -1;
-    FlacBlock block = {uint8_t(header[0] & ~FLAC_LAST_BLOCK), at,
-                       uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 | header[3]};
+    FlacBlock block = {
+        static_cast<uint8_t>(header[0] & ~FLAC_LAST_BLOCK), at,
+        static_cast<uint32_t>(header[1]) << 16 | static_cast<uint32_t>(header[2]) << 8 | header[3]};
     if (block.Size > fileBytes - at - 4 || layout->Blocks.size() >= FLAC_MOST_BLOCKS) return -1;
     last = (header[0] & FLAC_LAST_BLOCK) != 0;
     layout->Blocks.push_back(block);
@@ -71,7 +72,7 @@ int CopyFlacWithComments(FILE* in, int64_t inBytes, const FlacLayout& layout,
     uint8_t header[4];
     bool last = i + 1 == pieces.size();
     if (block == nullptr) {
-      PutBlockHeader(header, FLAC_BLOCK_VORBIS_COMMENT, last, uint32_t(comments.size()));
+      PutBlockHeader(header, FLAC_BLOCK_VORBIS_COMMENT, last, static_cast<uint32_t>(comments.size()));
       written = fwrite(header, 1, 4, out) == 4 &&
                 fwrite(comments.data(), 1, comments.size(), out) == comments.size();
     } else {

@@ -16,8 +16,8 @@ namespace {
 void ReportChoice(const char* point, int64_t frame, int64_t ms) {
   char time[32];
   FormatLoopTime(ms, time, sizeof time);
-  printf("loop %s: frame %lld -> %lld ms (%s) and the frames pair, exact\n", point, (long long)frame,
-         (long long)ms, time);
+  printf("loop %s: frame %lld -> %lld ms (%s) and the frames pair, exact\n", point,
+         static_cast<long long>(frame), static_cast<long long>(ms), time);
 }
 
 }  // namespace
@@ -43,7 +43,8 @@ int RunImportCommand(const char* path) {
     ReportChoice("end", loop->EndFrame, ConvertEndFramesToMs(loop->EndFrame, rate));
     char text[160];
     int length = FormatLoopSectionText(loop->StartFrame, loop->EndFrame, rate, text, sizeof text);
-    if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, size_t(length), LOOP_SECTION_FILE_NAME ".bak") != 0)
+    if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, static_cast<size_t>(length),
+                            LOOP_SECTION_FILE_NAME ".bak") != 0)
       status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "\"%s\" cannot be written here: %s",
                                  LOOP_SECTION_FILE_NAME, strerror(errno));
   }

@@ -100,7 +100,7 @@ const LoopEngine kLoopEngines[] = {
      "MP3",
      true},
 };
-const int kLoopEngineCount = int(sizeof kLoopEngines / sizeof kLoopEngines[0]);
+const int kLoopEngineCount = static_cast<int>(sizeof kLoopEngines / sizeof kLoopEngines[0]);
 
 const LoopEngine* FindLoopEngine(const char* name) {
   for (const LoopEngine& engine : kLoopEngines)
@@ -127,7 +127,7 @@ const TagField* FindLastField(const TagFile* file, const char* name, const char*
   for (size_t i = 0; i < file->Fields.size(); i++)
     if (IsNamed(file->Fields[i].Key, name, anyCase) || IsNamed(file->Fields[i].Key, otherName, anyCase)) {
       found = &file->Fields[i];
-      *at = int(i);
+      *at = static_cast<int>(i);
     }
   return found;
 }
@@ -145,7 +145,7 @@ const char* FindMiscased(const TagFile* file, const EngineFieldRule* rule) {
 bool IsDigits(const std::string& text) {
   if (text.empty()) return false;
   for (char c : text)
-    if (!isdigit((unsigned char)c)) return false;
+    if (!isdigit(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
@@ -243,8 +243,9 @@ void ReadEngineLoop(const LoopEngine* engine, const TagFile* file, uint32_t samp
   if (loop->EndFrame <= loop->StartFrame || loop->EndFrame > frameCount) {
     loop->Loops = false;
     snprintf(loop->Reason, sizeof loop->Reason,
-             "no loop: frames %lld to %lld do not lie inside the %lld frames", (long long)loop->StartFrame,
-             (long long)loop->EndFrame, (long long)frameCount);
+             "no loop: frames %lld to %lld do not lie inside the %lld frames",
+             static_cast<long long>(loop->StartFrame), static_cast<long long>(loop->EndFrame),
+             static_cast<long long>(frameCount));
   }
 }
 
@@ -270,7 +271,7 @@ int PlanEngineLoop(const LoopEngine* engine, TagContainer container, int64_t sta
     snprintf(
         problem, LOOP_EXPORT_PROBLEM_BYTES,
         "%s reads only a loop start and loops at the end of the file: end the loop at frame %lld, the end",
-        engine->Title, (long long)frameCount);
+        engine->Title, static_cast<long long>(frameCount));
     return -1;
   }
   plan->Fields.push_back({rule->Start, std::to_string(startFrame)});

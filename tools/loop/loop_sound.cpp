@@ -61,6 +61,6 @@ void FormatLoopFrames(int64_t startFrame, int64_t endFrame, uint32_t sampleRate,
   char start[32], end[32];
   FormatLoopTime(ConvertFramesToMs(startFrame, sampleRate), start, sizeof start);
   FormatLoopTime(ConvertFramesToMs(endFrame, sampleRate), end, sizeof end);
-  snprintf(text, size_t(textBytes), "frames %lld to %lld (%s to %s)", (long long)startFrame,
-           (long long)endFrame, start, end);
+  snprintf(text, static_cast<size_t>(textBytes), "frames %lld to %lld (%s to %s)",
+           static_cast<long long>(startFrame), static_cast<long long>(endFrame), start, end);
 }

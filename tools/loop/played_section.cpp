@@ -60,15 +60,16 @@ int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount) 
 
 void FormatLoopTime(int64_t ms, char* text, int textBytes) {
   const char* sign = ms < 0 ? "-" : "";
-  long long magnitude = ms < 0 ? -(long long)ms : (long long)ms;
-  snprintf(text, size_t(textBytes), "%s%lld:%02lld.%03lld", sign, magnitude / 60000, magnitude / 1000 % 60,
-           magnitude % 1000);
+  long long magnitude = ms < 0 ? -static_cast<long long>(ms) : static_cast<long long>(ms);
+  snprintf(text, static_cast<size_t>(textBytes), "%s%lld:%02lld.%03lld", sign, magnitude / 60000,
+           magnitude / 1000 % 60, magnitude % 1000);
 }
 
 int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes) {
-  return snprintf(text, size_t(textBytes), "%lld %lld %lld\n%lld %lld %lld\n", (long long)(startMs / 60000),
-                  (long long)(startMs / 1000 % 60), (long long)(startMs % 1000), (long long)(endMs / 60000),
-                  (long long)(endMs / 1000 % 60), (long long)(endMs % 1000));
+  return snprintf(text, static_cast<size_t>(textBytes), "%lld %lld %lld\n%lld %lld %lld\n",
+                  static_cast<long long>(startMs / 60000), static_cast<long long>(startMs / 1000 % 60),
+                  static_cast<long long>(startMs % 1000), static_cast<long long>(endMs / 60000),
+                  static_cast<long long>(endMs / 1000 % 60), static_cast<long long>(endMs % 1000));
 }
 
 int FormatLoopSectionText(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text,
@@ -77,6 +78,6 @@ int FormatLoopSectionText(int64_t startFrame, int64_t endFrame, uint32_t sampleR
   int64_t endMs = ConvertEndFramesToMs(endFrame, sampleRate);
   int length = FormatLoopMsText(startMs, endMs, text, textBytes);
   if (length < 0 || length >= textBytes) return length;
-  return length + snprintf(text + length, size_t(textBytes - length), "frames %lld %lld\n",
-                           (long long)startFrame, (long long)endFrame);
+  return length + snprintf(text + length, static_cast<size_t>(textBytes - length), "frames %lld %lld\n",
+                           static_cast<long long>(startFrame), static_cast<long long>(endFrame));
 }

@@ -58,8 +58,8 @@ int RunSeamCommand(const char* path, int64_t windowMs) {
     SeamMismatch best;
     int64_t reach = windowMs * rate / 1000 > 0 ? windowMs * rate / 1000 : 1;
     int64_t bestEnd = RefineLoopEnd(sound.Store, played.StartFrame, played.EndFrame, reach, &best);
-    printf("best loop end within %lld ms: frame %lld (%+lld frames)", (long long)windowMs, (long long)bestEnd,
-           (long long)(bestEnd - played.EndFrame));
+    printf("best loop end within %lld ms: frame %lld (%+lld frames)", static_cast<long long>(windowMs),
+           static_cast<long long>(bestEnd), static_cast<long long>(bestEnd - played.EndFrame));
     PrintSeamGain(bestEnd, &best, played.EndFrame, &current);
     // The frames pair gives the loop to the frame, whichever milliseconds the loop file held.
     char text[160];

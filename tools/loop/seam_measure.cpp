@@ -21,8 +21,8 @@ SeamShape GetSeamShape(const SampleStore* store) {
   SeamShape shape;
   shape.Frames = store->FrameCount;
   shape.Channels = store->Channels;
-  shape.FullHalf = std::max<int64_t>(2, int64_t(store->SampleRate) * SEAM_FULL_BAND_MS / 1000);
-  shape.HighHalf = std::max<int64_t>(2, int64_t(store->SampleRate) * SEAM_HIGH_BAND_MS / 1000);
+  shape.FullHalf = std::max<int64_t>(2, static_cast<int64_t>(store->SampleRate) * SEAM_FULL_BAND_MS / 1000);
+  shape.HighHalf = std::max<int64_t>(2, static_cast<int64_t>(store->SampleRate) * SEAM_HIGH_BAND_MS / 1000);
   return shape;
 }
 
@@ -39,22 +39,23 @@ void ReadFrameSpan(const SampleStore* store, const SeamShape& shape, int64_t lo,
                    FrameSpan* span) {
   span->First = lo - shape.FullHalf - 1;
   int64_t count = hi - lo + 2 * shape.FullHalf + 2;
-  span->Values.resize(size_t(count * shape.Channels));
+  span->Values.resize(static_cast<size_t>(count * shape.Channels));
   ReadStoreFrames(store, span->First, count, span->Values.data());
-  span->Energy.assign(size_t(count + 1), 0.0);
+  span->Energy.assign(static_cast<size_t>(count + 1), 0.0);
   for (int64_t k = 0; k < count; k++) {
     double energy = 0;
     for (int c = 0; c < shape.Channels; c++) {
-      double v = span->Values[size_t(k * shape.Channels + c)];
+      double v = span->Values[static_cast<size_t>(k * shape.Channels + c)];
       energy += v * v;
     }
-    span->Energy[size_t(k + 1)] = span->Energy[size_t(k)] + energy;
+    span->Energy[static_cast<size_t>(k + 1)] = span->Energy[static_cast<size_t>(k)] + energy;
   }
 }
 
 // The energy of frames [from, to) of the span.
 double GetSpanEnergy(const FrameSpan& span, int64_t from, int64_t to) {
-  return span.Energy[size_t(to - span.First)] - span.Energy[size_t(from - span.First)];
+  return span.Energy[static_cast<size_t>(to - span.First)] -
+         span.Energy[static_cast<size_t>(from - span.First)];
 }
 
 const float* GetFrameAt(const FrameSpan& span, const SeamShape& shape, int64_t frame) {
@@ -88,7 +89,7 @@ double CompareFrames(const FrameSpan& around, int64_t start, const FrameSpan& en
   double difference = 0, most = bound * energy;
   for (int64_t block = from; block < to && !(difference > most); block += BLOCK_FRAMES)
     for (int64_t i = block * channels; i < std::min(to, block + BLOCK_FRAMES) * channels; i++)
-      difference += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+      difference += (static_cast<double>(a[i]) - b[i]) * (static_cast<double>(a[i]) - b[i]);
   return difference / energy;
 }
 
@@ -172,7 +173,7 @@ void MeasureSeamJump(const SampleStore* store, int64_t start, int64_t end, SeamJ
         count++;
       }
   }
-  jump->TypicalStep = count > 0 ? sum / double(count) : 0;
+  jump->TypicalStep = count > 0 ? sum / static_cast<double>(count) : 0;
 }
 
 int64_t RefineLoopEnd(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
@@ -187,7 +188,7 @@ int64_t RefineLoopEnd(const SampleStore* store, int64_t start, int64_t end, int6
     if (point < lo || point > hi) return HUGE_VAL;
     // One read covers a whole step's reach; a step past it reads the next.
     if (point - shape.FullHalf - 1 < ends.First ||
-        point + shape.FullHalf + 1 > ends.First + int64_t(ends.Values.size()) / shape.Channels)
+        point + shape.FullHalf + 1 > ends.First + static_cast<int64_t>(ends.Values.size()) / shape.Channels)
       ReadFrameSpan(store, shape, std::max(lo, point - reach), std::min(hi, point + 2 * reach), &ends);
     SeamMismatch at;
     MeasureFromSpans(shape, around, start, ends, point, bound, &at);

@@ -28,13 +28,14 @@ void ShowPlayedSection(const PlayedSection* played) {
     printf("loop file: %d %d %d / %d %d %d", s.StartMinutes, s.StartSeconds, s.StartMilliseconds,
            s.EndMinutes, s.EndSeconds, s.EndMilliseconds);
   if (played->LoopFile.State == LOOP_FILE_READ && s.FramesRead)
-    printf(", frames %lld %lld%s\n", (long long)s.FramesStart, (long long)s.FramesEnd,
+    printf(", frames %lld %lld%s\n", static_cast<long long>(s.FramesStart),
+           static_cast<long long>(s.FramesEnd),
            played->FramesPair ? "" : " ignored: they lie outside those milliseconds or the sound");
   else if (played->LoopFile.State == LOOP_FILE_READ) printf("\n");
   if (IsSectionLooped(played)) printf("player: %s to %s, %s\n", start, end, frames);
   else
     printf("player: %s to %s, no loop: it restarts from frame %lld at every displayed frame\n", start, end,
-           (long long)played->StartFrame);
+           static_cast<long long>(played->StartFrame));
 }
 
 void ShowAgreement(const LoopTagSource& source, const PlayedSection* played) {
@@ -94,7 +95,7 @@ void ShowEndAndLengthDisagree(const TagFile* fields, uint32_t sampleRate) {
   long long byLength = startFrame + lengthFrames;
   if (byLength == endFrame) return;
   printf("%s and %s disagree: the loop ends at frame %lld by %s, at %lld by %s\n", length->Key.c_str(),
-         end->Key.c_str(), byLength, length->Key.c_str(), (long long)endFrame, end->Key.c_str());
+         end->Key.c_str(), byLength, length->Key.c_str(), static_cast<long long>(endFrame), end->Key.c_str());
 }
 
 }  // namespace
@@ -104,15 +105,16 @@ int RunShowCommand(const char* path) {
   if (LoadLoopSound(path, true, &sound) != 0) return LOOP_EXIT_NOT_READ;
   char total[32];
   FormatLoopTime(sound.Played.TotalMs, total, sizeof total);
-  printf("%s: %u Hz, %lld frames (%s)\n", path, sound.Store->SampleRate, (long long)sound.Store->FrameCount,
-         total);
+  printf("%s: %u Hz, %lld frames (%s)\n", path, sound.Store->SampleRate,
+         static_cast<long long>(sound.Store->FrameCount), total);
   for (int i = 0; i < sound.Tags.Count; i++) {
     const LoopTagSource& source = sound.Tags.Sources[i];
     char frames[128];
     FormatLoopFrames(source.StartFrame, source.EndFrame, sound.Store->SampleRate, frames, sizeof frames);
     if (source.Problem[0] != '\0') printf("%s: unusable: %s\n", source.Name, source.Problem);
     else
-      printf("%s: %s, length %lld\n", source.Name, frames, (long long)(source.EndFrame - source.StartFrame));
+      printf("%s: %s, length %lld\n", source.Name, frames,
+             static_cast<long long>(source.EndFrame - source.StartFrame));
   }
   ShowEndAndLengthDisagree(&sound.Fields, sound.Store->SampleRate);
   ShowPlayedSection(&sound.Played);

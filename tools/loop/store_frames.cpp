@@ -10,22 +10,25 @@ double ReadStoreSample(const SampleStore* store, int64_t frame, int channel) {
   if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT) {
     float value;
     memcpy(&value, at, sizeof value);
-    return std::isfinite(value) ? double(value) : 0.0;
+    return std::isfinite(value) ? static_cast<double>(value) : 0.0;
   }
   switch (store->BitsPerSample) {
-    case 8: return (int(at[0]) - 128) / 128.0;
-    case 16: return int16_t(uint16_t(at[0] | at[1] << 8)) / 32768.0;
+    case 8: return (static_cast<int>(at[0]) - 128) / 128.0;
+    case 16: return static_cast<int16_t>(static_cast<uint16_t>(at[0] | at[1] << 8)) / 32768.0;
     case 24:
-      return int32_t(uint32_t(at[0]) << 8 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 24) / 2147483648.0;
+      return static_cast<int32_t>(static_cast<uint32_t>(at[0]) << 8 | static_cast<uint32_t>(at[1]) << 16 |
+                                  static_cast<uint32_t>(at[2]) << 24) /
+             2147483648.0;
     default:
-      return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24) /
+      return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                                  static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24) /
              2147483648.0;
   }
 }
 
 void ReadStoreMono(const SampleStore* store, int64_t from, int64_t count, float* mono) {
   int channels = store->Channels;
-  float scale = 1.0f / float(channels);
+  float scale = 1.0f / static_cast<float>(channels);
   int64_t lo = std::clamp<int64_t>(-from, 0, count),
           hi = std::clamp<int64_t>(store->FrameCount - from, lo, count);
   std::fill(mono, mono + lo, 0.0f);
@@ -35,8 +38,9 @@ void ReadStoreMono(const SampleStore* store, int64_t from, int64_t count, float*
   if (store->FormatTag == WAVE_FORMAT_TAG_PCM && store->BitsPerSample == 16) {
     for (int64_t i = lo; i < hi; i++, at += store->BlockSize) {
       int32_t sum = 0;
-      for (int c = 0; c < channels; c++) sum += int16_t(uint16_t(at[2 * c] | at[2 * c + 1] << 8));
-      mono[i] = float(sum) * scale / 32768.0f;
+      for (int c = 0; c < channels; c++)
+        sum += static_cast<int16_t>(static_cast<uint16_t>(at[2 * c] | at[2 * c + 1] << 8));
+      mono[i] = static_cast<float>(sum) * scale / 32768.0f;
     }
   } else if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT && store->BitsPerSample == 32) {
     for (int64_t i = lo; i < hi; i++, at += store->BlockSize) {
@@ -52,7 +56,7 @@ void ReadStoreMono(const SampleStore* store, int64_t from, int64_t count, float*
     for (int64_t i = lo; i < hi; i++) {
       double sum = 0;
       for (int c = 0; c < channels; c++) sum += ReadStoreSample(store, from + i, c);
-      mono[i] = float(sum) * scale;
+      mono[i] = static_cast<float>(sum) * scale;
     }
   }
 }
@@ -62,6 +66,6 @@ void ReadStoreFrames(const SampleStore* store, int64_t from, int64_t count, floa
     int64_t frame = from + i;
     bool inside = frame >= 0 && frame < store->FrameCount;
     for (int c = 0; c < store->Channels; c++)
-      frames[i * store->Channels + c] = inside ? float(ReadStoreSample(store, frame, c)) : 0.0f;
+      frames[i * store->Channels + c] = inside ? static_cast<float>(ReadStoreSample(store, frame, c)) : 0.0f;
   }
 }

@@ -44,7 +44,8 @@ const char* EditOggComments(TagLib::IOStream* stream, TagContainer container, co
   ReplaceLoopComments(&comments, plan);
   std::vector<uint8_t> bytes(magic, magic + magicBytes);
   AppendVorbisComments(comments, &bytes);
-  ogg.setPacket(1, TagLib::ByteVector(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size())));
+  ogg.setPacket(1, TagLib::ByteVector(reinterpret_cast<const char*>(bytes.data()),
+                                      static_cast<unsigned>(bytes.size())));
   return ogg.save() ? nullptr : "the copy's pages cannot be written";
 }
 

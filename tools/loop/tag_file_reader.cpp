@@ -96,8 +96,8 @@ void ReadSampleLoops(FILE* in, int64_t fileBytes, TagFile* file) {
 
 int64_t GetLeadingId3Bytes(const uint8_t* head, size_t count) {
   if (count < ID3_HEADER_BYTES || memcmp(head, "ID3", 3) != 0) return 0;
-  int64_t size = int64_t(head[6] & 0x7f) << 21 | int64_t(head[7] & 0x7f) << 14 |
-                 int64_t(head[8] & 0x7f) << 7 | int64_t(head[9] & 0x7f);
+  int64_t size = static_cast<int64_t>(head[6] & 0x7f) << 21 | static_cast<int64_t>(head[7] & 0x7f) << 14 |
+                 static_cast<int64_t>(head[8] & 0x7f) << 7 | static_cast<int64_t>(head[9] & 0x7f);
   return ID3_HEADER_BYTES + size + ((head[5] & 0x10) != 0 ? ID3_HEADER_BYTES : 0);
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // Past this a frame count is no real file's, and sums of two stay far inside 64 bits.
-constexpr int64_t kMostTagFrames = int64_t(1) << 52;
+constexpr int64_t kMostTagFrames = static_cast<int64_t>(1) << 52;
 
 enum { QUOTED_TAG_BYTES = 32 };
 
@@ -19,8 +19,8 @@ enum { QUOTED_TAG_BYTES = 32 };
 void QuoteTagText(const char* text, char* quoted) {
   int length = 0;
   for (; text[length] != '\0' && length < QUOTED_TAG_BYTES - 1; length++) {
-    unsigned char c = (unsigned char)text[length];
-    quoted[length] = c < 0x20 || c == 0x7f ? '?' : char(c);
+    unsigned char c = static_cast<unsigned char>(text[length]);
+    quoted[length] = c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
   }
   quoted[length] = '\0';
 }
@@ -29,7 +29,7 @@ void QuoteTagText(const char* text, char* quoted) {
 bool ReadDigits(const char** text, int most, int64_t* value) {
   *value = 0;
   int count = 0;
-  while (isdigit((unsigned char)**text)) {
+  while (isdigit(static_cast<unsigned char>(**text))) {
     if (++count > most) return false;
     *value = *value * 10 + (**text - '0');
     (*text)++;
@@ -53,8 +53,8 @@ bool ParseTagTime(const char* text, uint32_t sampleRate, int64_t* frames) {
   if (*text == '.') {
     text++;
     int64_t scale = 100000000;
-    if (!isdigit((unsigned char)*text)) return false;
-    for (; isdigit((unsigned char)*text); text++) {
+    if (!isdigit(static_cast<unsigned char>(*text))) return false;
+    for (; isdigit(static_cast<unsigned char>(*text)); text++) {
       nanoseconds += (*text - '0') * scale;
       scale /= 10;
     }
@@ -62,7 +62,7 @@ bool ParseTagTime(const char* text, uint32_t sampleRate, int64_t* frames) {
   if (*text != '\0') return false;
   __int128 count = nanoseconds * sampleRate / 1000000000;
   if (count > kMostTagFrames) return false;
-  *frames = int64_t(count);
+  *frames = static_cast<int64_t>(count);
   return true;
 }
 
@@ -97,10 +97,10 @@ bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, in
                     char* problem) {
   char quoted[QUOTED_TAG_BYTES];
   QuoteTagText(text, quoted);
-  while (isspace((unsigned char)*text)) text++;
+  while (isspace(static_cast<unsigned char>(*text))) text++;
   char trimmed[64];
   size_t length = strlen(text);
-  while (length > 0 && isspace((unsigned char)text[length - 1])) length--;
+  while (length > 0 && isspace(static_cast<unsigned char>(text[length - 1]))) length--;
   bool fits = length < sizeof trimmed;
   if (fits) {
     memcpy(trimmed, text, length);
@@ -116,7 +116,8 @@ bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, in
   } else {
     const char* digits = text[0] == '+' ? text + 1 : text;
     size_t digitCount = 0;
-    while (digits + digitCount < text + length && isdigit((unsigned char)digits[digitCount])) digitCount++;
+    while (digits + digitCount < text + length && isdigit(static_cast<unsigned char>(digits[digitCount])))
+      digitCount++;
     int64_t value = 0;
     for (size_t i = 0; i < digitCount && i < 16; i++) value = value * 10 + (digits[i] - '0');
     if (digitCount == 0 || digits + digitCount != text + length) reason = "is not a number";

@@ -18,7 +18,7 @@ bool TakeString(const uint8_t* bytes, size_t count, size_t* at, std::string* tex
 
 void AppendString(const std::string& text, std::vector<uint8_t>* bytes) {
   uint8_t length[4];
-  PutLittle32(length, uint32_t(text.size()));
+  PutLittle32(length, static_cast<uint32_t>(text.size()));
   bytes->insert(bytes->end(), length, length + 4);
   bytes->insert(bytes->end(), text.begin(), text.end());
 }
@@ -45,7 +45,7 @@ bool ParseVorbisComments(const uint8_t* bytes, size_t count, VorbisComments* com
 void AppendVorbisComments(const VorbisComments& comments, std::vector<uint8_t>* bytes) {
   AppendString(comments.Vendor, bytes);
   uint8_t listed[4];
-  PutLittle32(listed, uint32_t(comments.Comments.size()));
+  PutLittle32(listed, static_cast<uint32_t>(comments.Comments.size()));
   bytes->insert(bytes->end(), listed, listed + 4);
   for (const std::string& comment : comments.Comments) AppendString(comment, bytes);
   bytes->insert(bytes->end(), comments.After.begin(), comments.After.end());

@@ -20,7 +20,7 @@ enum {
 };
 
 constexpr int64_t kMostRiffBytes = 0xffffffffll;
-constexpr int64_t kMostEditedChunkBytes = int64_t(64) << 20;
+constexpr int64_t kMostEditedChunkBytes = static_cast<int64_t>(64) << 20;
 
 void AppendBytes(std::vector<uint8_t>* bytes, const void* more, size_t count) {
   const uint8_t* at = static_cast<const uint8_t*>(more);
@@ -40,23 +40,25 @@ std::vector<uint8_t> MakeSmplBody(const std::vector<uint8_t>& old, const LoopTag
   std::vector<uint8_t> samplerData;
   if (old.size() >= SMPL_HEADER_BYTES) {
     AppendBytes(&body, old.data(), SMPL_KEPT_HEADER_BYTES);
-    uint64_t dataAt =
-        SMPL_HEADER_BYTES + uint64_t(GetLittle32(old.data() + SMPL_LOOP_COUNT_AT)) * SMPL_LOOP_BYTES;
+    uint64_t dataAt = SMPL_HEADER_BYTES +
+                      static_cast<uint64_t>(GetLittle32(old.data() + SMPL_LOOP_COUNT_AT)) * SMPL_LOOP_BYTES;
     uint64_t dataBytes = GetLittle32(old.data() + SMPL_DATA_BYTES_AT);
     if (dataAt <= old.size() && dataBytes <= old.size() - dataAt)
-      samplerData.assign(old.begin() + int64_t(dataAt), old.begin() + int64_t(dataAt + dataBytes));
+      samplerData.assign(old.begin() + static_cast<int64_t>(dataAt),
+                         old.begin() + static_cast<int64_t>(dataAt + dataBytes));
   } else {
     AppendLittle32(&body, 0);
     AppendLittle32(&body, 0);
-    AppendLittle32(&body, sampleRate == 0 ? 0 : uint32_t(1000000000u / sampleRate));
+    AppendLittle32(&body, sampleRate == 0 ? 0 : static_cast<uint32_t>(1000000000u / sampleRate));
     AppendLittle32(&body, MIDI_MIDDLE_C);
     AppendLittle32(&body, 0);
     AppendLittle32(&body, 0);
     AppendLittle32(&body, 0);
   }
   AppendLittle32(&body, 1);
-  AppendLittle32(&body, uint32_t(samplerData.size()));
-  const uint32_t loop[6] = {0, 0, uint32_t(plan.SmplStart), uint32_t(plan.SmplStoredEnd), 0, 0};
+  AppendLittle32(&body, static_cast<uint32_t>(samplerData.size()));
+  const uint32_t loop[6] = {
+      0, 0, static_cast<uint32_t>(plan.SmplStart), static_cast<uint32_t>(plan.SmplStoredEnd), 0, 0};
   for (uint32_t word : loop) AppendLittle32(&body, word);
   AppendBytes(&body, samplerData.data(), samplerData.size());
   return body;
@@ -64,7 +66,7 @@ std::vector<uint8_t> MakeSmplBody(const std::vector<uint8_t>& old, const LoopTag
 
 void AppendChunk(std::vector<uint8_t>* header, const char* tag, const std::vector<uint8_t>& body) {
   AppendBytes(header, tag, 4);
-  AppendLittle32(header, uint32_t(body.size()));
+  AppendLittle32(header, static_cast<uint32_t>(body.size()));
   AppendBytes(header, body.data(), body.size());
   if (body.size() & 1) header->push_back(0);
 }
@@ -108,7 +110,7 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
       snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "its \"%.4s\" chunk is too large to edit", chunk.Tag);
       return -1;
     }
-    std::vector<uint8_t> old(size_t(chunk.Size));
+    std::vector<uint8_t> old(static_cast<size_t>(chunk.Size));
     if (!ReadFileBytesAt(in, chunk.Offset + 8, old.data(), old.size())) {
       snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "reading its \"%.4s\" chunk failed", chunk.Tag);
       return -1;
@@ -145,13 +147,13 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
   int64_t formBytes = 4;
   for (const WavePiece& piece : pieces)
     formBytes += piece.Copied != nullptr ? 8 + piece.Copied->Size + (piece.Copied->Size & 1)
-                                         : int64_t(piece.Made.size());
+                                         : static_cast<int64_t>(piece.Made.size());
   if (formBytes > kMostRiffBytes) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy would pass the 4 GiB a RIFF file can hold");
     return -1;
   }
   uint8_t header[12] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
-  PutLittle32(header + 4, uint32_t(formBytes));
+  PutLittle32(header + 4, static_cast<uint32_t>(formBytes));
   bool written = fwrite(header, 1, sizeof header, out) == sizeof header;
   for (const WavePiece& piece : pieces) {
     if (!written) break;

@@ -19,12 +19,13 @@ enum {
 };
 
 uint32_t GetSyncsafe(const uint8_t* bytes) {
-  return uint32_t(bytes[0] & 0x7f) << 21 | uint32_t(bytes[1] & 0x7f) << 14 | uint32_t(bytes[2] & 0x7f) << 7 |
-         uint32_t(bytes[3] & 0x7f);
+  return static_cast<uint32_t>(bytes[0] & 0x7f) << 21 | static_cast<uint32_t>(bytes[1] & 0x7f) << 14 |
+         static_cast<uint32_t>(bytes[2] & 0x7f) << 7 | static_cast<uint32_t>(bytes[3] & 0x7f);
 }
 
 void AppendSyncsafe(std::vector<uint8_t>* bytes, uint32_t value) {
-  for (int shift = 21; shift >= 0; shift -= 7) bytes->push_back(uint8_t((value >> shift) & 0x7f));
+  for (int shift = 21; shift >= 0; shift -= 7)
+    bytes->push_back(static_cast<uint8_t>((value >> shift) & 0x7f));
 }
 
 // A TXXX frame's description read as ASCII: one byte a character in ISO-8859-1 and UTF-8, one
@@ -43,7 +44,7 @@ std::string GetTextFrameName(const uint8_t* body, size_t size) {
     unsigned unit =
         wide ? (littleEndian ? body[at] | body[at + 1] << 8 : body[at] << 8 | body[at + 1]) : body[at];
     if (unit == 0) break;
-    name.push_back(unit < 0x80 ? char(unit) : '?');
+    name.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
     at += wide ? 2 : 1;
   }
   return name;
@@ -52,12 +53,12 @@ std::string GetTextFrameName(const uint8_t* body, size_t size) {
 // A TXXX frame of UTF-8 text; its size is written for the tag's version.
 void AppendTextFrame(std::vector<uint8_t>* frames, uint8_t version, const TagField& field) {
   std::string text = field.Key + std::string(1, '\0') + field.Value;
-  uint32_t size = uint32_t(text.size() + 1);
+  uint32_t size = static_cast<uint32_t>(text.size() + 1);
   frames->insert(frames->end(), {'T', 'X', 'X', 'X'});
   if (version == 4) AppendSyncsafe(frames, size);
   else
-    frames->insert(frames->end(),
-                   {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
+    frames->insert(frames->end(), {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                                   static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)});
   frames->insert(frames->end(), {0, 0, ID3_TEXT_UTF8});
   frames->insert(frames->end(), text.begin(), text.end());
 }
@@ -70,9 +71,10 @@ int KeepOtherFrames(const std::vector<uint8_t>& old, std::vector<uint8_t>* frame
   size_t at = ID3_HEADER_BYTES;
   while (at + ID3_HEADER_BYTES <= end && old[at] != 0) {
     const uint8_t* frame = &old[at];
-    uint32_t size = version == 4 ? GetSyncsafe(frame + 4)
-                                 : uint32_t(frame[4]) << 24 | uint32_t(frame[5]) << 16 |
-                                       uint32_t(frame[6]) << 8 | uint32_t(frame[7]);
+    uint32_t size = version == 4
+                        ? GetSyncsafe(frame + 4)
+                        : static_cast<uint32_t>(frame[4]) << 24 | static_cast<uint32_t>(frame[5]) << 16 |
+                              static_cast<uint32_t>(frame[6]) << 8 | static_cast<uint32_t>(frame[7]);
     if (size > end - at - ID3_HEADER_BYTES) return -1;
     bool loopFrame = memcmp(frame, "TXXX", 4) == 0 &&
                      IsLoopTagName(GetTextFrameName(frame + ID3_HEADER_BYTES, size).c_str());
@@ -98,7 +100,7 @@ int EditId3LoopTag(const std::vector<uint8_t>& old, const std::vector<TagField>&
   }
   for (const TagField& field : fields) AppendTextFrame(&frames, version, field);
   *tag = {'I', 'D', '3', version, 0, 0};
-  AppendSyncsafe(tag, uint32_t(frames.size()));
+  AppendSyncsafe(tag, static_cast<uint32_t>(frames.size()));
   tag->insert(tag->end(), frames.begin(), frames.end());
   return 0;
 }

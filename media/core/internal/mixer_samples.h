@@ -11,18 +11,19 @@
 template <int Encoding>
 inline float ReadSample(const uint8_t* p) {
   if constexpr (Encoding == SAMPLE_U8) {
-    return (float)((int)p[0] - 128) * (1.0f / 128.0f);
+    return static_cast<float>(static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
   } else if constexpr (Encoding == SAMPLE_S16) {
     int16_t v;
     std::memcpy(&v, p, 2);
-    return (float)v * (1.0f / 32768.0f);
+    return static_cast<float>(v) * (1.0f / 32768.0f);
   } else if constexpr (Encoding == SAMPLE_S24) {
-    uint32_t u = (uint32_t)p[0] << 8 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 24;
-    return (float)((int32_t)u >> 8) * (1.0f / 8388608.0f);
+    uint32_t u = static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                 static_cast<uint32_t>(p[2]) << 24;
+    return static_cast<float>(static_cast<int32_t>(u) >> 8) * (1.0f / 8388608.0f);
   } else if constexpr (Encoding == SAMPLE_S32) {
     int32_t v;
     std::memcpy(&v, p, 4);
-    return (float)v * (1.0f / 2147483648.0f);
+    return static_cast<float>(v) * (1.0f / 2147483648.0f);
   } else {
     float v;
     std::memcpy(&v, p, 4);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int64_t kMiB = int64_t(1) << 20;
+constexpr int64_t kMiB = static_cast<int64_t>(1) << 20;
 // What a load keeps beside its samples, of address space and of resident memory.
 constexpr int64_t kLoadAddressSpace = 64 * kMiB;
 constexpr int64_t kLoadResident = 16 * kMiB;
@@ -31,7 +31,7 @@ int64_t ThreadAddressSpace() {
   EXPECT_EQ(pthread_getattr_default_np(&attributes), 0);
   pthread_attr_getstacksize(&attributes, &stack);
   pthread_attr_destroy(&attributes);
-  return int64_t(stack) + 72 * kMiB;
+  return static_cast<int64_t>(stack) + 72 * kMiB;
 }
 
 LoadMemoryBound gTestBound = {};
@@ -74,18 +74,18 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
   };
   const WaveCase cases[] = {{WAVE_FORMAT_TAG_PCM, 16, "need 3.0 GiB"},
                             {WAVE_FORMAT_TAG_FLOAT, 32, "need 1.5 GiB"}};
-  const int64_t dataBytes = int64_t(3) << 30;
+  const int64_t dataBytes = static_cast<int64_t>(3) << 30;
   for (const WaveCase& c : cases) {
     for (LoadMemoryBound bound : {ResidentRoom(64 * kMiB), AddressRoom(64 * kMiB)}) {
       SCOPED_TRACE(std::to_string(c.FormatTag) +
                    (bound.Resident == INT64_MAX ? " by address space" : " resident"));
-      uint16_t block = uint16_t(2 * c.Bits / 8);
+      uint16_t block = static_cast<uint16_t>(2 * c.Bits / 8);
       std::vector<uint8_t> header = MakeWaveForm(
           "RIFF", {MakeChunk("fmt ", MakeFormatBody(c.FormatTag, 2, 44100, block, c.Bits, false)),
                    MakeChunk("data", {}, dataBytes)});
       std::string path = StoreFixturePath("promised.wav");
       ASSERT_TRUE(WriteFileBytes(path, header));
-      std::filesystem::resize_file(path, header.size() + uint64_t(dataBytes));
+      std::filesystem::resize_file(path, header.size() + static_cast<uint64_t>(dataBytes));
       std::string said;
       EXPECT_EQ(LoadUnder(bound, path, &said), -1);
       EXPECT_EQ(said, std::string("its samples ") + c.Needed + " of memory, and 64.0 MiB is available");
@@ -142,7 +142,7 @@ TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
   ScopedStoreTuning tuning;
   GetStoreTuning()->DecoderThreads = 4;
   GetStoreTuning()->SegmentMinFrames = 48000;
-  const int64_t samples = int64_t(12) * 48000 * 4;
+  const int64_t samples = static_cast<int64_t>(12) * 48000 * 4;
   struct RoomCase {
     const char* Name;
     LoadMemoryBound Bound;
@@ -213,7 +213,7 @@ int ReadBoundUnderLimit(int resource, const char* usageField, int64_t room) {
       sscanf(line + strlen(usageField), "%lld", &usedKb);
   if (status != nullptr) fclose(status);
   if (usedKb < 0) return 2;
-  struct rlimit limit = {rlim_t(usedKb * 1024 + room), RLIM_INFINITY};
+  struct rlimit limit = {static_cast<rlim_t>(usedKb * 1024 + room), RLIM_INFINITY};
   if (setrlimit(resource, &limit) != 0) return 3;
   int64_t bound = ReadLoadMemoryBound().AddressSpace;
   fprintf(stderr, "bound %lld\n", static_cast<long long>(bound));
@@ -223,7 +223,7 @@ int ReadBoundUnderLimit(int resource, const char* usageField, int64_t room) {
 // The address space the machine gives: what a limit on it or on the data segment leaves
 // beyond what is in use.
 TEST(StoreMemoryBound, LimitsLeaveWhatIsNotInUse) {
-  const int64_t room = int64_t(64) << 20;
+  const int64_t room = static_cast<int64_t>(64) << 20;
   // In a child each, so the limit ends with it.
   EXPECT_EXIT(_exit(ReadBoundUnderLimit(RLIMIT_AS, "VmSize:", room)), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(_exit(ReadBoundUnderLimit(RLIMIT_DATA, "VmData:", room)), testing::ExitedWithCode(0), "");
@@ -313,7 +313,7 @@ TEST(StoreMemoryBound, NoLoadCrashesUnderAnAddressSpaceLimit) {
         while (status != nullptr && fgets(line, sizeof line, status) != nullptr)
           if (strncmp(line, "VmSize:", 7) == 0) sscanf(line + 7, "%lld", &usedKb);
         if (status != nullptr) fclose(status);
-        struct rlimit limit = {rlim_t(usedKb * 1024 + room * kMiB), RLIM_INFINITY};
+        struct rlimit limit = {static_cast<rlim_t>(usedKb * 1024 + room * kMiB), RLIM_INFINITY};
         if (usedKb < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
         GetStoreTuning()->DecoderThreads = 8;
         GetStoreTuning()->SegmentMinFrames = 48000;

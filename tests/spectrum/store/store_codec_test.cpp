@@ -26,8 +26,8 @@ struct CodecCase {
 std::vector<int16_t> SourceSamples() {
   std::vector<int16_t> samples(kSourceFrames * 2);
   for (int f = 0; f < kSourceFrames; f++) {
-    samples[2 * f] = int16_t(16000 * sin(2 * M_PI * 440 * f / kSourceRate));
-    samples[2 * f + 1] = int16_t(12000 * sin(2 * M_PI * 1250 * f / kSourceRate));
+    samples[2 * f] = static_cast<int16_t>(16000 * sin(2 * M_PI * 440 * f / kSourceRate));
+    samples[2 * f + 1] = static_cast<int16_t>(12000 * sin(2 * M_PI * 1250 * f / kSourceRate));
   }
   return samples;
 }
@@ -128,7 +128,7 @@ TEST(StoreCodec, SurroundChannelsKeepTheirSamples) {
     SCOPED_TRACE(channels);
     std::vector<int16_t> samples(channels * 4410);
     for (size_t i = 0; i < samples.size(); i++)
-      samples[i] = int16_t((i % channels + 1) * 3000 - int(i / channels % 200) * 7);
+      samples[i] = static_cast<int16_t>((i % channels + 1) * 3000 - static_cast<int>(i / channels % 200) * 7);
     std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(samples.data()),
                                reinterpret_cast<uint8_t*>(samples.data() + samples.size()));
     std::string source = StoreFixturePath("surround.wav"), flac = StoreFixturePath("surround.flac");
@@ -209,10 +209,10 @@ void FixOggPageChecksum(std::vector<uint8_t>& file, size_t page) {
   for (int i = 0; i < 4; i++) file[page + 22 + i] = 0;
   uint32_t crc = 0;
   for (size_t i = page; i < file.size(); i++) {
-    crc ^= uint32_t(file[i]) << 24;
+    crc ^= static_cast<uint32_t>(file[i]) << 24;
     for (int bit = 0; bit < 8; bit++) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
   }
-  for (int i = 0; i < 4; i++) file[page + 22 + i] = uint8_t(crc >> 8 * i);
+  for (int i = 0; i < 4; i++) file[page + 22 + i] = static_cast<uint8_t>(crc >> 8 * i);
 }
 
 // Moves the last Ogg page's granule position on by `frames`.
@@ -236,7 +236,7 @@ void StateMostFlacSamples(std::vector<uint8_t>& file) {
 void StateMostMp3Frames(std::vector<uint8_t>& file) {
   for (size_t i = 0; i + 12 < file.size() && i < 4096; i++)
     if ((memcmp(&file[i], "Xing", 4) == 0 || memcmp(&file[i], "Info", 4) == 0) && (file[i + 7] & 1) != 0) {
-      for (int b = 0; b < 4; b++) file[i + 8 + size_t(b)] = 0xFF;
+      for (int b = 0; b < 4; b++) file[i + 8 + static_cast<size_t>(b)] = 0xFF;
       return;
     }
   ADD_FAILURE() << "no Xing header with a frame count";
@@ -248,7 +248,7 @@ void StateMostMp3Frames(std::vector<uint8_t>& file) {
 // rather than refusing the file as too large for memory. The store keeps the frames really
 // decoded.
 TEST(StoreCodec, StatedLengthThatLiesKeepsTheFramesPresent) {
-  const uint64_t hundredHours = uint64_t(100) * 3600;
+  const uint64_t hundredHours = static_cast<uint64_t>(100) * 3600;
   struct LyingCase {
     const char* Name;
     const char* FileName;

@@ -19,19 +19,19 @@ double FirstChannelSample(const SampleStore* store, int64_t frame) {
   int bytes = store->BitsPerSample / 8;
   if (bytes == 1) return (p[0] - 128) / 128.0;
   uint32_t top = 0;
-  for (int b = 0; b < bytes; b++) top |= uint32_t(p[b]) << (32 - 8 * (bytes - b));
-  return int32_t(top) / 2147483648.0;
+  for (int b = 0; b < bytes; b++) top |= static_cast<uint32_t>(p[b]) << (32 - 8 * (bytes - b));
+  return static_cast<int32_t>(top) / 2147483648.0;
 }
 
 // The amplitude of the first channel's component at `hz`, over all its frames.
 double AmplitudeAt(const SampleStore* store, double hz) {
   double re = 0.0, im = 0.0;
   for (int64_t n = 0; n < store->FrameCount; n++) {
-    double phase = 2.0 * M_PI * hz * double(n) / double(store->SampleRate);
+    double phase = 2.0 * M_PI * hz * static_cast<double>(n) / static_cast<double>(store->SampleRate);
     re += FirstChannelSample(store, n) * std::cos(phase);
     im += FirstChannelSample(store, n) * std::sin(phase);
   }
-  return 2.0 * std::hypot(re, im) / double(store->FrameCount);
+  return 2.0 * std::hypot(re, im) / static_cast<double>(store->FrameCount);
 }
 
 TEST(StoreCorpus, EveryCorpusFileLoadsOrGivesMinusOne) {

@@ -19,7 +19,7 @@ std::vector<uint8_t> Format16Stereo() { return MakeFormatBody(WAVE_FORMAT_TAG_PC
 
 std::vector<uint8_t> Bytes(size_t count, uint8_t first = 0) {
   std::vector<uint8_t> bytes(count);
-  for (size_t i = 0; i < count; i++) bytes[i] = uint8_t(first + i);
+  for (size_t i = 0; i < count; i++) bytes[i] = static_cast<uint8_t>(first + i);
   return bytes;
 }
 
@@ -41,8 +41,8 @@ TEST(StoreDamaged, SizesPastTheEndKeepTheFramesPresent) {
        MakeWaveForm("RIFF", {MakeChunk("fmt ", Format16Stereo()), MakeChunk("data", Bytes(400), 0xFFFFFFFF)}),
        100},
       {"RF64 claims 2^62 bytes",
-       MakeWaveForm("RF64", {MakeDs64Chunk(uint64_t(1) << 62), MakeChunk("fmt ", Format16Stereo()),
-                             MakeChunk("data", Bytes(40), 0xFFFFFFFF)}),
+       MakeWaveForm("RF64", {MakeDs64Chunk(static_cast<uint64_t>(1) << 62),
+                             MakeChunk("fmt ", Format16Stereo()), MakeChunk("data", Bytes(40), 0xFFFFFFFF)}),
        10},
       // The WAVE reader declines a zero block size; FFmpeg reads the frames by their bits.
       {"zero block size",

@@ -59,7 +59,7 @@ inline SampleStoreHandle LoadStoreFromBytes(const std::vector<uint8_t>& bytes,
 // An RF64 form's ds64 chunk giving the data chunk's size.
 inline std::vector<uint8_t> MakeDs64Chunk(uint64_t dataBytes) {
   std::vector<uint8_t> body(28, 0);
-  for (int i = 0; i < 8; i++) body[8 + i] = uint8_t(dataBytes >> (8 * i));
+  for (int i = 0; i < 8; i++) body[8 + i] = static_cast<uint8_t>(dataBytes >> (8 * i));
   return MakeChunk("ds64", body);
 }
 
@@ -68,8 +68,8 @@ inline std::vector<uint8_t> StoreSampleBytes(const SampleStore* store) {
 }
 
 inline std::vector<int16_t> StoreSamples16(const SampleStore* store) {
-  std::vector<int16_t> samples(size_t(store->FrameCount) * store->Channels);
+  std::vector<int16_t> samples(static_cast<size_t>(store->FrameCount) * store->Channels);
   for (size_t i = 0; i < samples.size(); i++)
-    samples[i] = int16_t(store->Samples[2 * i] | store->Samples[2 * i + 1] << 8);
+    samples[i] = static_cast<int16_t>(store->Samples[2 * i] | store->Samples[2 * i + 1] << 8);
   return samples;
 }

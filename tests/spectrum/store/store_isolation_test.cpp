@@ -135,7 +135,7 @@ TEST(StoreIsolation, SandboxCatchesOtherOpensAndSockets) {
   SandboxOutcome open = RunInSandbox(copy.c_str(), [&path] { return LoadFrames(path.c_str()); });
   EXPECT_EQ(open.ForbiddenCall, SYS_openat);
   SandboxOutcome socket =
-      RunInSandbox(path.c_str(), [] { return int64_t(::socket(AF_INET, SOCK_DGRAM, 0)); });
+      RunInSandbox(path.c_str(), [] { return static_cast<int64_t>(::socket(AF_INET, SOCK_DGRAM, 0)); });
   EXPECT_EQ(socket.ForbiddenCall, SYS_socket);
   EXPECT_FALSE(open.Finished || socket.Finished);
 }

@@ -32,13 +32,13 @@ LoadMemoryBound NoteBoundRead(void) {
 // A WAVE store of `bytes` sample bytes.
 SampleStoreHandle LoadWaveOf(int64_t bytes) {
   return LoadStoreFromBytes(
-      MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, std::vector<uint8_t>(size_t(bytes), 7)),
+      MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, std::vector<uint8_t>(static_cast<size_t>(bytes), 7)),
       "release.wav");
 }
 
 TEST(StoreRelease, LargeBlockIsFreedOffTheReleasingThreadBeforeTheNextLoad) {
   ScopedStoreTuning tuning;
-  GetStoreTuning()->BackgroundFreeBytes = int64_t(1) << 20;
+  GetStoreTuning()->BackgroundFreeBytes = static_cast<int64_t>(1) << 20;
   GetStoreTuning()->FreeHook = RecordFree;
   GetStoreTuning()->MemoryBound = NoteBoundRead;
   gTestThread = std::this_thread::get_id();
@@ -47,7 +47,8 @@ TEST(StoreRelease, LargeBlockIsFreedOffTheReleasingThreadBeforeTheNextLoad) {
     bool Elsewhere;
   };
   const int64_t nextBytes = 4096;
-  for (ReleaseCase c : {ReleaseCase{int64_t(2) << 20, true}, ReleaseCase{int64_t(64) << 10, false}}) {
+  for (ReleaseCase c : {ReleaseCase{static_cast<int64_t>(2) << 20, true},
+                        ReleaseCase{static_cast<int64_t>(64) << 10, false}}) {
     SCOPED_TRACE(c.Bytes);
     SampleStoreHandle handle = LoadWaveOf(c.Bytes);
     ASSERT_GE(handle, 0);

@@ -103,7 +103,7 @@ TEST(StoreSegments, DamageInALaterSegmentGivesWhatOnePassGives) {
       size_t from = damaged.size() * 7 / 10;
       if (damage == 2) damaged.resize(from);
       for (size_t i = from; i < from + 3000 && i < damaged.size(); i++)
-        damaged[i] = damage == 0 ? uint8_t(i * 2654435761u >> 13) : 0;
+        damaged[i] = damage == 0 ? static_cast<uint8_t>(i * 2654435761u >> 13) : 0;
       std::string damagedPath = StoreFixturePath(std::string("damaged-") + c.FileName);
       ASSERT_TRUE(WriteFileBytes(damagedPath, damaged));
       ExpectSameStores(LoadBothWays(damagedPath));
@@ -128,10 +128,10 @@ TEST(StoreSegments, RepeatedStretchGivesWhatOnePassGives) {
       for (int lengthPercent : {60, 90}) {
         SCOPED_TRACE(std::string(c.FileName) + " from " + std::to_string(fromPercent) + "%, " +
                      std::to_string(lengthPercent) + "% long");
-        size_t from = file.size() * size_t(fromPercent) / 100;
-        size_t length = file.size() * size_t(lengthPercent) / 100;
-        std::vector<uint8_t> repeated(file.begin(), file.begin() + ptrdiff_t(from + length));
-        repeated.insert(repeated.end(), file.begin() + ptrdiff_t(from), file.end());
+        size_t from = file.size() * static_cast<size_t>(fromPercent) / 100;
+        size_t length = file.size() * static_cast<size_t>(lengthPercent) / 100;
+        std::vector<uint8_t> repeated(file.begin(), file.begin() + static_cast<ptrdiff_t>(from + length));
+        repeated.insert(repeated.end(), file.begin() + static_cast<ptrdiff_t>(from), file.end());
         std::string path = StoreFixturePath(std::string("repeated-") + c.FileName);
         ASSERT_TRUE(WriteFileBytes(path, repeated));
         TwoLoads loads = LoadBothWays(path, 4, kRate / 2);
@@ -145,8 +145,8 @@ TEST(StoreSegments, RepeatedStretchGivesWhatOnePassGives) {
 
 // A long WAVE file is read in stretches on several threads: the store holds its every byte.
 TEST(StoreSegments, LongWaveFileReadOnThreadsKeepsEveryByte) {
-  std::vector<uint8_t> data(size_t(24) << 20);
-  for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t((i * 2654435761u) >> 11);
+  std::vector<uint8_t> data(static_cast<size_t>(24) << 20);
+  for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
   SampleStoreHandle handle = -1;
   {
     ScopedStoreTuning tuning;

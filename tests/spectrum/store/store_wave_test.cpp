@@ -48,7 +48,7 @@ TEST(StoreWave, IntegerPcmKeepsFieldsAndBytes) {
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::vector<uint8_t> data(c.DataBytes);
-    for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t(i * 37 + 11);
+    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<uint8_t>(i * 37 + 11);
     std::vector<uint8_t> fmt = MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, c.Channels, c.SampleRate,
                                                                 c.BlockSize, c.BitsField, c.WithExtraSize));
     SampleStoreHandle handle = LoadStoreFromBytes(
@@ -65,7 +65,7 @@ TEST(StoreWave, IntegerPcmKeepsFieldsAndBytes) {
     EXPECT_EQ(store->ExtraSize, 0);
     ASSERT_EQ(store->FrameCount, c.ExpectedFrames);
     ASSERT_NE(store->Samples, nullptr);
-    data.resize(size_t(c.ExpectedFrames) * c.BlockSize);
+    data.resize(static_cast<size_t>(c.ExpectedFrames) * c.BlockSize);
     EXPECT_EQ(StoreSampleBytes(store), data);
     EXPECT_EQ(ReleaseSampleStore(handle), 0);
   }
@@ -125,7 +125,7 @@ TEST(StoreWave, UnfinishedRecordingIsReadToTheEndOfTheFile) {
   const std::vector<uint8_t> fmt =
       MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false));
   std::vector<uint8_t> audio(4000 * 4 + 3);
-  for (size_t i = 0; i < audio.size(); i++) audio[i] = uint8_t(i * 7 + 1);
+  for (size_t i = 0; i < audio.size(); i++) audio[i] = static_cast<uint8_t>(i * 7 + 1);
   struct UnsizedCase {
     const char* Name;
     int64_t DataSize;
