@@ -125,16 +125,22 @@ static int SetSoundLoopFrame(SoundHandle handle, int64_t MixerSound::*field, int
   return 0;
 }
 
+// Sets one of a sound's loop frames from a time, by the rule `land` of that bound.
+static int SetSoundLoopMs(SoundHandle handle, int64_t MixerSound::*field, int64_t ms,
+                          int64_t (*land)(int64_t ms, int64_t rate, int64_t frameCount)) {
+  std::unique_lock<std::mutex> hold = LockMixer();
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  sound->*field = land(ms, sound->SampleRate, sound->FrameCount);
+  return 0;
+}
+
 int SetSoundLoopStartFrame(SoundHandle handle, int64_t frame) {
   return SetSoundLoopFrame(handle, &MixerSound::LoopStartFrame, frame);
 }
 
 int SetSoundLoopStartMs(SoundHandle handle, int64_t ms) {
-  std::unique_lock<std::mutex> hold = LockMixer();
-  MixerSound* sound = FindSound(handle);
-  if (sound == nullptr) return -1;
-  sound->LoopStartFrame = LandLoopStartMs(ms, sound->SampleRate, sound->FrameCount);
-  return 0;
+  return SetSoundLoopMs(handle, &MixerSound::LoopStartFrame, ms, LandLoopStartMs);
 }
 
 int SetSoundLoopEndFrame(SoundHandle handle, int64_t frame) {
@@ -142,11 +148,7 @@ int SetSoundLoopEndFrame(SoundHandle handle, int64_t frame) {
 }
 
 int SetSoundLoopEndMs(SoundHandle handle, int64_t ms) {
-  std::unique_lock<std::mutex> hold = LockMixer();
-  MixerSound* sound = FindSound(handle);
-  if (sound == nullptr) return -1;
-  sound->LoopEndFrame = LandLoopEndMs(ms, sound->SampleRate, sound->FrameCount);
-  return 0;
+  return SetSoundLoopMs(handle, &MixerSound::LoopEndFrame, ms, LandLoopEndMs);
 }
 
 // A position outside the data plays from frame 0, as a loop start outside it does.

@@ -101,10 +101,7 @@ float GetCapturedSample(int64_t frame, int channel) {
 }
 
 int16_t GetCapturedPcm16(int64_t frame, int channel) {
-  float scaled = std::nearbyint(GetCapturedSample(frame, channel) * 32768.0f);
-  if (scaled > 32767.0f) return 32767;
-  if (scaled < -32768.0f) return -32768;
-  return static_cast<int16_t>(scaled);
+  return ConvertMixedSampleToPcm16(GetCapturedSample(frame, channel));
 }
 
 int GetSoundsLeftAtClose(void) { return SoundsLeftAtClose; }

@@ -38,10 +38,7 @@ static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
   while (framesLeft > 0) {
     int frames = framesLeft < CALLBACK_BLOCK_FRAMES ? framesLeft : CALLBACK_BLOCK_FRAMES;
     MixSoundOutput(mixed, frames);
-    for (int i = 0; i < 2 * frames; ++i) {
-      float scaled = std::nearbyint(mixed[i] * 32768.0f);
-      out[i] = static_cast<int16_t>(scaled > 32767.0f ? 32767.0f : (scaled < -32768.0f ? -32768.0f : scaled));
-    }
+    for (int i = 0; i < 2 * frames; ++i) out[i] = ConvertMixedSampleToPcm16(mixed[i]);
     out += 2 * frames;
     framesLeft -= frames;
   }

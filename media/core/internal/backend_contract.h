@@ -4,6 +4,9 @@
 // headers: input_state.h, drop_queue.h, back_buffer.h and kit_settings.h.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 enum { MIXER_DEFAULT_OUTPUT_RATE = 44100 };  // the output rate before any sound retunes it
 
 // Backend supplies, core calls from InitMediaKit and EndMediaKit.
@@ -38,6 +41,11 @@ void RestSoundOutput(void);
 // Core service, backend calls: the mixer pull, from the backend's audio thread.
 // Fills `frameCount` interleaved stereo float frames with the mix of every playing sound.
 void MixSoundOutput(float* out, int frameCount);
+// One mixed sample as a 16-bit output sample: rounded to the nearest step and held to the range.
+inline int16_t ConvertMixedSampleToPcm16(float sample) {
+  float scaled = std::nearbyint(sample * 32768.0f);
+  return static_cast<int16_t>(scaled > 32767.0f ? 32767.0f : (scaled < -32768.0f ? -32768.0f : scaled));
+}
 // Sets the rate of the frames MixSoundOutput produces; backends call it when the output changes.
 void SetMixerOutputRate(int rate);
 int GetMixerOutputRate(void);
