@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/loop/loop_file.h"
+#include "base/message_text.h"
 #include "media/media.h"
 
 namespace {
@@ -67,7 +69,8 @@ bool AnswerCommandLineOptions(int argc, const char* const* argv, int* exitCode) 
         *exitCode = 0;
         return true;
       case WORD_UNKNOWN:
-        fprintf(stderr, "Tamsurel: unknown option '%s'\n%s", argv[i], kUsage);
+        fprintf(stderr, "Tamsurel: unknown option '%s'\n%s", EscapeControlCharacters(argv[i]).c_str(),
+                kUsage);
         *exitCode = EXIT_CODE_USAGE;
         return true;
     }
@@ -81,10 +84,11 @@ void QueueCommandLineFiles(int argc, const char* const* argv) {
     CommandLineWord word = ClassifyWord(argv[i], optionsEnded);
     if (word == WORD_END_OF_OPTIONS) optionsEnded = true;
     if (word != WORD_FILE || AddDroppedPath(argv[i]) == 0) continue;
+    std::string name = EscapeControlCharacters(argv[i]);
     if (strlen(argv[i]) >= MEDIA_PATH_CAPACITY)
-      fprintf(stderr, "Tamsurel: cannot queue '%s': the path is too long\n", argv[i]);
+      fprintf(stderr, "Tamsurel: cannot queue '%s': the path is too long\n", name.c_str());
     else
-      fprintf(stderr, "Tamsurel: cannot queue '%s': %d files are waiting already\n", argv[i],
+      fprintf(stderr, "Tamsurel: cannot queue '%s': %d files are waiting already\n", name.c_str(),
               MEDIA_DROP_QUEUE_CAPACITY);
   }
 }

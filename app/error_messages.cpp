@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/loop/loop_file.h"
+#include "base/message_text.h"
 
 static bool LoopFileWasRead = false;
 static bool LoopFileMissingReported = false;
@@ -31,20 +33,22 @@ void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHa
   // A load called off by closing the window needs no word.
   if (samples == nullptr && GetLastLoadFailure() == STORE_LOAD_CANCELLED) return;
   if (samples == nullptr) {
-    fprintf(stderr, "Tamsurel: cannot load '%s': %s\n", path, GetLastLoadFailureText());
+    fprintf(stderr, "Tamsurel: cannot load '%s': %s\n", EscapeControlCharacters(path).c_str(),
+            GetLastLoadFailureText());
   } else if (sound < 0) {
     fprintf(stderr,
             "Tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",
-            path, static_cast<unsigned>(samples->Channels), static_cast<unsigned>(samples->BitsPerSample),
-            static_cast<unsigned>(samples->SampleRate));
+            EscapeControlCharacters(path).c_str(), static_cast<unsigned>(samples->Channels),
+            static_cast<unsigned>(samples->BitsPerSample), static_cast<unsigned>(samples->SampleRate));
   } else if (GetLastLoadRemark()[0] != '\0') {
-    fprintf(stderr, "Tamsurel: '%s': %s\n", path, GetLastLoadRemark());
+    fprintf(stderr, "Tamsurel: '%s': %s\n", EscapeControlCharacters(path).c_str(), GetLastLoadRemark());
   }
 }
 
-// The working directory for a message, or words for it.
-static void GetMessageDirectory(char* directory, size_t bytes) {
-  if (getcwd(directory, bytes) == nullptr) snprintf(directory, bytes, "the working directory");
+// The working directory for a message, escaped, or words for it.
+static std::string GetMessageDirectory(void) {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) != nullptr ? EscapeControlCharacters(path) : "the working directory";
 }
 
 // The file is read on every pass: only a change is worth a line, and a missing file only once.
@@ -55,17 +59,17 @@ void ReportLoopFileStatus(void) {
   if (status.State == LOOP_FILE_READ) LoopFileWasRead = true;
   bool missing = status.State == LOOP_FILE_MISSING;
   if (status.State == LOOP_FILE_READ || !changed || (missing && LoopFileMissingReported)) return;
-  char directory[PATH_MAX];
-  GetMessageDirectory(directory, sizeof directory);
+  std::string directory = GetMessageDirectory();
   if (missing && LoopFileWasRead) {
     fprintf(stderr, "Tamsurel: \"%s\" is gone from %s: the loop section last read stays\n",
-            LOOP_SECTION_FILE_NAME, directory);
+            LOOP_SECTION_FILE_NAME, directory.c_str());
   } else if (missing) {
     fprintf(stderr, "Tamsurel: no \"%s\" in %s: the loop section is 0 to 0 until one appears\n",
-            LOOP_SECTION_FILE_NAME, directory);
+            LOOP_SECTION_FILE_NAME, directory.c_str());
   } else {
     const char* why = status.State == LOOP_FILE_NOT_REGULAR ? "not a regular file" : strerror(status.Error);
-    fprintf(stderr, "Tamsurel: cannot read \"%s\" in %s: %s\n", LOOP_SECTION_FILE_NAME, directory, why);
+    fprintf(stderr, "Tamsurel: cannot read \"%s\" in %s: %s\n", LOOP_SECTION_FILE_NAME, directory.c_str(),
+            why);
   }
   LoopFileMissingReported = LoopFileMissingReported || missing;
 }
@@ -84,14 +88,13 @@ void ReportEmptyLoopSection(const LoopSection* section, int64_t totalMs) {
   EmptySectionReported = true;
   ReportedEmptyStartMs = section->LoopStartMs;
   ReportedEmptyEndMs = section->LoopEndMs;
-  char directory[PATH_MAX];
-  GetMessageDirectory(directory, sizeof directory);
+  std::string directory = GetMessageDirectory();
   char stopped[96] = "";
   if (status.ValuesRead < 6)
     snprintf(stopped, sizeof stopped, " (the reading ended after %d of the six values)", status.ValuesRead);
   fprintf(
       stderr,
       "Tamsurel: \"%s\" in %s gives no loop section: its end, %lld ms, is not after its start, %lld ms%s\n",
-      LOOP_SECTION_FILE_NAME, directory, static_cast<long long>(section->LoopEndMs),
+      LOOP_SECTION_FILE_NAME, directory.c_str(), static_cast<long long>(section->LoopEndMs),
       static_cast<long long>(section->LoopStartMs), stopped);
 }

@@ -125,6 +125,16 @@ TEST_F(ErrorMessagesTest, AnUnfinishedRecordingIsSaidOnce) {
       "read to the end\n");
 }
 
+// A name's control characters are escaped: a newline cannot split the line, nor an escape
+// sequence reach the terminal.
+TEST_F(ErrorMessagesTest, ControlCharactersInANameAreEscaped) {
+  WriteLoopSectionFile("0 0 0 0 1 0");
+  const std::string name = "two\nlines\x1b[2J\\.wav";
+  WriteTextFile(name, "not a sound\n");
+  EXPECT_EQ(RunAndCaptureErrors({name}),
+            "Tamsurel: cannot load 'two\\nlines\\x1B[2J\\\\.wav': no decoder for what it holds\n");
+}
+
 // A store that loads but that the sound output cannot take is named too.
 TEST_F(ErrorMessagesTest, AFileThatMakesNoSoundIsNamed) {
   WriteLoopSectionFile("0 0 0 0 1 0");

@@ -55,6 +55,8 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
       {"export tagged.wav -o out.wav --for sdl --for godot", 2, "unexpected argument"},
       {"show tagged.wav --for sdl", 2, "unexpected argument"},
       {"show absent.wav", 1, "absent.wav: No such file or directory\n"},
+      // A name's control characters are escaped, so the message stays one line that steers nothing.
+      {"show \"$(printf 'a\\nb\\033[2J.wav')\"", 1, "a\\nb\\x1B[2J.wav: No such file or directory\n"},
       {"import garbage.wav", 1, "garbage.wav: cannot be read as a sound file\n"},
       {"show plain.wav", 1, "plain.wav: no loop tags\n"},
       {"import plain.wav", 1, "plain.wav: no loop tags\n"},

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/frame_time.h"
+#include "base/message_text.h"
 #include "tools/loop/internal/loop_commands.h"
 
 int ReportLoopFailure(int status, const char* format, ...) {
@@ -17,10 +18,8 @@ int ReportLoopFailure(int status, const char* format, ...) {
   va_start(arguments, format);
   vsnprintf(message, sizeof message, format, arguments);
   va_end(arguments);
-  // One line, whatever a file name or a tag holds.
-  for (char* c = message; *c != '\0'; c++)
-    if (*c == '\n' || *c == '\r') *c = ' ';
-  fprintf(stderr, "tamsurel-loop: %s\n", message);
+  // One line, whatever a file name or a tag holds, and nothing in it that steers a terminal.
+  fprintf(stderr, "tamsurel-loop: %s\n", EscapeControlCharacters(message).c_str());
   return status;
 }
 
