@@ -12,6 +12,8 @@ enum RiffWalkOptions {
   RIFF_WALK_FIRST_DS64 = 2,       // only the first ds64 chunk counts (else each one replaces the last)
   RIFF_WALK_DS64_FIRST_DATA = 4,  // only an RF64 form's first data chunk takes the ds64 size, whatever
                                   // its own says (else each data chunk sized 0xFFFFFFFF does)
+  // The loader's walk, which the loop tool's copy follows so that it keeps every chunk played.
+  RIFF_WALK_AS_LOADER = RIFF_WALK_TO_FILE_END | RIFF_WALK_FIRST_DS64 | RIFF_WALK_DS64_FIRST_DATA,
 };
 
 struct RiffChunk {

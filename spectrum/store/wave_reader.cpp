@@ -60,8 +60,7 @@ bool BeginsChunk(const StoreSource* source, int64_t offset) {
 // Walks the chunks after the form type; true once both the format and the data are known.
 bool FindWaveLayout(const StoreSource* source, WaveLayout* layout) {
   RiffWalk walk;
-  const int options = RIFF_WALK_TO_FILE_END | RIFF_WALK_FIRST_DS64 | RIFF_WALK_DS64_FIRST_DATA;
-  if (BeginRiffWalk(source->File, source->FileBytes, options, &walk) != 0) return false;
+  if (BeginRiffWalk(source->File, source->FileBytes, RIFF_WALK_AS_LOADER, &walk) != 0) return false;
   bool haveFormat = false, haveData = false;
   int64_t dataBytes = 0;
   RiffChunk chunk;

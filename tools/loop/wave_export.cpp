@@ -85,19 +85,23 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "an RF64 file: its chunks cannot take a 32-bit RIFF size");
     return -1;
   }
-  if (list.Truncated) {
+  // Past the form the RIFF size states, what holds no whole chunk (an ID3v1 tag, say) is no
+  // damage: those bytes follow the copy's form as they followed the file's.
+  if (list.Truncated && list.WholeChunksEnd < list.StatedFormEnd) {
     const RiffChunk& last = list.Chunks.back();
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "damaged: chunk \"%.4s\" runs past the end of the file",
              last.Tag);
     return -1;
   }
+  size_t wholeChunks = list.Chunks.size() - (list.Truncated ? 1 : 0);
   if (plan.SmplStoredEnd > 0xffffffffll) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the loop lies past what a smpl chunk can name");
     return -1;
   }
   std::vector<WavePiece> pieces;
   bool placedSmpl = false, placedId3 = false;
-  for (const RiffChunk& chunk : list.Chunks) {
+  for (size_t i = 0; i < wholeChunks; ++i) {
+    const RiffChunk& chunk = list.Chunks[i];
     bool smpl = IsRiffChunk(chunk, "smpl");
     bool id3 = IsRiffChunk(chunk, "id3 ") || IsRiffChunk(chunk, "ID3 ");
     if (!smpl && !id3) {
@@ -169,6 +173,8 @@ int ExportWaveLoop(FILE* in, int64_t inBytes, const WaveChunkList& list, FILE* o
     written = CopyFileBytes(in, chunk.Offset, 8 + present, out) &&
               (present > chunk.Size || !(chunk.Size & 1) || fputc(0, out) == 0);
   }
+  if (written && list.WholeChunksEnd < inBytes)
+    written = CopyFileBytes(in, list.WholeChunksEnd, inBytes - list.WholeChunksEnd, out);
   if (!written) {
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "reading the file or writing its copy failed");
     return -1;

@@ -1,4 +1,5 @@
-// The chunks of a RIFF or RF64 WAVE file as the loop tool lists them: where each one stands
+// The chunks of a RIFF or RF64 WAVE file as the loop tool lists them, walked as the loader
+// walks them (on to the end of the file, whatever the RIFF size says): where each one stands
 // and how big it says it is, trusting no size past the end of the file.
 #pragma once
 
@@ -19,7 +20,9 @@ enum {
 
 struct WaveChunkList {
   bool Rf64;
-  bool Truncated;  // the last chunk runs past the end of the file
+  bool Truncated;          // the last chunk runs past the end of the file
+  int64_t StatedFormEnd;   // where the RIFF size says the form ends (the file's end if it cannot)
+  int64_t WholeChunksEnd;  // where the last chunk that the file holds whole ends, with its pad byte
   std::vector<RiffChunk> Chunks;
 };
 
