@@ -86,10 +86,13 @@ static bool IsDragMessage(const SdlX11Watch& watch, const XEvent& event) {
 
 // Runs as SDL takes each X event, before it answers it: the requests of an answer to a drag
 // message are numbered from the next request on, up to the first request of the next event.
+// A watch, not a filter: setting a filter would drop the events already queued (the joypads
+// found at start-up among them).
 static int MarkDragAnswers(void*, SDL_Event* event) {
-  if (event->type != SDL_SYSWMEVENT) return 1;
   SdlX11Watch& watch = GetX11Watch();
-  if (watch.WatchedDisplay == nullptr || event->syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+  if (event->type != SDL_SYSWMEVENT || watch.WatchedDisplay == nullptr ||
+      event->syswm.msg->subsystem != SDL_SYSWM_X11)
+    return 0;
   unsigned long next = NextRequest(watch.WatchedDisplay);
   if (watch.AnsweringDrag) watch.DragRequests[watch.DragRequestCount - 1][1] = next - 1;
   watch.AnsweringDrag = IsDragMessage(watch, event->syswm.msg->msg.x11.event);
@@ -127,7 +130,7 @@ void WatchX11Errors(SDL_Window* window) {
   watch.OwnWindow = info.info.x11.window;
   watch.PreviousErrorHandler = reinterpret_cast<SdlXErrorHandler>(XSetErrorHandler(HandleX11Error));
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  SDL_SetEventFilter(MarkDragAnswers, nullptr);
+  SDL_AddEventWatch(MarkDragAnswers, nullptr);
   CheckX11DragOffers();
 }
 
@@ -137,7 +140,7 @@ void StopWatchingX11Errors(void) {
   // Errors still on their way belong to requests made under this handler.
   XSync(watch.WatchedDisplay, False);
   StopCheckingX11DragOffers();
-  SDL_SetEventFilter(nullptr, nullptr);
+  SDL_DelEventWatch(MarkDragAnswers, nullptr);
   SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
   XSetErrorHandler(reinterpret_cast<XErrorHandler>(watch.PreviousErrorHandler));
   watch = SdlX11Watch();
