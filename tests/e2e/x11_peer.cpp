@@ -245,6 +245,8 @@ int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& path
   while (result != 0 && NextEvent(&event, deadline)) {
     if (event.type == SelectionRequest) {
       AnswerSelectionRequest(event.xselectionrequest, uriList, list);
+    } else if (event.type == ClientMessage && event.xclient.window != source) {
+      continue;  // an answer to an earlier drag, whose source is gone, is none to this one
     } else if (event.type == ClientMessage && event.xclient.message_type == Intern("XdndStatus")) {
       if (!(event.xclient.data.l[1] & 1)) break;
       if (!dropped)
