@@ -28,6 +28,9 @@ int LoadLoopSound(const char* path, bool withTags, LoopSound* sound) {
   sound->Store = GetSampleStore(sound->Handle);
   if (sound->Store == nullptr || sound->Store->SampleRate == 0) {
     ReleaseLoopSound(sound);
+    // The figures of what the samples need and what there was tell the user what to free.
+    if (GetLastLoadFailure() == STORE_LOAD_OUT_OF_MEMORY)
+      return ReportLoopFailure(-1, "%s: %s", path, GetLastLoadFailureText());
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return ReportLoopFailure(-1, "%s: %s", path, strerror(errno));
     close(fd);

@@ -1,0 +1,44 @@
+// What every subcommand says when the sound cannot be loaded for want of memory: the store's
+// own figures, as the player gives them, not a word that the file is no sound.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "spectrum/store/sample_store.h"
+#include "spectrum/store/testing/testing.h"
+#include "tests/loop/loop_tool_fixture.h"
+#include "tests/support/wave_writer.h"
+#include "tools/loop/internal/loop_commands.h"
+
+namespace {
+
+// No room at all beside the load's own state.
+LoadMemoryBound NoRoom(void) { return {INT64_MAX, 1}; }
+
+class LoopSoundTest : public LoopDirectoryTest {
+ protected:
+  void SetUp() override {
+    LoopDirectoryTest::SetUp();
+    GetStoreTuning()->MemoryBound = NoRoom;
+  }
+  void TearDown() override {
+    GetStoreTuning()->MemoryBound = ReadLoadMemoryBound;
+    LoopDirectoryTest::TearDown();
+  }
+};
+
+TEST_F(LoopSoundTest, SoundTooLargeForMemoryIsRefusedWithTheFigures) {
+  ASSERT_TRUE(WriteFileBytes("sound.wav",
+                             MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, MakeNoisePcm16(44100, 5))));
+  LoopSound sound = {};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadLoopSound("sound.wav", false, &sound), -1);
+  std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(GetLastLoadFailure(), STORE_LOAD_OUT_OF_MEMORY);
+  EXPECT_EQ(said, std::string("tamsurel-loop: sound.wav: ") + GetLastLoadFailureText() + "\n");
+  EXPECT_NE(said.find(" of memory, and "), std::string::npos) << said;
+  EXPECT_EQ(sound.Store, nullptr);
+}
+
+}  // namespace
