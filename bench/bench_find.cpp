@@ -3,8 +3,9 @@
 // outro) in Ogg Vorbis: a 3-minute and a 60-minute file, and 40 three-minute tracks given to
 // one find at once. Reports find's time over ffmpeg's, find's peak resident size over the
 // decoded samples, and for the 40 tracks the time over their single-file CPU time shared out
-// on the cores; checks that ffmpeg decodes each file and that find's best loop is the period.
-// The files are kept in TAMSUREL_BENCH_FILES, else in the temporary directory, between runs.
+// on the cores (and the peak of the largest of the processes find runs for them); checks that ffmpeg decodes
+// each file and that find's best loop is the period. The files are kept in TAMSUREL_BENCH_FILES, else in the
+// temporary directory, between runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -219,7 +220,7 @@ void BM_FindFolder(benchmark::State& state) {
   state.counters["single_cpu_s"] = singleCpu;
   state.counters["cores"] = cores;
   state.counters["over_shared_cpu"] = folderSeconds / n / (singleCpu / cores);
-  state.counters["peak_mb"] = peak / 1e6;
+  state.counters["largest_process_mb"] = peak / 1e6;
 }
 
 BENCHMARK_CAPTURE(BM_FindBesideDecode, three_minutes, 3)

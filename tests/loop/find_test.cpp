@@ -129,6 +129,47 @@ TEST_F(FindTest, TableAndJsonAgreeAndSeveralFilesComeInOrder) {
   EXPECT_EQ(ReadJsonNumber(both.Out.substr(a), "start_frame"), start);
 }
 
+TEST_F(FindTest, SeveralFilesKeepTheirOrderWhateverEachGives) {
+  // More files than a small machine has cores, some that fail: each gets its line, in order.
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; i++) {
+    std::string name = "song" + std::to_string(i) + ".wav";
+    ASSERT_TRUE(WriteSong(name, {22050, 1, 20000, 100003 + i, 10000}, static_cast<uint32_t>(30 + i)));
+    names.push_back(name);
+  }
+  ASSERT_TRUE(WriteFileBytes("silent.wav",
+                             MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 1, 22050, 16,
+                                           std::vector<uint8_t>(static_cast<size_t>(10 * 22050 * 2), 0))));
+  ASSERT_TRUE(WriteFileBytes("damaged.wav", {'R', 'I', 'F', 'F', 1, 0, 0, 0, 'W', 'A', 'V', 'E'}));
+  names.insert(names.begin() + 2, "silent.wav");
+  names.insert(names.begin() + 5, "damaged.wav");
+  std::string list;
+  for (const std::string& name : names) list += " " + name;
+  ToolRun json = RunLoopToolBinary("find --json" + list);
+  EXPECT_EQ(json.Status, 1);
+  EXPECT_EQ(json.Err,
+            "tamsurel-loop: silent.wav: silent, or the same sound throughout: nothing to loop\n"
+            "tamsurel-loop: damaged.wav: cannot be read as a sound file\n");
+  size_t at = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    size_t line = json.Out.find("{\"file\":\"" + name + "\",", at);
+    ASSERT_NE(line, std::string::npos) << json.Out;
+    at = line + 1;
+    std::string object = json.Out.substr(line, json.Out.find('\n', line) - line);
+    if (name == "damaged.wav") EXPECT_EQ(object, "{\"file\":\"damaged.wav\",\"error\":\"cannot be read\"}");
+    else if (name == "silent.wav") EXPECT_EQ(object, "{\"file\":\"silent.wav\",\"candidates\":[]}");
+    else
+      EXPECT_EQ(ReadJsonNumber(object, "end_frame") - ReadJsonNumber(object, "start_frame"),
+                100003 + (name[4] - '0'));
+  }
+  // The tables come in the same order.
+  ToolRun table = RunLoopToolBinary("find" + list);
+  EXPECT_EQ(table.Status, 1);
+  EXPECT_LT(table.Out.find("song1.wav: "), table.Out.find("song2.wav: ")) << table.Out;
+  EXPECT_EQ(table.Out.find("silent.wav"), std::string::npos) << table.Out;
+}
+
 struct HardCase {
   const char* Name;
   int Seconds;

@@ -1,18 +1,17 @@
 // `find`: the loops of one or more files, ranked and refined to the frame, as a table or JSON;
-// `--apply K` writes candidate K to the loop file, where a running player picks it up. Several
-// files are read one after another (the store decodes each on every core) and analysed side by
-// side, one thread each, their output printed in the order given.
+// `--apply K` writes candidate K to the loop file, where a running player picks it up. One file
+// is analysed here on every core; several go each to a process of its own.
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <unistd.h>
 
 #include "tools/loop/internal/atomic_file.h"
 #include "tools/loop/internal/find_output.h"
+#include "tools/loop/internal/find_processes.h"
 #include "tools/loop/internal/find_progress.h"
 #include "tools/loop/internal/loop_commands.h"
 #include "tools/loop/internal/loop_finder.h"
@@ -26,7 +25,6 @@ struct FindRun {
   bool Loaded;
   std::vector<LoopCandidate> Candidates;
   std::string Problem;
-  std::thread Worker;
 };
 
 int ReportFindUsage(const char* problem) {
@@ -76,7 +74,8 @@ bool ParseNear(const char* text, FindOptions* options) {
 }
 
 // Parses the arguments after `find`: 0, or the usage status after saying why.
-int ParseFindArguments(int count, char** arguments, FindOptions* options, std::vector<const char*>* paths) {
+int ParseFindArguments(int count, char** arguments, FindOptions* options, std::vector<const char*>* paths,
+                       std::vector<const char*>* others) {
   *options = FindOptions{FIND_DEFAULT_TOP, -1, -1, false, 0, -1, SEAM_DEFAULT_WINDOW_MS, false, 0};
   for (int i = 0; i < count; i++) {
     const char* a = arguments[i];
@@ -108,21 +107,16 @@ int ParseFindArguments(int count, char** arguments, FindOptions* options, std::v
       if (!ParseNear(value, options)) return ReportFindUsage("--near takes M:SS.mmm or M:SS.mmm-M:SS.mmm");
     } else if (a[0] != '\0' && (a[0] != '-' || a[1] == '\0')) {
       paths->push_back(a);
-      valued = false;
+      continue;
     } else return ReportFindUsage("unexpected argument");
-    if (valued) i++;
+    others->push_back(a);
+    if (valued) others->push_back(arguments[++i]);
   }
   if (paths->empty()) return ReportFindUsage("no FILE");
   if (options->Apply > 0 && paths->size() > 1) return ReportFindUsage("--apply takes one FILE");
   if (options->MaxLengthSeconds >= 0 && options->MinLengthSeconds > options->MaxLengthSeconds)
     return ReportFindUsage("--min-length is above --max-length");
   return 0;
-}
-
-void AnalyseSound(FindRun* run, const FindOptions* options, int threads) {
-  FindFeatures features;
-  ComputeFindFeatures(run->Sound.Store, threads, &features);
-  FindLoopCandidates(run->Sound.Store, &features, options, threads, &run->Candidates, &run->Problem);
 }
 
 // Writes candidate K of the run to the loop file: the status.
@@ -149,20 +143,13 @@ int ApplyCandidate(const FindRun* run, int rank, bool json) {
   return LOOP_EXIT_SUCCESS;
 }
 
-// Prints a finished run: the status it gives.
-int PrintRun(FindRun* run, const FindOptions* options, bool several) {
-  if (!run->Loaded) {
-    if (options->Json && several)
-      printf("{\"file\":%s,\"error\":\"cannot be read\"}\n", QuoteJson(run->Path).c_str());
-    return LOOP_EXIT_NOT_READ;
-  }
+// Prints the run: the status it gives.
+int PrintRun(FindRun* run, const FindOptions* options) {
   std::string out;
   const SampleStore* store = run->Sound.Store;
   if (options->Json) {
-    if (several) out = "{\"file\":" + QuoteJson(run->Path) + ",\"candidates\":";
     FormatFindJson(store->SampleRate, run->Candidates, &out);
-    if (several && !run->Problem.empty()) out += ",\"problem\":" + QuoteJson(run->Problem.c_str());
-    out += several ? "}\n" : "\n";
+    out += "\n";
   } else if (!run->Candidates.empty()) {
     FormatFindTable(run->Path, store->SampleRate, store->FrameCount, run->Candidates, &out);
   }
@@ -177,42 +164,28 @@ int PrintRun(FindRun* run, const FindOptions* options, bool several) {
 
 int RunFindCommand(int count, char** arguments) {
   FindOptions options;
-  std::vector<const char*> paths;
-  if (ParseFindArguments(count, arguments, &options, &paths) != 0) return LOOP_EXIT_USAGE;
-  int threads = CountFindThreads();
-  bool several = paths.size() > 1;
-  std::vector<FindRun> runs(paths.size());
+  std::vector<const char*> paths, others;
+  if (ParseFindArguments(count, arguments, &options, &paths, &others) != 0) return LOOP_EXIT_USAGE;
   StartFindProgress();
   int status = LOOP_EXIT_SUCCESS;
-  size_t printed = 0;
-  // Runs are printed, and their stores released, on this thread: the store's table is its.
-  auto finish = [&](size_t upTo) {
-    for (; printed < upTo; printed++) {
-      FindRun& run = runs[printed];
-      if (run.Worker.joinable()) run.Worker.join();
-      int runStatus = PrintRun(&run, &options, several);
-      if (runStatus != LOOP_EXIT_SUCCESS) status = runStatus;
-      if (run.Loaded) ReleaseLoopSound(&run.Sound);
-    }
-  };
-  for (size_t i = 0; i < runs.size(); i++) {
-    FindRun& run = runs[i];
-    run.Path = paths[i];
-    if (several) SetFindProgress("%zu of %zu files read", i, runs.size());
-    else SetFindProgress("%s: reading", run.Path);
-    run.Loaded = LoadLoopSound(run.Path, false, &run.Sound) == 0;
-    if (!run.Loaded) continue;
-    if (!several) {
+  if (paths.size() > 1) {
+    status = RunFindProcesses(paths, others, options.Json);
+  } else {
+    FindRun run;
+    run.Path = paths[0];
+    SetFindProgress("%s: reading", run.Path);
+    if (LoadLoopSound(run.Path, false, &run.Sound) != 0) {
+      status = LOOP_EXIT_NOT_READ;
+    } else {
       SetFindProgress("%s: finding loops", run.Path);
-      AnalyseSound(&run, &options, threads);
-      continue;
+      int threads = CountFindThreads();
+      FindFeatures features;
+      ComputeFindFeatures(run.Sound.Store, threads, &features);
+      FindLoopCandidates(run.Sound.Store, &features, &options, threads, &run.Candidates, &run.Problem);
+      status = PrintRun(&run, &options);
+      ReleaseLoopSound(&run.Sound);
     }
-    // No more sounds in memory than threads to analyse them.
-    if (i >= printed + static_cast<size_t>(threads)) finish(i - static_cast<size_t>(threads) + 1);
-    run.Worker = std::thread(AnalyseSound, &run, &options, 1);
   }
-  if (several) SetFindProgress("all %zu files read, finding loops", runs.size());
-  finish(runs.size());
   StopFindProgress();
   return status;
 }
