@@ -1,11 +1,12 @@
 // tamsurel-loop find beside the `ffmpeg -threads 0 -i FILE -f null -` decode of the same file,
 // both as whole processes, on music made for the purpose (an intro, a stretch played twice, an
-// outro) in Ogg Vorbis: a 3-minute and a 60-minute file, and 40 three-minute tracks given to
-// one find at once. Reports find's time over ffmpeg's, find's peak resident size over the
-// decoded samples, and for the 40 tracks the time over their single-file CPU time shared out
-// on the cores (and the peak of the largest of the processes find runs for them); checks that ffmpeg decodes
-// each file and that find's best loop is the period. The files are kept in TAMSUREL_BENCH_FILES, else in the
-// temporary directory, between runs.
+// outro) in Ogg Vorbis: files of 1, 3, 10 and 60 minutes, for how the cost grows with the
+// length, and 40 three-minute tracks given to one find at once. Reports find's time over
+// ffmpeg's, find's peak resident size over the decoded samples, and for the 40 tracks the time
+// over their single-file CPU time shared out on the cores (and the peak of the largest of the
+// processes find runs for them); checks that ffmpeg decodes each file and that find's best
+// loop is the period. The files are kept in TAMSUREL_BENCH_FILES, else in the temporary
+// directory, between runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -223,10 +224,18 @@ void BM_FindFolder(benchmark::State& state) {
   state.counters["largest_process_mb"] = peak / 1e6;
 }
 
+BENCHMARK_CAPTURE(BM_FindBesideDecode, one_minute, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_FindBesideDecode, three_minutes, 3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK_CAPTURE(BM_FindBesideDecode, ten_minutes, 10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_FindBesideDecode, sixty_minutes, 60)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
