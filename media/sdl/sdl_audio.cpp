@@ -18,7 +18,6 @@
 #include "media/sdl/internal/sdl_backend.h"
 
 enum {
-  CALLBACK_BLOCK_FRAMES = 1024,
   // Rates the device is opened at as they stand; a sound outside them is resampled by the
   // mixer to the common rate, where a device buffer of at most 1024 frames stays short.
   DEVICE_LOWEST_OWN_RATE = 8000,
@@ -30,13 +29,13 @@ enum {
   OUTPUT_REST_MS = 400,
 };
 
-// Fills the device's buffer from the mixer in blocks: a fixed scratch buffer, no allocation.
+// Fills the device's buffer from the mixer in blocks, through the backend's scratch block.
 static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
-  static float mixed[2 * CALLBACK_BLOCK_FRAMES];
+  float* mixed = GetSdlBackend()->MixBlock;
   int16_t* out = reinterpret_cast<int16_t*>(stream);
   int framesLeft = byteCount / static_cast<int>(2 * sizeof(int16_t));
   while (framesLeft > 0) {
-    int frames = framesLeft < CALLBACK_BLOCK_FRAMES ? framesLeft : CALLBACK_BLOCK_FRAMES;
+    int frames = framesLeft < SDL_MIX_BLOCK_FRAMES ? framesLeft : SDL_MIX_BLOCK_FRAMES;
     MixSoundOutput(mixed, frames);
     for (int i = 0; i < 2 * frames; ++i) out[i] = ConvertMixedSampleToPcm16(mixed[i]);
     out += 2 * frames;
@@ -47,7 +46,7 @@ static void PullMixerIntoDevice(void*, Uint8* stream, int byteCount) {
 // The device buffer: about 10 ms of frames as a power of two, at most 1024 for low latency.
 static Uint16 ChooseDeviceBufferFrames(int rate) {
   int frames = 128;
-  while (frames < CALLBACK_BLOCK_FRAMES && frames < rate / 100) frames *= 2;
+  while (frames < SDL_MIX_BLOCK_FRAMES && frames < rate / 100) frames *= 2;
   return static_cast<Uint16>(frames);
 }
 

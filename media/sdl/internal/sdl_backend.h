@@ -55,6 +55,9 @@ struct SdlBackendCounters {
   int64_t ShownPictures = 0;  // pictures sent to the window since the process started
 };
 
+// Frames the audio callback mixes at a time.
+enum { SDL_MIX_BLOCK_FRAMES = 1024 };
+
 struct SdlBackendState {
   SDL_Window* Window = nullptr;
   SDL_Renderer* Renderer = nullptr;
@@ -79,6 +82,8 @@ struct SdlBackendState {
   int OutputResting = 0;
   std::chrono::steady_clock::time_point OutputRestEnd;
   int CloserStopAsked = 0;
+  // The audio callback's scratch block, used only on the audio thread: no allocation there.
+  float MixBlock[2 * SDL_MIX_BLOCK_FRAMES] = {};
   SdlX11Watch X11;
 };
 
