@@ -116,14 +116,14 @@ TEST_F(LoopSeamTest, GainIsThatOfThePhaseErrorsAtTheEnds) {
   ASSERT_TRUE(WriteSineWave("sine.wav", period));
   WriteLoopSectionFile("0 0 500\n0 1 300\n");
   auto mismatch = [&](int64_t e) { return 1 - cos(w * static_cast<double>(e - start)); };
-  // The steps seam takes: to the best end within reach while it gains half a decibel.
+  // The steps seam takes: to the best end within reach while that betters it.
   int64_t best = end;
   for (int step = 0; step < 64; step++) {
     int64_t next = best;
     for (int64_t d = 1; d <= reach; d++)
       for (int64_t e : {best - d, best + d})
         if (mismatch(e) < mismatch(next)) next = e;
-    if (!(mismatch(next) < mismatch(best) * 0.891)) break;
+    if (next == best) break;
     best = next;
   }
   ToolRun run = RunLoopToolBinary("seam sine.wav");

@@ -108,15 +108,9 @@ void MeasureFromSpans(const SeamShape& shape, const FrameSpan& around, int64_t s
                                           shape.Channels, highFrom, std::min(shape.HighHalf, after));
 }
 
-// A point is left for a better one only when the better one gains this much: a sound that is
-// nearly periodic (a held pad) has many ends almost as good, and chasing a fraction of a
-// decibel across them helps no one.
-constexpr double kWorthMoving = 0.891;  // half a decibel
-
-// Steps from `current` to the best point within `reach`, while the best betters it by half a
-// decibel; `measure` gives the total at a point (or a sum above its bound, which it may stop
-// at), HUGE_VAL where no point stands. Where it stops, no point within reach betters it so: a search from
-// there stays there.
+// Steps from `current` to the best point within `reach` while that betters it; `measure` gives
+// the total at a point (or a sum above its bound, which it may stop at), HUGE_VAL where no point
+// stands. Where it stops no point within reach betters it, so a search from there stays there.
 template <typename Measure>
 int64_t StepToBest(int64_t current, int64_t reach, const Measure& measure) {
   enum { MOST_STEPS = 64 };  // a bound for sounds periodic to the last bit
@@ -133,7 +127,7 @@ int64_t StepToBest(int64_t current, int64_t reach, const Measure& measure) {
           bestTotal = total;
         }
       }
-    if (best == current || !(bestTotal < currentTotal * kWorthMoving)) break;
+    if (best == current) break;
     current = best;
     currentTotal = bestTotal;
   }

@@ -35,7 +35,7 @@ double GetSeamMismatchTotal(const SeamMismatch* mismatch);
 // loop does not lie inside the store.
 int MeasureSeamMismatch(const SampleStore* store, int64_t start, int64_t end, SeamMismatch* mismatch);
 void MeasureSeamJump(const SampleStore* store, int64_t start, int64_t end, SeamJump* jump);
-// The end, after `start`, that no end within `reach` frames of it betters by half a decibel,
+// The end, after `start`, that no end within `reach` frames of it betters,
 // reached from `end` by steps to the best end within reach: a refinement of its own result
 // stays where it is. Of equal ends the nearer wins.
 int64_t RefineLoopEnd(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
