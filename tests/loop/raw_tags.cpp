@@ -149,11 +149,12 @@ std::vector<uint8_t> MakeId3Tag(int version,
 }
 
 std::vector<uint8_t> MakeId3Text(const std::string& text, const char* description) {
-  std::vector<uint8_t> body = {0};
+  // The text encoding byte (0, Latin-1), the description with its terminator, then the text.
+  std::string body(1, '\0');
   if (description != nullptr) {
-    body.insert(body.end(), description, description + strlen(description));
-    body.push_back(0);
+    body += description;
+    body.push_back('\0');
   }
-  body.insert(body.end(), text.begin(), text.end());
-  return body;
+  body += text;
+  return std::vector<uint8_t>(body.begin(), body.end());
 }
