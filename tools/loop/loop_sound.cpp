@@ -1,9 +1,6 @@
 // What every subcommand starts from: the sound decoded, its loop tags read and the loop file
 // of the working directory applied to it; and the tool's messages.
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -27,13 +24,13 @@ int LoadLoopSound(const char* path, bool withTags, LoopSound* sound) {
   sound->Handle = LoadSampleStore(path);
   sound->Store = GetSampleStore(sound->Handle);
   if (sound->Store == nullptr || sound->Store->SampleRate == 0) {
+    StoreLoadFailure failure = GetLastLoadFailure();
     ReleaseLoopSound(sound);
+    if (failure == STORE_LOAD_UNREADABLE)
+      return ReportLoopFailure(-1, "%s: %s", path, strerror(GetLastLoadError()));
     // The figures of what the samples need and what there was tell the user what to free.
-    if (GetLastLoadFailure() == STORE_LOAD_OUT_OF_MEMORY)
+    if (failure == STORE_LOAD_OUT_OF_MEMORY)
       return ReportLoopFailure(-1, "%s: %s", path, GetLastLoadFailureText());
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ReportLoopFailure(-1, "%s: %s", path, strerror(errno));
-    close(fd);
     return ReportLoopFailure(-1, "%s: cannot be read as a sound file", path);
   }
   sound->Tags.Count = 0;
