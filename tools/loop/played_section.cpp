@@ -30,34 +30,6 @@ bool IsSectionLooped(const PlayedSection* played) {
   return played->Section.LoopEndMs > played->Section.LoopStartMs && played->Section.LoopEndMs > 0;
 }
 
-namespace {
-
-// The millisecond from 0 to `mostMs` that `land` takes nearest to `frame`; an exact landing
-// wins, and of equals the earlier.
-int64_t ChooseLoopMs(int64_t frame, uint32_t sampleRate, int64_t frameCount, int64_t mostMs,
-                     int64_t (*land)(int64_t, int64_t, int64_t)) {
-  int64_t lower = ConvertFramesToMs(frame, sampleRate);
-  int64_t best = -1;
-  int64_t bestDistance = INT64_MAX;
-  for (int64_t ms = lower - 1; ms <= lower + 2; ms++) {
-    int64_t candidate = ms < 0 ? 0 : ms > mostMs ? mostMs : ms;
-    int64_t distance = land(candidate, sampleRate, frameCount) - frame;
-    if (distance < 0) distance = -distance;
-    if (distance < bestDistance || (distance == bestDistance && candidate < best)) {
-      best = candidate;
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
-
-}  // namespace
-
-int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount) {
-  return ChooseLoopMs(frame, sampleRate, frameCount, ConvertFramesToMs(frameCount, sampleRate),
-                      LandLoopEndMs);
-}
-
 void FormatLoopTime(int64_t ms, char* text, int textBytes) {
   const char* sign = ms < 0 ? "-" : "";
   long long magnitude = ms < 0 ? -static_cast<long long>(ms) : static_cast<long long>(ms);
@@ -65,7 +37,8 @@ void FormatLoopTime(int64_t ms, char* text, int textBytes) {
            magnitude / 1000 % 60, magnitude % 1000);
 }
 
-int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes) {
+// Writes the six values of a loop file for the two times into `text`: its length.
+static int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes) {
   return snprintf(text, static_cast<size_t>(textBytes), "%lld %lld %lld\n%lld %lld %lld\n",
                   static_cast<long long>(startMs / 60000), static_cast<long long>(startMs / 1000 % 60),
                   static_cast<long long>(startMs % 1000), static_cast<long long>(endMs / 60000),

@@ -25,13 +25,6 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
 // Whether the player loops the section; when not, it restarts from the start at every pass.
 bool IsSectionLooped(const PlayedSection* played);
 
-// The millisecond that the player lands on `frame` with as a loop end (0 up to the total
-// time): one that lands on it where one exists, else the one that lands nearest (the earlier
-// on a tie).
-int64_t ChooseLoopEndMs(int64_t frame, uint32_t sampleRate, int64_t frameCount);
-
-// Writes the six values of a loop file for the two times into `text`: its length.
-int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes);
 // Writes a frame-exact loop file for the loop [startFrame, endFrame) at `sampleRate`: the six
 // values floor(start x 1000 / rate) and ceil(end x 1000 / rate), which the pair lies inside,
 // then "frames START END". Its length, as snprintf gives it.
