@@ -20,6 +20,8 @@ enum {
   LOUDNESS = PITCH_CLASSES + OCTAVE_BANDS,
   ONSET = LOUDNESS + 1,
   CHUNK_FRAMES = 128,
+  PIECE_FRAMES = 16,  // frames whose samples a thread reads at once
+  CHUNKS_PER_THREAD = 8,
 };
 
 // How much each kind of feature counts in the distance of two frames.
@@ -116,21 +118,30 @@ double AnalyseFrame(const float* samples, FrameAnalyser* analyser, float* values
 }
 
 // Analyses `count` frames `hop` apart, the first centred on store frame `firstCentre`, after the
-// frame before it (the flux compares each frame with the one before), reading their samples
-// once: each frame's raw features, onset strength and mean power.
+// frame before it (the flux compares each frame with the one before): each frame's raw features,
+// onset strength and mean power. The samples are read a few frames at a time, so that a thread
+// holds tens of kilobytes of them however long the run is.
 void AnalyseRun(const SampleStore* store, int hop, int64_t firstCentre, int64_t count, float* values,
                 float* onsets, double* powers) {
   FrameAnalyser analyser;
   int size = 4 * hop;
   OpenFrameAnalyser(size, store->SampleRate, &analyser);
   int64_t from = firstCentre - hop - size / 2;
-  std::vector<float> mono(static_cast<size_t>(count * hop + size));
-  ReadStoreMono(store, from, static_cast<int64_t>(mono.size()), mono.data());
+  std::vector<float> mono(static_cast<size_t>(PIECE_FRAMES * hop + size));
   float scratch[FIND_DIMENSIONS], onset;
-  AnalyseFrame(mono.data(), &analyser, scratch, &onset);
-  for (int64_t i = 0; i < count; i++)
-    powers[i] = AnalyseFrame(&mono[static_cast<size_t>((i + 1) * hop)], &analyser,
-                             values + i * FIND_DIMENSIONS, &onsets[i]);
+  // Frame -1 is the one before the first; each piece's samples start at its first frame's.
+  for (int64_t first = -1; first < count; first += PIECE_FRAMES) {
+    int64_t frames = std::min<int64_t>(PIECE_FRAMES, count - first);
+    ReadStoreMono(store, from + (first + 1) * hop, (frames - 1) * hop + size, mono.data());
+    for (int64_t i = 0; i < frames; i++) {
+      int64_t frame = first + i;
+      const float* samples = &mono[static_cast<size_t>(i * hop)];
+      if (frame < 0)
+        AnalyseFrame(samples, &analyser, scratch, &onset);
+      else
+        powers[frame] = AnalyseFrame(samples, &analyser, values + frame * FIND_DIMENSIONS, &onsets[frame]);
+    }
+  }
   CloseFrameAnalyser(&analyser);
 }
 
@@ -219,8 +230,11 @@ void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* fe
   features->Sound.assign(static_cast<size_t>(features->Count), 0);
   std::vector<double> power(static_cast<size_t>(features->Count));
   int64_t chunks = (features->Count + CHUNK_FRAMES - 1) / CHUNK_FRAMES;
+  // Every thread holds a transform and its samples; a short sound is done in a few
+  // milliseconds on a few threads, and more would only add their memory.
+  int64_t useful = std::max<int64_t>(1, chunks / CHUNKS_PER_THREAD);
   RunFindJobs(
-      chunks, threads,
+      chunks, static_cast<int>(std::min<int64_t>(threads, useful)),
       [&](int64_t chunk) {
         int64_t first = chunk * CHUNK_FRAMES, last = std::min(features->Count, first + CHUNK_FRAMES);
         AnalyseRun(store, hop, first * hop, last - first,
