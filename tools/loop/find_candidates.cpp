@@ -42,7 +42,7 @@ LagMatch MatchLag(const FindFeatures* f, int64_t lag, int64_t startLo, int64_t s
   // Distances of frame t to frame t + lag, as prefix sums over t from `first`.
   int64_t first = std::max<int64_t>(0, startLo - half), last = std::min(f->Count - lag, startHi + half);
   std::vector<double> sum(static_cast<size_t>(last - first + 1), 0.0);
-  std::vector<int64_t> sounding(sum.size(), 0);
+  std::vector<int32_t> sounding(sum.size(), 0);
   for (int64_t t = first; t < last; t++) {
     const float* a = &f->Values[static_cast<size_t>(t * FIND_DIMENSIONS)];
     const float* b = &f->Values[static_cast<size_t>((t + lag) * FIND_DIMENSIONS)];
@@ -52,29 +52,30 @@ LagMatch MatchLag(const FindFeatures* f, int64_t lag, int64_t startLo, int64_t s
     sum[static_cast<size_t>(t - first + 1)] = sum[static_cast<size_t>(t - first)] + (sound ? d : 0);
     sounding[static_cast<size_t>(t - first + 1)] = sounding[static_cast<size_t>(t - first)] + (sound ? 1 : 0);
   }
-  std::vector<double> scores(static_cast<size_t>(startHi - startLo + 1), -1);
-  double best = -1;
-  for (int64_t s = startLo; s <= startHi; s++) {
+  // The score of start s, or -1 where too little of its neighbourhood holds sound; taken
+  // twice from the sums rather than kept for every start.
+  auto scoreAt = [&](int64_t s) {
     int64_t from = std::max(first, s - half), to = std::min(last, s + half);
     int64_t inside = to - from;
-    if (inside < half) continue;
+    if (inside < half) return -1.0;
     int64_t sound = sounding[static_cast<size_t>(to - first)] - sounding[static_cast<size_t>(from - first)];
-    if (static_cast<double>(sound) < (1 - kMostSilentShare) * static_cast<double>(inside)) continue;
+    if (static_cast<double>(sound) < (1 - kMostSilentShare) * static_cast<double>(inside)) return -1.0;
     double mean = (sum[static_cast<size_t>(to - first)] - sum[static_cast<size_t>(from - first)]) /
                   static_cast<double>(sound);
-    double score = std::max(0.0, 1 - mean / f->TypicalDistance);
-    scores[static_cast<size_t>(s - startLo)] = score;
-    best = std::max(best, score);
-  }
+    return std::max(0.0, 1 - mean / f->TypicalDistance);
+  };
+  double best = -1;
+  for (int64_t s = startLo; s <= startHi; s++) best = std::max(best, scoreAt(s));
   // Of starts that match equally well, the one where sound sets in most sharply: a loop
   // starting on a beat.
   for (int64_t s = startLo; s <= startHi; s++) {
-    double score = scores[static_cast<size_t>(s - startLo)];
+    double score = scoreAt(s);
     if (score < 0 || score < best - kEqualScores) continue;
-    if (match.Start < 0 || f->Onset[static_cast<size_t>(s)] > f->Onset[static_cast<size_t>(match.Start)])
+    if (match.Start < 0 || f->Onset[static_cast<size_t>(s)] > f->Onset[static_cast<size_t>(match.Start)]) {
       match.Start = s;
+      match.Score = score;
+    }
   }
-  if (match.Start >= 0) match.Score = scores[static_cast<size_t>(match.Start - startLo)];
   return match;
 }
 
