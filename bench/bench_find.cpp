@@ -2,7 +2,8 @@
 // both as whole processes, on music made for the purpose (an intro, a stretch played twice, an
 // outro) in Ogg Vorbis: files of 1, 3, 10 and 60 minutes, for how the cost grows with the
 // length, and 40 three-minute tracks given to one find at once. Reports find's time over
-// ffmpeg's, find's peak resident size over the decoded samples, and for the 40 tracks the time
+// ffmpeg's, find's peak resident size over the decoded samples (whole, and less what the tool
+// holds at start-up before it reads a file; ffmpeg's peak beside it), and for the 40 tracks the time
 // over their single-file CPU time shared out on the cores (and the peak of the largest of the
 // processes find runs for them); checks that ffmpeg decodes each file and that find's best
 // loop is the period. The files are kept in TAMSUREL_BENCH_FILES, else in the temporary
@@ -42,10 +43,13 @@ struct ProcessRun {
 };
 
 // Runs `arguments` as a process with its output in `outPath`: how long it took, its CPU time
-// and its peak resident size. The peak comes from the `time` command between: a process spawned
-// from this one would count this one's peak as its own.
+// and its peak resident size. The peak comes from the `time` command between (a process spawned
+// from this one would count this one's peak as its own), written to a file of its own.
 ProcessRun RunProcess(const std::vector<std::string>& arguments, const std::string& outPath) {
-  std::string peakPath = outPath == "/dev/null" ? std::string("/dev/null") : outPath + ".peak";
+  char peakPath[] = "/tmp/tamsurel-bench-peak-XXXXXX";
+  int peakFile = mkstemp(peakPath);
+  if (peakFile < 0) return {false, 0, 0, 0};
+  close(peakFile);
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", peakPath};
   timed.insert(timed.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -71,6 +75,7 @@ ProcessRun RunProcess(const std::vector<std::string>& arguments, const std::stri
     run.PeakBytes = double(atoll(std::string(peak.begin(), peak.end()).c_str())) * 1024;
   }
   posix_spawn_file_actions_destroy(&actions);
+  unlink(peakPath);
   return run;
 }
 
@@ -152,6 +157,9 @@ void BM_FindBesideDecode(benchmark::State& state, int minutes) {
   }
   std::string out = (FixtureDirectory() / "find-out.json").string();
   double decoded = GetDecodedBytes(path), findSeconds = 0, peerSeconds = 0, findCpu = 0, peak = 0;
+  double peerPeak = 0;
+  // What the tool holds before it reads any file: its code and libraries.
+  ProcessRun startup = RunProcess({TAMSUREL_LOOP_BINARY, "--version"}, "/dev/null");
   for (auto _ : state) {
     ProcessRun peer = RunProcess(FfmpegArguments(path), "/dev/null");
     ProcessRun find = RunProcess(FindArguments({path}), out);
@@ -164,13 +172,19 @@ void BM_FindBesideDecode(benchmark::State& state, int minutes) {
     peerSeconds += peer.Seconds;
     findCpu += find.CpuSeconds;
     peak = std::max(peak, find.PeakBytes);
+    peerPeak = std::max(peerPeak, peer.PeakBytes);
   }
   double n = static_cast<double>(state.iterations());
   state.counters["find_s"] = findSeconds / n;
   state.counters["ffmpeg_s"] = peerSeconds / n;
   state.counters["find_over_ffmpeg"] = findSeconds / peerSeconds;
   state.counters["find_cpu_s"] = findCpu / n;
+  state.counters["decoded_mb"] = decoded / 1e6;
+  state.counters["peak_mb"] = peak / 1e6;
+  state.counters["ffmpeg_peak_mb"] = peerPeak / 1e6;
+  state.counters["startup_mb"] = startup.PeakBytes / 1e6;
   state.counters["peak_over_decoded"] = peak / decoded;
+  state.counters["above_startup_over_decoded"] = (peak - startup.PeakBytes) / decoded;
 }
 
 void BM_FindFolder(benchmark::State& state) {
