@@ -136,10 +136,8 @@ void AnalyseRun(const SampleStore* store, int hop, int64_t firstCentre, int64_t 
     for (int64_t i = 0; i < frames; i++) {
       int64_t frame = first + i;
       const float* samples = &mono[static_cast<size_t>(i * hop)];
-      if (frame < 0)
-        AnalyseFrame(samples, &analyser, scratch, &onset);
-      else
-        powers[frame] = AnalyseFrame(samples, &analyser, values + frame * FIND_DIMENSIONS, &onsets[frame]);
+      if (frame < 0) AnalyseFrame(samples, &analyser, scratch, &onset);
+      else powers[frame] = AnalyseFrame(samples, &analyser, values + frame * FIND_DIMENSIONS, &onsets[frame]);
     }
   }
   CloseFrameAnalyser(&analyser);
