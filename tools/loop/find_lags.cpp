@@ -11,6 +11,7 @@
 namespace {
 
 enum { MOST_LAGS = 48 };
+constexpr int kTransformThreads = 4;
 
 }  // namespace
 
@@ -35,9 +36,11 @@ void SelectLoopLags(const FindFeatures* features, int64_t minLag, int64_t maxLag
     forward = fftwf_plan_dft_r2c_1d(static_cast<int>(size), planIn, planOut, FFTW_ESTIMATE);
     backward = fftwf_plan_dft_c2r_1d(static_cast<int>(size), planOut, planIn, FFTW_ESTIMATE);
   }
-  // The autocorrelation summed over the dimensions: the sum of their power spectra, back.
+  // The autocorrelation summed over the dimensions: the sum of their power spectra, back. Each
+  // thread holds two buffers of the transform's size, some 4 MB an hour of sound; a few threads
+  // do the transforms in a small part of the run.
   RunFindJobs(
-      FIND_DIMENSIONS, threads,
+      FIND_DIMENSIONS, std::min(threads, kTransformThreads),
       [&](int64_t d) {
         float* in = fftwf_alloc_real(static_cast<size_t>(size));
         fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(bins));
