@@ -10,6 +10,7 @@
 #include "spectrum/store/internal/ffmpeg_library.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
+#include "spectrum/store/internal/mp3_frame.h"
 #include "spectrum/store/internal/pcm_buffer.h"
 #include "spectrum/store/internal/segment_decode.h"
 #include "spectrum/store/internal/store_decoder.h"
@@ -42,6 +43,7 @@ struct FfmpegDecode {
   AVCodecContext* Codec;
   SwrContext* Resampler;
   AVPacket* Packet;
+  AVPacket* Padded;  // the copy of Packet that the decoder is given
   AVFrame* Frame;
   int StreamIndex;
   AVChannelLayout InLayout;  // what the resampler is set up to take
@@ -50,6 +52,9 @@ struct FfmpegDecode {
   int64_t PacketsLeft;
   bool Draining;  // the end of the packets has been sent to the decoder
   bool Held;      // Frame is decoded but was refused by a strict read
+  // An MP3 packet that is not one whole frame has gone to the decoder, whose output from then
+  // on may depend on what came long before (see mp3_frame.cpp).
+  bool Unproven;
   int FramesTaken;
   bool FromStart;               // opened at the stream's start rather than sought
   int64_t TakenPacketPosition;  // in the file, of the packet of the latest frame taken
@@ -64,6 +69,7 @@ struct FfmpegDecode {
 void FreeFfmpegDecode(FfmpegDecode* decode) {
   gFfmpeg.av_frame_free(&decode->Frame);
   gFfmpeg.av_packet_free(&decode->Packet);
+  gFfmpeg.av_packet_free(&decode->Padded);
   gFfmpeg.swr_free(&decode->Resampler);
   gFfmpeg.av_channel_layout_uninit(&decode->InLayout);
   gFfmpeg.avcodec_free_context(&decode->Codec);
@@ -94,8 +100,9 @@ int OpenFfmpegStream(FfmpegDecode* decode) {
   if (gFfmpeg.avcodec_open2(decode->Codec, codec, nullptr) < 0)
     return NoteStoreLoadFailure(STORE_LOAD_DAMAGED);
   decode->Packet = gFfmpeg.av_packet_alloc();
+  decode->Padded = gFfmpeg.av_packet_alloc();
   decode->Frame = gFfmpeg.av_frame_alloc();
-  if (decode->Packet == nullptr || decode->Frame == nullptr)
+  if (decode->Packet == nullptr || decode->Padded == nullptr || decode->Frame == nullptr)
     return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   for (unsigned i = 0; i < format->nb_streams; i++)
     if (static_cast<int>(i) != decode->StreamIndex) format->streams[i]->discard = AVDISCARD_ALL;
@@ -165,7 +172,7 @@ int CheckStrictFrame(FfmpegDecode* decode, const AVFrame* frame, bool first) {
   FfmpegStream* stream = decode->Stream;
   if (frame->format != stream->SampleFormat || frame->sample_rate != stream->SampleRate ||
       gFfmpeg.av_channel_layout_compare(&frame->ch_layout, &stream->StoreLayout) != 0 ||
-      frame->pts == AV_NOPTS_VALUE)
+      frame->pts == AV_NOPTS_VALUE || decode->Unproven)
     return SEGMENT_READ_IRREGULAR;
   if (!stream->Timed && decode == stream->Ready && decode->FramesTaken == 1) {
     stream->OriginSample = SampleOfFrame(decode, frame) - decode->NextSample;
@@ -212,9 +219,28 @@ int TakeFrame(FfmpegDecode* decode, const AVFrame* frame, bool strict) {
   return ConvertFrame(decode, frame) < 0 ? -1 : 0;
 }
 
+// Gives the decoder a copy of the packet followed by zeros. A demuxer may hand out a packet
+// that lies inside a larger read, followed by whatever the file holds next or by nothing,
+// depending on where the reading started; a damaged frame that the decoder reads past its end
+// must meet the same bytes in an instance sought to it as in one pass. 0, or -1 without memory.
+int SendPaddedPacket(FfmpegDecode* decode) {
+  const AVPacket* packet = decode->Packet;
+  AVPacket* padded = decode->Padded;
+  if (gFfmpeg.av_new_packet(padded, packet->size) < 0 || gFfmpeg.av_packet_copy_props(padded, packet) < 0) {
+    gFfmpeg.av_packet_unref(padded);
+    return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
+  }
+  if (packet->size > 0) memcpy(padded->data, packet->data, static_cast<size_t>(packet->size));
+  if (decode->Codec->codec_id == AV_CODEC_ID_MP3 && !IsWholeMp3Frame(packet->data, packet->size))
+    decode->Unproven = true;
+  gFfmpeg.avcodec_send_packet(decode->Codec, padded);
+  gFfmpeg.av_packet_unref(padded);
+  return 0;
+}
+
 // Feeds the decoder its next packet of the stream, or the end once the packets run out; a
-// damaged packet is skipped, as a player would.
-void FeedDecoder(FfmpegDecode* decode) {
+// damaged packet is skipped, as a player would. 0, or -1 without memory.
+int FeedDecoder(FfmpegDecode* decode) {
   int stalls = 0;
   while (decode->PacketsLeft-- > 0) {
     int result = gFfmpeg.av_read_frame(decode->Format, decode->Packet);
@@ -222,12 +248,13 @@ void FeedDecoder(FfmpegDecode* decode) {
     if (result < 0) break;
     stalls = 0;
     bool ours = decode->Packet->stream_index == decode->StreamIndex;
-    if (ours) gFfmpeg.avcodec_send_packet(decode->Codec, decode->Packet);
+    result = ours ? SendPaddedPacket(decode) : 0;
     gFfmpeg.av_packet_unref(decode->Packet);
-    if (ours) return;
+    if (ours) return result;
   }
   gFfmpeg.avcodec_send_packet(decode->Codec, nullptr);
   decode->Draining = true;
+  return 0;
 }
 
 // Decodes until `frames` decoded frames have been taken in all, or at least one is pending:
@@ -242,7 +269,7 @@ int DecodeFrames(FfmpegDecode* decode, bool strict, int frames) {
       if (!decode->Held) gFfmpeg.av_frame_unref(decode->Frame);
       if (result != 0) return result;
     } else if (!decode->Draining) {
-      FeedDecoder(decode);
+      if (FeedDecoder(decode) != 0) return -1;
     } else {
       decode->Finished = true;
       if (ConvertFrame(decode, nullptr) < 0) return -1;

@@ -151,9 +151,13 @@ void ContinueRun(SegmentRun* run, int64_t limit) {
 
 // A cut holds where the later segment's lead-in ends with exactly the frames the store holds
 // before the cut, written by `chain`, now at the cut, read from the same place in the file. A
-// stretch of one repeated frame proves nothing about alignment.
+// stretch of one repeated frame proves nothing about alignment. A segment that stopped at an
+// irregularity is no use as a cut: its instance cannot go on, and the whole stream would be
+// decoded again, where its predecessor may read on past it.
 bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
-  if (!run->CheckFilled || run->Status == RUN_FAILED || run->CutMarker != MarkRun(chain)) return false;
+  if (!run->CheckFilled || run->Status == RUN_FAILED || run->Status == RUN_IRREGULAR ||
+      run->CutMarker != MarkRun(chain))
+    return false;
   const int64_t block = run->Codec->BlockBytes;
   const uint8_t* stored = run->Pcm->Bytes + (run->Cut - run->CheckFrames) * block;
   if (memcmp(stored, run->Check, static_cast<size_t>(run->CheckFrames * block)) != 0) return false;

@@ -49,6 +49,8 @@ extern const char* FfmpegLibraryNames[FFMPEG_LIBRARY_COUNT];
   X(FFMPEG_CODEC, av_packet_alloc)               \
   X(FFMPEG_CODEC, av_packet_free)                \
   X(FFMPEG_CODEC, av_packet_unref)               \
+  X(FFMPEG_CODEC, av_new_packet)                 \
+  X(FFMPEG_CODEC, av_packet_copy_props)          \
   X(FFMPEG_FORMAT, avio_alloc_context)           \
   X(FFMPEG_FORMAT, avio_context_free)            \
   X(FFMPEG_FORMAT, avformat_alloc_context)       \
