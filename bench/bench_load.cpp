@@ -113,6 +113,9 @@ long StatusKilobytes(const char* field) {
 double MeasurePeakOverStore(const std::string& path) {
   int report[2];
   if (pipe(report) != 0) return -1;
+  // A block still being freed on its own thread would stay counted as pending in the child,
+  // which has no such thread, and its load would wait for it for ever.
+  WaitForSampleBlockFrees();
   pid_t child = fork();
   if (child == 0) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
