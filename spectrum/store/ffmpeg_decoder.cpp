@@ -52,8 +52,8 @@ struct FfmpegDecode {
   int64_t PacketsLeft;
   bool Draining;  // the end of the packets has been sent to the decoder
   bool Held;      // Frame is decoded but was refused by a strict read
-  // An MP3 packet that is not one whole frame has gone to the decoder, whose output from then
-  // on may depend on what came long before (see mp3_frame.cpp).
+  // An MP3 packet that is not one frame with room for the decoder's reads has gone to the
+  // decoder, whose output from then on may depend on what came long before (mp3_frame.cpp).
   bool Unproven;
   int FramesTaken;
   bool FromStart;               // opened at the stream's start rather than sought
@@ -222,17 +222,23 @@ int TakeFrame(FfmpegDecode* decode, const AVFrame* frame, bool strict) {
 // Gives the decoder a copy of the packet followed by zeros. A demuxer may hand out a packet
 // that lies inside a larger read, followed by whatever the file holds next or by nothing,
 // depending on where the reading started; a damaged frame that the decoder reads past its end
-// must meet the same bytes in an instance sought to it as in one pass. 0, or -1 without memory.
+// must meet the same bytes in an instance sought to it as in one pass. An MP3 frame cut short
+// (the last one of a file cut off) is given its missing bytes as zeros, so that it too is
+// decoded from its own bytes alone. 0, or -1 without memory.
 int SendPaddedPacket(FfmpegDecode* decode) {
   const AVPacket* packet = decode->Packet;
   AVPacket* padded = decode->Padded;
-  if (gFfmpeg.av_new_packet(padded, packet->size) < 0 || gFfmpeg.av_packet_copy_props(padded, packet) < 0) {
+  bool mp3 = decode->Codec->codec_id == AV_CODEC_ID_MP3;
+  bool roomy = false;
+  int64_t length = mp3 ? ReadMp3FrameLength(packet->data, packet->size, &roomy) : 0;
+  int sent = length > packet->size ? static_cast<int>(length) : packet->size;
+  if (mp3 && (length != sent || !roomy)) decode->Unproven = true;
+  if (gFfmpeg.av_new_packet(padded, sent) < 0 || gFfmpeg.av_packet_copy_props(padded, packet) < 0) {
     gFfmpeg.av_packet_unref(padded);
     return NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
   }
   if (packet->size > 0) memcpy(padded->data, packet->data, static_cast<size_t>(packet->size));
-  if (decode->Codec->codec_id == AV_CODEC_ID_MP3 && !IsWholeMp3Frame(packet->data, packet->size))
-    decode->Unproven = true;
+  memset(padded->data + packet->size, 0, static_cast<size_t>(sent - packet->size));
   gFfmpeg.avcodec_send_packet(decode->Codec, padded);
   gFfmpeg.av_packet_unref(padded);
   return 0;

@@ -18,13 +18,14 @@ constexpr int kMpeg1Rates[3] = {44100, 48000, 32000};
 
 }  // namespace
 
-bool IsWholeMp3Frame(const uint8_t* bytes, int64_t size) {
-  if (size < 4 || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return false;
+int64_t ReadMp3FrameLength(const uint8_t* bytes, int64_t size, bool* roomy) {
+  *roomy = false;
+  if (size < 4 || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return 0;
   int version = bytes[1] >> 3 & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5, 1: reserved
   int layer = bytes[1] >> 1 & 3;    // 1: layer III
   int bitRateIndex = bytes[2] >> 4;
   int rateIndex = bytes[2] >> 2 & 3;
-  if (version == 1 || layer != 1 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3) return false;
+  if (version == 1 || layer != 1 || bitRateIndex == 0 || bitRateIndex == 15 || rateIndex == 3) return 0;
   bool mpeg1 = version == 3;
   int rate = kMpeg1Rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
   int kbps = mpeg1 ? kMpeg1Kbps[bitRateIndex] : kMpeg2Kbps[bitRateIndex];
@@ -32,5 +33,6 @@ bool IsWholeMp3Frame(const uint8_t* bytes, int64_t size) {
   bool mono = (bytes[3] >> 6) == 3;
   int sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
   int crc = (bytes[1] & 1) == 0 ? 2 : 0;
-  return size == length && length - 4 - crc - sideInfo >= kLookaheadBytes;
+  *roomy = length - 4 - crc - sideInfo >= kLookaheadBytes;
+  return length;
 }

@@ -111,6 +111,24 @@ TEST(StoreSegments, DamageInALaterSegmentGivesWhatOnePassGives) {
   }
 }
 
+// A file cut off within its last frame, as an interrupted download leaves it: the segments
+// still give the bytes of one pass, and every cut is kept, so the stream is not decoded twice.
+// For MP3 the frame cut short is the one whose decoding could reach back past its reservoir.
+TEST(StoreSegments, FileCutOffInItsLastFrameKeepsItsCuts) {
+  for (const SegmentCase& c : {kCases[2], kCases[3]}) {
+    SCOPED_TRACE(c.FileName);
+    std::vector<uint8_t> file = ReadFileBytes(MakeNoiseFixture(c));
+    file.resize(file.size() - 200);
+    std::string path = StoreFixturePath(std::string("cut-off-") + c.FileName);
+    ASSERT_TRUE(WriteFileBytes(path, file));
+    TwoLoads loads = LoadBothWays(path);
+    ASSERT_GE(loads.OnePass, 0);
+    EXPECT_GT(loads.Segments, kThreads);
+    EXPECT_EQ(loads.CutsKept, loads.Segments - 1);
+    ExpectSameStores(loads);
+  }
+}
+
 // A stretch of the file's bytes written twice, as a download resumed at the wrong offset
 // leaves it: a seek may land in either copy, which hold the same audio, so only where the
 // bytes were read tells a true cut from one that drops the repeat. Long stretches near the
