@@ -350,9 +350,11 @@ void* OpenFfmpegInstance(void* context, int64_t frame, int64_t* firstFrame) {
 
 // Whether a stretch of agreeing output proves this decoder's state equal to that of one pass:
 // true for decoders whose frames stand alone (PCM, FLAC, ALAC) and for MP3 in floating point,
-// whose state is the last frames' data. Not for AAC, whose noise substitution draws on a
-// generator that every frame before has moved on, nor for the fixed-point MPEG audio
-// decoders, which carry their rounding error from sample to sample, nor for codecs unknown.
+// whose state is the last frames' data for as long as its packets are whole frames (a sought
+// instance stops at the first that is not: mp3_frame.cpp). Not for AAC, whose noise
+// substitution draws on a generator that every frame before has moved on, nor for the
+// fixed-point MPEG audio decoders, which carry their rounding error from sample to sample, nor
+// for codecs unknown.
 bool HasConvergingDecoder(const AVCodecContext* codec) {
   AVCodecID id = codec->codec_id;
   if (id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT) return true;
