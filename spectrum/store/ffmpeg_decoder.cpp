@@ -2,6 +2,7 @@
 // loader's open file, decoded and converted to interleaved 16-bit PCM at its own rate and
 // channel count; a long stream with timestamps in checked segments on several threads.
 // Every FFmpeg object is freed on every path.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -304,11 +305,17 @@ int64_t ReadFfmpegInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool s
 void CloseFfmpegInstance(void* opaque) { FreeFfmpegDecode(static_cast<FfmpegDecode*>(opaque)); }
 
 // The packet the latest frame came from, by place and size: a demuxer that found other frame
-// boundaries in a damaged stretch gives other packets.
+// boundaries in a damaged stretch gives other packets. An MP3 instance sought into the stream
+// decodes its first frame without the bit reservoir that frame draws on and its second over
+// what the first left to overlap; only from its third on does it decode as one pass does, and
+// until then its marker is one that no settled instance gives.
 int64_t MarkFfmpegInstance(void* opaque) {
   const FfmpegDecode* decode = static_cast<FfmpegDecode*>(opaque);
-  return static_cast<int64_t>(static_cast<uint64_t>(decode->TakenPacketPosition) << 24 ^
-                              static_cast<uint64_t>(decode->TakenPacketBytes));
+  if (!decode->FromStart && decode->Codec->codec_id == AV_CODEC_ID_MP3 && decode->FramesTaken < 3)
+    return INT64_MIN;
+  return static_cast<int64_t>((static_cast<uint64_t>(decode->TakenPacketPosition) << 24 ^
+                               static_cast<uint64_t>(decode->TakenPacketBytes)) &
+                              static_cast<uint64_t>(INT64_MAX));
 }
 
 FfmpegDecode* OpenFfmpegDecode(FfmpegStream* stream) {
@@ -397,6 +404,7 @@ SampleStoreHandle DecodeFfmpegStore(const StoreSource* source) {
   stream.Source = source;
   FfmpegDecode* first = OpenFfmpegDecode(&stream);
   if (first == nullptr) return STORE_DECODER_DECLINED;
+  first->FromStart = true;
   // The first two frames fix the store's format and the timeline before segments are
   // planned; the instance that decoded them goes on as the first segment.
   stream.Ready = first;
