@@ -1,4 +1,4 @@
-// Escaping names for one-line messages.
+// Escaping names and writing amounts of memory for one-line messages.
 #include "base/message_text.h"
 
 #include <cstdio>
@@ -27,4 +27,14 @@ std::string EscapeControlCharacters(const char* text) {
     }
   }
   return escaped;
+}
+
+std::string FormatMemorySize(int64_t bytes) {
+  char text[32];
+  if (bytes < (static_cast<int64_t>(1) << 30))
+    snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / static_cast<double>(1 << 20));
+  else
+    snprintf(text, sizeof text, "%.1f GiB",
+             static_cast<double>(bytes) / static_cast<double>(static_cast<int64_t>(1) << 30));
+  return text;
 }

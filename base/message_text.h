@@ -1,10 +1,15 @@
-// Names from outside (a dropped path, a command-line argument, a directory) made fit for a
-// one-line message on a terminal: no byte of them can end the line or steer the terminal.
+// Text for one-line messages: names from outside (a dropped path, a command-line argument, a
+// directory) made fit for a terminal, so no byte of them can end the line or steer it; and
+// amounts of memory.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // `text` with its control characters written as escapes: a newline as \n, a carriage return
 // as \r, a tab as \t, any other C0 or C1 control character and DEL as \xHH for each of its
 // bytes, and the backslash as \\, so that an escape reads back as one thing only.
 std::string EscapeControlCharacters(const char* text);
+
+// An amount of memory for a message: "512.0 MiB" below a gibibyte, else "7.1 GiB".
+std::string FormatMemorySize(int64_t bytes);

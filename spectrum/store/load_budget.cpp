@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/message_text.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
 #include "spectrum/store/internal/store_tuning.h"
+#include "spectrum/store/sample_store.h"
 
 namespace {
 
@@ -29,8 +31,17 @@ char gLoadRefusal[160];  // empty until the current load is refused
 
 int64_t Less(int64_t room, int64_t cost) { return room > cost ? room - cost : 0; }
 
-// A further thread's address space: its stack, as the threads are made with the default one.
-int64_t ThreadAddressSpace(void) {
+// Keeps the first reason of a load's failure for want of memory, its two figures worded by `format`.
+void NoteMemoryFigures(const char* format, int64_t needed, int64_t had) {
+  NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
+  if (gLoadRefusal[0] != '\0') return;
+  snprintf(gLoadRefusal, sizeof gLoadRefusal, format, FormatMemorySize(needed).c_str(),
+           FormatMemorySize(had).c_str());
+}
+
+}  // namespace
+
+int64_t GetThreadAddressSpace(void) {
   size_t stack = static_cast<size_t>(8) << 20;
   pthread_attr_t attributes;
   if (pthread_getattr_default_np(&attributes) == 0) {
@@ -40,26 +51,10 @@ int64_t ThreadAddressSpace(void) {
   return static_cast<int64_t>(stack) + kThreadAddressSpace;
 }
 
-// "512.0 MiB" below a gibibyte, else "7.1 GiB".
-void FormatBytes(int64_t bytes, char* text, size_t size) {
-  if (bytes < (static_cast<int64_t>(1) << 30))
-    snprintf(text, size, "%.1f MiB", static_cast<double>(bytes) / static_cast<double>(1 << 20));
-  else
-    snprintf(text, size, "%.1f GiB",
-             static_cast<double>(bytes) / static_cast<double>(static_cast<int64_t>(1) << 30));
+SampleStoreMemoryRoom ReadSampleStoreMemoryRoom(void) {
+  LoadMemoryBound bound = gStoreTuning.MemoryBound();
+  return {bound.AddressSpace, bound.Resident};
 }
-
-// Keeps the first reason of a load's failure for want of memory, its two figures worded by `format`.
-void NoteMemoryFigures(const char* format, int64_t needed, int64_t had) {
-  NoteStoreLoadFailure(STORE_LOAD_OUT_OF_MEMORY);
-  if (gLoadRefusal[0] != '\0') return;
-  char neededText[32], hadText[32];
-  FormatBytes(needed, neededText, sizeof neededText);
-  FormatBytes(had, hadText, sizeof hadText);
-  snprintf(gLoadRefusal, sizeof gLoadRefusal, format, neededText, hadText);
-}
-
-}  // namespace
 
 void BeginLoadBudget(void) {
   gLoadBound = gStoreTuning.MemoryBound();
@@ -74,7 +69,7 @@ int64_t GetLoadByteBudget(void) { return gLoadByteBudget; }
 int CountLoadThreads(int64_t sampleBytes) {
   int most = std::clamp(gStoreTuning.DecoderThreads, 1, static_cast<int>(STORE_MAX_THREADS));
   int64_t byAddress =
-      Less(Less(gLoadBound.AddressSpace, kLoadAddressSpace), sampleBytes) / ThreadAddressSpace();
+      Less(Less(gLoadBound.AddressSpace, kLoadAddressSpace), sampleBytes) / GetThreadAddressSpace();
   int64_t byResident = Less(Less(gLoadBound.Resident, kLoadResident), sampleBytes) / kThreadResident;
   return static_cast<int>(std::min<int64_t>(most, 1 + std::min(byAddress, byResident)));
 }
@@ -98,10 +93,8 @@ void ReportLoadAllocationFailure(int64_t pcmBytes, int64_t heldBytes) {
 
 const char* DescribeLoadMemoryFailure(void) {
   if (gLoadRefusal[0] == '\0') {
-    char availableText[32];
-    FormatBytes(gLoadByteBudget, availableText, sizeof availableText);
     snprintf(gLoadRefusal, sizeof gLoadRefusal, "out of memory for its samples, with %s available to them",
-             availableText);
+             FormatMemorySize(gLoadByteBudget).c_str());
   }
   return gLoadRefusal;
 }
