@@ -39,11 +39,12 @@ void PutLittle32(std::vector<uint8_t>* bytes, uint32_t value) {
 
 }  // namespace
 
-ToolRun RunLoopToolBinary(const std::string& arguments) {
+ToolRun RunLoopToolBinary(const std::string& arguments, const std::string& shellPrefix) {
   const char* errName = "tool-stderr.txt";
   ToolRun run;
-  run.Out = ReadPipe(std::string(TAMSUREL_LOOP_BINARY) + " " + arguments + " 2>" + errName + " </dev/null",
-                     &run.Status);
+  run.Out = ReadPipe(
+      shellPrefix + std::string(TAMSUREL_LOOP_BINARY) + " " + arguments + " 2>" + errName + " </dev/null",
+      &run.Status);
   std::vector<uint8_t> err = ReadFileBytes(errName);
   run.Err.assign(err.begin(), err.end());
   std::remove(errName);

@@ -28,8 +28,9 @@ struct ToolRun {
   std::string Err;
 };
 
-// Runs tamsurel-loop in the working directory with `arguments` (quoted by the caller).
-ToolRun RunLoopToolBinary(const std::string& arguments);
+// Runs tamsurel-loop in the working directory with `arguments` (quoted by the caller), after
+// the shell commands of `shellPrefix` (a ulimit, say) where given.
+ToolRun RunLoopToolBinary(const std::string& arguments, const std::string& shellPrefix = "");
 
 // Every format and stream tag that ffprobe shows for the file, by name.
 std::map<std::string, std::string> ProbeTags(const std::string& path);

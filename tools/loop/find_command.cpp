@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <unistd.h>
 
 #include "tools/loop/internal/atomic_file.h"
+#include "tools/loop/internal/find_memory.h"
 #include "tools/loop/internal/find_output.h"
 #include "tools/loop/internal/find_processes.h"
 #include "tools/loop/internal/find_progress.h"
@@ -160,6 +162,26 @@ int PrintRun(FindRun* run, const FindOptions* options) {
   return LOOP_EXIT_SUCCESS;
 }
 
+// Under a limit on memory the run takes as many threads as the room holds; one that has no room
+// for even one, or that runs short all the same, ends with one line rather than a crash.
+int FindAndPrint(FindRun* run, const FindOptions* options) {
+  std::string refusal;
+  int threads = CountFindThreadsWithRoom(run->Sound.Store, CountFindThreads(), &refusal);
+  if (threads == 0) {
+    StopFindProgress();
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s", run->Path, refusal.c_str());
+  }
+  try {
+    FindFeatures features;
+    ComputeFindFeatures(run->Sound.Store, threads, &features);
+    FindLoopCandidates(run->Sound.Store, &features, options, threads, &run->Candidates, &run->Problem);
+  } catch (const std::bad_alloc&) {
+    StopFindProgress();
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: out of memory while finding its loops", run->Path);
+  }
+  return PrintRun(run, options);
+}
+
 }  // namespace
 
 int RunFindCommand(int count, char** arguments) {
@@ -178,11 +200,7 @@ int RunFindCommand(int count, char** arguments) {
       status = LOOP_EXIT_NOT_READ;
     } else {
       SetFindProgress("%s: finding loops", run.Path);
-      int threads = CountFindThreads();
-      FindFeatures features;
-      ComputeFindFeatures(run.Sound.Store, threads, &features);
-      FindLoopCandidates(run.Sound.Store, &features, &options, threads, &run.Candidates, &run.Problem);
-      status = PrintRun(&run, &options);
+      status = FindAndPrint(&run, &options);
       ReleaseLoopSound(&run.Sound);
     }
   }

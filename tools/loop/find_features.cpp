@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 
+#include "tools/loop/internal/find_memory.h"
 #include "tools/loop/internal/loop_finder.h"
 #include "tools/loop/internal/store_frames.h"
 
@@ -33,28 +36,25 @@ constexpr double kSilentPower = 1e-8, kSilentBelowLoudest = 1e-6;
 // What a transform needs on one thread.
 struct FrameAnalyser {
   int Size;
-  float* Input;
-  fftwf_complex* Spectrum;
-  fftwf_plan Plan;
-  cvec_t* Grain;
-  fvec_t* Flux;
-  aubio_specdesc_t* Onsets;
+  float* Input = nullptr;
+  fftwf_complex* Spectrum = nullptr;
+  fftwf_plan Plan = nullptr;
+  cvec_t* Grain = nullptr;
+  fvec_t* Flux = nullptr;
+  aubio_specdesc_t* Onsets = nullptr;
   std::vector<float> Window;
   std::vector<int8_t> PitchOf;  // per bin: its pitch class, or -1
   std::vector<int8_t> BandOf;   // per bin: its octave band, or -1
+  FrameAnalyser() = default;
+  FrameAnalyser(const FrameAnalyser&) = delete;
+  FrameAnalyser& operator=(const FrameAnalyser&) = delete;
+  ~FrameAnalyser();
 };
 
+// The tables and buffers first, which throw where memory runs short; then the transform's plan
+// and the onset detector, once there is room for what they take on their own.
 void OpenFrameAnalyser(int size, uint32_t sampleRate, FrameAnalyser* analyser) {
   analyser->Size = size;
-  analyser->Input = fftwf_alloc_real(static_cast<size_t>(size));
-  analyser->Spectrum = fftwf_alloc_complex(static_cast<size_t>(size) / 2 + 1);
-  {
-    std::lock_guard<std::mutex> hold(GetPlanLock());
-    analyser->Plan = fftwf_plan_dft_r2c_1d(size, analyser->Input, analyser->Spectrum, FFTW_ESTIMATE);
-  }
-  analyser->Grain = new_cvec(static_cast<uint_t>(size));
-  analyser->Flux = new_fvec(1);
-  analyser->Onsets = new_aubio_specdesc("specflux", static_cast<uint_t>(size));
   analyser->Window.resize(static_cast<size_t>(size));
   for (int i = 0; i < size; i++)
     analyser->Window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / size));
@@ -70,18 +70,32 @@ void OpenFrameAnalyser(int size, uint32_t sampleRate, FrameAnalyser* analyser) {
     if (band >= 0 && band < OCTAVE_BANDS)
       analyser->BandOf[static_cast<size_t>(k)] = static_cast<int8_t>(band);
   }
-}
-
-void CloseFrameAnalyser(FrameAnalyser* analyser) {
-  del_aubio_specdesc(analyser->Onsets);
-  del_fvec(analyser->Flux);
-  del_cvec(analyser->Grain);
+  analyser->Input = AllocateFindFloats(static_cast<size_t>(size));
+  analyser->Spectrum = reinterpret_cast<fftwf_complex*>(AllocateFindFloats(static_cast<size_t>(size) + 2));
+  // FFTW's tables for the transform and aubio's for the detector, a few times the frame.
+  EnsureFindRoom(static_cast<size_t>(size) * 64);
   {
     std::lock_guard<std::mutex> hold(GetPlanLock());
-    fftwf_destroy_plan(analyser->Plan);
+    analyser->Plan = fftwf_plan_dft_r2c_1d(size, analyser->Input, analyser->Spectrum, FFTW_ESTIMATE);
   }
-  fftwf_free(analyser->Spectrum);
-  fftwf_free(analyser->Input);
+  analyser->Grain = new_cvec(static_cast<uint_t>(size));
+  analyser->Flux = new_fvec(1);
+  analyser->Onsets = new_aubio_specdesc("specflux", static_cast<uint_t>(size));
+  if (analyser->Plan == nullptr || analyser->Grain == nullptr || analyser->Flux == nullptr ||
+      analyser->Onsets == nullptr)
+    throw std::bad_alloc();
+}
+
+FrameAnalyser::~FrameAnalyser() {
+  if (Onsets != nullptr) del_aubio_specdesc(Onsets);
+  if (Flux != nullptr) del_fvec(Flux);
+  if (Grain != nullptr) del_cvec(Grain);
+  if (Plan != nullptr) {
+    std::lock_guard<std::mutex> hold(GetPlanLock());
+    fftwf_destroy_plan(Plan);
+  }
+  free(Spectrum);
+  free(Input);
 }
 
 // The raw features of the frame whose mono samples start at `samples`, and its mean power.
@@ -125,9 +139,9 @@ void AnalyseRun(const SampleStore* store, int hop, int64_t firstCentre, int64_t 
                 float* onsets, double* powers) {
   FrameAnalyser analyser;
   int size = 4 * hop;
+  std::vector<float> mono(static_cast<size_t>(PIECE_FRAMES * hop + size));
   OpenFrameAnalyser(size, store->SampleRate, &analyser);
   int64_t from = firstCentre - hop - size / 2;
-  std::vector<float> mono(static_cast<size_t>(PIECE_FRAMES * hop + size));
   float scratch[FIND_DIMENSIONS], onset;
   // Frame -1 is the one before the first; each piece's samples start at its first frame's.
   for (int64_t first = -1; first < count; first += PIECE_FRAMES) {
@@ -140,7 +154,6 @@ void AnalyseRun(const SampleStore* store, int hop, int64_t firstCentre, int64_t 
       else powers[frame] = AnalyseFrame(samples, &analyser, values + frame * FIND_DIMENSIONS, &onsets[frame]);
     }
   }
-  CloseFrameAnalyser(&analyser);
 }
 
 float GetWeight(int dimension) {
@@ -217,10 +230,15 @@ void StandardiseFeatures(FindFeatures* features) {
 
 }  // namespace
 
-void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features) {
-  // About 20 ms a frame, a power of two so that the transform (four frames long) stays quick.
+// A power of two, so that the transform (four frames long) stays quick.
+int GetFindHop(uint32_t sampleRate) {
   int hop = 64;
-  while (hop * 2 <= static_cast<int>(store->SampleRate / 40)) hop *= 2;
+  while (hop * 2 <= static_cast<int>(sampleRate / 40)) hop *= 2;
+  return hop;
+}
+
+void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features) {
+  int hop = GetFindHop(store->SampleRate);
   features->Hop = hop;
   features->Count = store->FrameCount / hop;
   features->Values.assign(static_cast<size_t>(features->Count * FIND_DIMENSIONS), 0.0f);

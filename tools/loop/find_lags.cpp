@@ -4,14 +4,58 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "tools/loop/internal/find_lags.h"
+#include "tools/loop/internal/find_memory.h"
 
 namespace {
 
 enum { MOST_LAGS = 48 };
 constexpr int kTransformThreads = 4;
+
+// A real buffer and its spectrum for FFTW, freed however the search ends.
+struct TransformBuffers {
+  float* Real;
+  fftwf_complex* Spectrum;
+  TransformBuffers(int64_t size, int64_t bins)
+      : Real(AllocateFindFloats(static_cast<size_t>(size))), Spectrum(nullptr) {
+    try {
+      Spectrum = reinterpret_cast<fftwf_complex*>(AllocateFindFloats(static_cast<size_t>(bins) * 2));
+    } catch (const std::bad_alloc&) {
+      free(Real);
+      throw;
+    }
+  }
+  ~TransformBuffers() {
+    free(Spectrum);
+    free(Real);
+  }
+  TransformBuffers(const TransformBuffers&) = delete;
+  TransformBuffers& operator=(const TransformBuffers&) = delete;
+};
+
+// The forward and backward plans over one pair of buffers, destroyed however the search ends.
+// FFTW's planner ends the process where it cannot allocate its tables (about the transform's
+// size in complex values for each), so there must be room for them first.
+struct TransformPlans {
+  fftwf_plan Forward, Backward;
+  TransformPlans(int64_t size, TransformBuffers* buffers) {
+    EnsureFindRoom(static_cast<size_t>(size) * 4 * sizeof(float));
+    std::lock_guard<std::mutex> hold(GetPlanLock());
+    Forward = fftwf_plan_dft_r2c_1d(static_cast<int>(size), buffers->Real, buffers->Spectrum, FFTW_ESTIMATE);
+    Backward = fftwf_plan_dft_c2r_1d(static_cast<int>(size), buffers->Spectrum, buffers->Real, FFTW_ESTIMATE);
+  }
+  ~TransformPlans() {
+    std::lock_guard<std::mutex> hold(GetPlanLock());
+    fftwf_destroy_plan(Forward);
+    fftwf_destroy_plan(Backward);
+  }
+  TransformPlans(const TransformPlans&) = delete;
+  TransformPlans& operator=(const TransformPlans&) = delete;
+};
 
 }  // namespace
 
@@ -28,39 +72,31 @@ void SelectLoopLags(const FindFeatures* features, int64_t minLag, int64_t maxLag
   int64_t bins = size / 2 + 1;
   std::vector<double> power(static_cast<size_t>(bins), 0.0);
   std::mutex sumLock;
-  fftwf_plan forward, backward;
-  float* planIn = fftwf_alloc_real(static_cast<size_t>(size));
-  fftwf_complex* planOut = fftwf_alloc_complex(static_cast<size_t>(bins));
-  {
-    std::lock_guard<std::mutex> hold(GetPlanLock());
-    forward = fftwf_plan_dft_r2c_1d(static_cast<int>(size), planIn, planOut, FFTW_ESTIMATE);
-    backward = fftwf_plan_dft_c2r_1d(static_cast<int>(size), planOut, planIn, FFTW_ESTIMATE);
-  }
+  std::vector<double> energy(static_cast<size_t>(count + 1), 0.0);
+  std::vector<double> distance(static_cast<size_t>(maxLag + 1), 0.0);
+  TransformBuffers sum(size, bins);
+  TransformPlans plans(size, &sum);
   // The autocorrelation summed over the dimensions: the sum of their power spectra, back. Each
   // thread holds two buffers of the transform's size, some 4 MB an hour of sound; a few threads
   // do the transforms in a small part of the run.
   RunFindJobs(
       FIND_DIMENSIONS, std::min(threads, kTransformThreads),
       [&](int64_t d) {
-        float* in = fftwf_alloc_real(static_cast<size_t>(size));
-        fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(bins));
+        TransformBuffers one(size, bins);
         for (int64_t t = 0; t < size; t++)
-          in[t] = t < count ? features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)] : 0.0f;
-        fftwf_execute_dft_r2c(forward, in, out);
+          one.Real[t] = t < count ? features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)] : 0.0f;
+        fftwf_execute_dft_r2c(plans.Forward, one.Real, one.Spectrum);
         std::lock_guard<std::mutex> hold(sumLock);
         for (int64_t k = 0; k < bins; k++)
-          power[static_cast<size_t>(k)] +=
-              static_cast<double>(out[k][0]) * out[k][0] + static_cast<double>(out[k][1]) * out[k][1];
-        fftwf_free(out);
-        fftwf_free(in);
+          power[static_cast<size_t>(k)] += static_cast<double>(one.Spectrum[k][0]) * one.Spectrum[k][0] +
+                                           static_cast<double>(one.Spectrum[k][1]) * one.Spectrum[k][1];
       },
       nullptr);
   for (int64_t k = 0; k < bins; k++) {
-    planOut[k][0] = static_cast<float>(power[static_cast<size_t>(k)]);
-    planOut[k][1] = 0;
+    sum.Spectrum[k][0] = static_cast<float>(power[static_cast<size_t>(k)]);
+    sum.Spectrum[k][1] = 0;
   }
-  fftwf_execute_dft_c2r(backward, planOut, planIn);
-  std::vector<double> energy(static_cast<size_t>(count + 1), 0.0);
+  fftwf_execute_dft_c2r(plans.Backward, sum.Spectrum, sum.Real);
   for (int64_t t = 0; t < count; t++) {
     double e = 0;
     for (int d = 0; d < FIND_DIMENSIONS; d++)
@@ -68,20 +104,12 @@ void SelectLoopLags(const FindFeatures* features, int64_t minLag, int64_t maxLag
            features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)];
     energy[static_cast<size_t>(t + 1)] = energy[static_cast<size_t>(t)] + e;
   }
-  std::vector<double> distance(static_cast<size_t>(maxLag + 1), 0.0);
   for (int64_t lag = minLag; lag <= maxLag; lag++) {
-    double correlation = static_cast<double>(planIn[lag]) / static_cast<double>(size);
+    double correlation = static_cast<double>(sum.Real[lag]) / static_cast<double>(size);
     double both = energy[static_cast<size_t>(count - lag)] + energy[static_cast<size_t>(count)] -
                   energy[static_cast<size_t>(lag)];
     distance[static_cast<size_t>(lag)] = (both - 2 * correlation) / static_cast<double>(count - lag);
   }
-  {
-    std::lock_guard<std::mutex> hold(GetPlanLock());
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(backward);
-  }
-  fftwf_free(planOut);
-  fftwf_free(planIn);
   // The deepest dips, each the lowest within `radius` of itself.
   std::vector<int64_t> dips;
   for (int64_t lag = minLag; lag <= maxLag; lag++) {

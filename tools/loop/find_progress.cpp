@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -43,7 +44,11 @@ void StartFindProgress(void) {
   gProgress.Running = true;
   gProgress.Shown = false;
   gProgress.Text[0] = '\0';
-  gProgress.Drawer = std::thread(DrawProgress);
+  try {
+    gProgress.Drawer = std::thread(DrawProgress);
+  } catch (const std::system_error&) {
+    // No room for the thread (under a memory limit): the run goes on without a progress line.
+  }
 }
 
 void SetFindProgress(const char* format, ...) {

@@ -54,9 +54,12 @@ struct LoopCandidate {
 };
 
 // Runs `job` for every index below `count` on up to `threads` threads (the caller's alone for one),
-// counting finished indices in `done` where it is given.
+// counting finished indices in `done` where it is given. A thread that cannot start leaves its
+// share to the others; the first exception of a job is thrown here once every thread has ended.
 void RunFindJobs(int64_t count, int threads, const std::function<void(int64_t)>& job,
                  std::atomic<int64_t>* done);
+// The analysis hop for a sound at `sampleRate`, in frames: about 20 ms, a power of two.
+int GetFindHop(uint32_t sampleRate);
 // How many threads this process may run at once.
 int CountFindThreads(void);
 // The lock every FFTW plan is made and destroyed under: FFTW's planner is not safe on several

@@ -1,0 +1,22 @@
+// The finder's memory under a limit on it: as many threads as the room left beside the sound
+// holds, and memory for the C libraries it calls, which end the process (FFTW's allocator
+// asserts) or crash (aubio's does not check) where memory runs short; the finder throws
+// std::bad_alloc instead, and the run ends with one line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "spectrum/store/sample_store.h"
+
+// Threads a find over `store` may run on: at most `cores`, and as many as the memory this
+// process can still take holds, each with its stack, malloc arena and share of the work, and
+// never fewer than one where one fits; 0 where it does not, with the figures in *refusal.
+int CountFindThreadsWithRoom(const SampleStore* store, int cores, std::string* refusal);
+
+// `count` floats aligned for FFTW's vector code, to be given back with free(); throws
+// std::bad_alloc where there is no room.
+float* AllocateFindFloats(size_t count);
+// Throws std::bad_alloc unless `bytes` could be taken now: called before a library call that
+// takes about that much on its own (an FFTW plan's tables, aubio's detector).
+void EnsureFindRoom(size_t bytes);
