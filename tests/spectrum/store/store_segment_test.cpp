@@ -49,13 +49,14 @@ struct TwoLoads {
   int CutsKept;
 };
 
-TwoLoads LoadBothWays(const std::string& path, int threads = kThreads, int64_t leadIn = 0) {
+TwoLoads LoadBothWays(const std::string& path, int threads = kThreads, int64_t leadIn = 0,
+                      int64_t minFrames = kRate) {
   ScopedStoreTuning tuning;
   GetStoreTuning()->SegmentLeadInFrames = leadIn;
   GetStoreTuning()->DecoderThreads = 1;
   TwoLoads loads = {LoadSampleStore(path.c_str()), -1, 0, 0};
   GetStoreTuning()->DecoderThreads = threads;
-  GetStoreTuning()->SegmentMinFrames = kRate;
+  GetStoreTuning()->SegmentMinFrames = minFrames;
   GetStoreTuning()->SegmentCount = GetStoreTuning()->SegmentCutsKept = 0;
   loads.Segmented = LoadSampleStore(path.c_str());
   loads.Segments = GetStoreTuning()->SegmentCount;
@@ -127,6 +128,15 @@ TEST(StoreSegments, FileCutOffInItsLastFrameKeepsItsCuts) {
     EXPECT_EQ(loads.CutsKept, loads.Segments - 1);
     ExpectSameStores(loads);
   }
+}
+
+// A damaged MP3 whose last frame is cut within its side information, after a frame that filled
+// the bit reservoir, in segments of a few frames: a segment sought to the cut frame would decode
+// it over reservoir bytes it never read, so its output there is no proof of a cut.
+TEST(StoreSegments, Mp3FrameReadingPastItsBytesIsNoProofOfACut) {
+  TwoLoads loads = LoadBothWays(CorpusPath("split-mp3-short-last-frame.mp3").string(), 4, 1536, 256);
+  ASSERT_GE(loads.OnePass, 0);
+  ExpectSameStores(loads);
 }
 
 // A stretch of the file's bytes written twice, as a download resumed at the wrong offset
