@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -36,8 +35,7 @@ constexpr double kSilentPower = 1e-8, kSilentBelowLoudest = 1e-6;
 // What a transform needs on one thread.
 struct FrameAnalyser {
   int Size;
-  float* Input = nullptr;
-  fftwf_complex* Spectrum = nullptr;
+  FindTransformBuffers Buffers;  // the windowed frame and its spectrum
   fftwf_plan Plan = nullptr;
   cvec_t* Grain = nullptr;
   fvec_t* Flux = nullptr;
@@ -45,16 +43,16 @@ struct FrameAnalyser {
   std::vector<float> Window;
   std::vector<int8_t> PitchOf;  // per bin: its pitch class, or -1
   std::vector<int8_t> BandOf;   // per bin: its octave band, or -1
-  FrameAnalyser() = default;
+  explicit FrameAnalyser(int size) : Size(size), Buffers(size) {}
   FrameAnalyser(const FrameAnalyser&) = delete;
   FrameAnalyser& operator=(const FrameAnalyser&) = delete;
   ~FrameAnalyser();
 };
 
-// The tables and buffers first, which throw where memory runs short; then the transform's plan
-// and the onset detector, once there is room for what they take on their own.
-void OpenFrameAnalyser(int size, uint32_t sampleRate, FrameAnalyser* analyser) {
-  analyser->Size = size;
+// The tables, which throw where memory runs short; then the transform's plan and the onset
+// detector, once there is room for what they take on their own.
+void OpenFrameAnalyser(uint32_t sampleRate, FrameAnalyser* analyser) {
+  int size = analyser->Size;
   analyser->Window.resize(static_cast<size_t>(size));
   for (int i = 0; i < size; i++)
     analyser->Window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / size));
@@ -70,13 +68,12 @@ void OpenFrameAnalyser(int size, uint32_t sampleRate, FrameAnalyser* analyser) {
     if (band >= 0 && band < OCTAVE_BANDS)
       analyser->BandOf[static_cast<size_t>(k)] = static_cast<int8_t>(band);
   }
-  analyser->Input = AllocateFindFloats(static_cast<size_t>(size));
-  analyser->Spectrum = reinterpret_cast<fftwf_complex*>(AllocateFindFloats(static_cast<size_t>(size) + 2));
   // FFTW's tables for the transform and aubio's for the detector, a few times the frame.
   EnsureFindRoom(static_cast<size_t>(size) * 64);
   {
     std::lock_guard<std::mutex> hold(GetPlanLock());
-    analyser->Plan = fftwf_plan_dft_r2c_1d(size, analyser->Input, analyser->Spectrum, FFTW_ESTIMATE);
+    analyser->Plan =
+        fftwf_plan_dft_r2c_1d(size, analyser->Buffers.Real, analyser->Buffers.Spectrum, FFTW_ESTIMATE);
   }
   analyser->Grain = new_cvec(static_cast<uint_t>(size));
   analyser->Flux = new_fvec(1);
@@ -94,18 +91,18 @@ FrameAnalyser::~FrameAnalyser() {
     std::lock_guard<std::mutex> hold(GetPlanLock());
     fftwf_destroy_plan(Plan);
   }
-  free(Spectrum);
-  free(Input);
 }
 
 // The raw features of the frame whose mono samples start at `samples`, and its mean power.
 double AnalyseFrame(const float* samples, FrameAnalyser* analyser, float* values, float* onset) {
   int size = analyser->Size;
-  for (int i = 0; i < size; i++) analyser->Input[i] = samples[i] * analyser->Window[static_cast<size_t>(i)];
-  fftwf_execute_dft_r2c(analyser->Plan, analyser->Input, analyser->Spectrum);
+  for (int i = 0; i < size; i++)
+    analyser->Buffers.Real[i] = samples[i] * analyser->Window[static_cast<size_t>(i)];
+  fftwf_execute_dft_r2c(analyser->Plan, analyser->Buffers.Real, analyser->Buffers.Spectrum);
   double pitch[PITCH_CLASSES] = {}, band[OCTAVE_BANDS] = {}, total = 0;
   for (int k = 0; k <= size / 2; k++) {
-    double re = analyser->Spectrum[k][0], im = analyser->Spectrum[k][1], power = re * re + im * im;
+    double re = analyser->Buffers.Spectrum[k][0], im = analyser->Buffers.Spectrum[k][1],
+           power = re * re + im * im;
     analyser->Grain->norm[k] = static_cast<float>(std::sqrt(power));
     if (k == 0) continue;
     total += power;
@@ -137,10 +134,10 @@ double AnalyseFrame(const float* samples, FrameAnalyser* analyser, float* values
 // holds tens of kilobytes of them however long the run is.
 void AnalyseRun(const SampleStore* store, int hop, int64_t firstCentre, int64_t count, float* values,
                 float* onsets, double* powers) {
-  FrameAnalyser analyser;
   int size = 4 * hop;
   std::vector<float> mono(static_cast<size_t>(PIECE_FRAMES * hop + size));
-  OpenFrameAnalyser(size, store->SampleRate, &analyser);
+  FrameAnalyser analyser(size);
+  OpenFrameAnalyser(store->SampleRate, &analyser);
   int64_t from = firstCentre - hop - size / 2;
   float scratch[FIND_DIMENSIONS], onset;
   // Frame -1 is the one before the first; each piece's samples start at its first frame's.

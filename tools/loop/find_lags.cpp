@@ -4,9 +4,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
-#include <new>
 
 #include "tools/loop/internal/find_lags.h"
 #include "tools/loop/internal/find_memory.h"
@@ -16,33 +14,12 @@ namespace {
 enum { MOST_LAGS = 48 };
 constexpr int kTransformThreads = 4;
 
-// A real buffer and its spectrum for FFTW, freed however the search ends.
-struct TransformBuffers {
-  float* Real;
-  fftwf_complex* Spectrum;
-  TransformBuffers(int64_t size, int64_t bins)
-      : Real(AllocateFindFloats(static_cast<size_t>(size))), Spectrum(nullptr) {
-    try {
-      Spectrum = reinterpret_cast<fftwf_complex*>(AllocateFindFloats(static_cast<size_t>(bins) * 2));
-    } catch (const std::bad_alloc&) {
-      free(Real);
-      throw;
-    }
-  }
-  ~TransformBuffers() {
-    free(Spectrum);
-    free(Real);
-  }
-  TransformBuffers(const TransformBuffers&) = delete;
-  TransformBuffers& operator=(const TransformBuffers&) = delete;
-};
-
 // The forward and backward plans over one pair of buffers, destroyed however the search ends.
 // FFTW's planner ends the process where it cannot allocate its tables (about the transform's
 // size in complex values for each), so there must be room for them first.
 struct TransformPlans {
   fftwf_plan Forward, Backward;
-  TransformPlans(int64_t size, TransformBuffers* buffers) {
+  TransformPlans(int64_t size, FindTransformBuffers* buffers) {
     EnsureFindRoom(static_cast<size_t>(size) * 4 * sizeof(float));
     std::lock_guard<std::mutex> hold(GetPlanLock());
     Forward = fftwf_plan_dft_r2c_1d(static_cast<int>(size), buffers->Real, buffers->Spectrum, FFTW_ESTIMATE);
@@ -74,7 +51,7 @@ void SelectLoopLags(const FindFeatures* features, int64_t minLag, int64_t maxLag
   std::mutex sumLock;
   std::vector<double> energy(static_cast<size_t>(count + 1), 0.0);
   std::vector<double> distance(static_cast<size_t>(maxLag + 1), 0.0);
-  TransformBuffers sum(size, bins);
+  FindTransformBuffers sum(size);
   TransformPlans plans(size, &sum);
   // The autocorrelation summed over the dimensions: the sum of their power spectra, back. Each
   // thread holds two buffers of the transform's size, some 4 MB an hour of sound; a few threads
@@ -82,7 +59,7 @@ void SelectLoopLags(const FindFeatures* features, int64_t minLag, int64_t maxLag
   RunFindJobs(
       FIND_DIMENSIONS, std::min(threads, kTransformThreads),
       [&](int64_t d) {
-        TransformBuffers one(size, bins);
+        FindTransformBuffers one(size);
         for (int64_t t = 0; t < size; t++)
           one.Real[t] = t < count ? features->Values[static_cast<size_t>(t * FIND_DIMENSIONS + d)] : 0.0f;
         fftwf_execute_dft_r2c(plans.Forward, one.Real, one.Spectrum);

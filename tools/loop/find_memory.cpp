@@ -17,6 +17,14 @@ constexpr int64_t kMiB = static_cast<int64_t>(1) << 20;
 
 int64_t Less(int64_t room, int64_t cost) { return room > cost ? room - cost : 0; }
 
+float* AllocateFindFloats(size_t count) {
+  void* bytes = nullptr;
+  if (count > SIZE_MAX / sizeof(float) ||
+      posix_memalign(&bytes, kVectorAlignment, count * sizeof(float)) != 0)
+    throw std::bad_alloc();
+  return static_cast<float*>(bytes);
+}
+
 }  // namespace
 
 int CountFindThreadsWithRoom(const SampleStore* store, int cores, std::string* refusal) {
@@ -40,12 +48,19 @@ int CountFindThreadsWithRoom(const SampleStore* store, int cores, std::string* r
   return static_cast<int>(std::clamp<int64_t>(1 + std::min(byAddress, byResident), 1, std::max(cores, 1)));
 }
 
-float* AllocateFindFloats(size_t count) {
-  void* bytes = nullptr;
-  if (count > SIZE_MAX / sizeof(float) ||
-      posix_memalign(&bytes, kVectorAlignment, count * sizeof(float)) != 0)
-    throw std::bad_alloc();
-  return static_cast<float*>(bytes);
+FindTransformBuffers::FindTransformBuffers(int64_t size)
+    : Real(AllocateFindFloats(static_cast<size_t>(size))), Spectrum(nullptr) {
+  try {
+    Spectrum = reinterpret_cast<fftwf_complex*>(AllocateFindFloats(static_cast<size_t>(size / 2 + 1) * 2));
+  } catch (const std::bad_alloc&) {
+    free(Real);
+    throw;
+  }
+}
+
+FindTransformBuffers::~FindTransformBuffers() {
+  free(Spectrum);
+  free(Real);
 }
 
 void EnsureFindRoom(size_t bytes) {
