@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "base/regular_file.h"
-#include "tools/loop/internal/loop_engines.h"
-#include "tools/loop/internal/loop_export.h"
-#include "tools/loop/internal/loop_tags.h"
-#include "tools/loop/internal/vorbis_comments.h"
+#include "tools/loop/tags/internal/vorbis_comments.h"
+#include "tools/loop/tags/loop_engines.h"
+#include "tools/loop/tags/loop_export.h"
+#include "tools/loop/tags/loop_tags.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "tests/loop/find_fixture.h"
 #include "tests/loop/loop_tool_fixture.h"
-#include "tools/loop/internal/loop_finder.h"
+#include "tools/loop/finder/loop_finder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/loop/internal/find_progress.h"
+#include "tools/loop/commands/internal/find_progress.h"
 
 namespace {
 

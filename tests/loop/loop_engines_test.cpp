@@ -16,7 +16,7 @@
 #include "tests/loop/raw_tags.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/wave_writer.h"
-#include "tools/loop/internal/loop_engines.h"
+#include "tools/loop/tags/loop_engines.h"
 
 namespace {
 

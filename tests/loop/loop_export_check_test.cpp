@@ -9,8 +9,8 @@
 #include "spectrum/store/sample_store.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/wave_writer.h"
-#include "tools/loop/internal/export_check.h"
-#include "tools/loop/internal/loop_export.h"
+#include "tools/loop/commands/internal/export_check.h"
+#include "tools/loop/tags/loop_export.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/wave_writer.h"
-#include "tools/loop/internal/loop_tags.h"
+#include "tools/loop/tags/loop_tags.h"
 
 namespace {
 

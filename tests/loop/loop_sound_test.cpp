@@ -9,7 +9,7 @@
 #include "spectrum/store/testing/testing.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/wave_writer.h"
-#include "tools/loop/internal/loop_commands.h"
+#include "tools/loop/commands/internal/loop_commands.h"
 
 namespace {
 

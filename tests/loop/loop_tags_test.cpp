@@ -1,7 +1,7 @@
 // The tool's tag readers: the texts a loop tag may hold, hostile ones included; the tags of
 // every container as FFmpeg's own writer writes them; WAVE sample loops, damaged ones
 // included; and every file of the loader's fuzz corpus read without harm.
-#include "tools/loop/internal/loop_tags.h"
+#include "tools/loop/tags/loop_tags.h"
 
 #include <gtest/gtest.h>
 

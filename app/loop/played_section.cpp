@@ -1,0 +1,56 @@
+// The player's loop section for a given sound, and the millisecond that lands on a frame.
+#include "app/loop/played_section.h"
+
+#include <climits>
+#include <cstdio>
+
+void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* played) {
+  played->SampleRate = sampleRate;
+  played->FrameCount = frameCount;
+  played->TotalMs = ConvertFramesToMs(frameCount, sampleRate);
+  played->Section = LoopSection{};
+  int opening = ReadLoopSectionFile(&played->Section);
+  played->LoopFile = GetLoopSectionFileStatus();
+  CloseLoopSectionFile(opening);
+  ComputeLoopSectionBounds(&played->Section, played->TotalMs);
+  played->FramesPair = HasLoopSectionFrames(&played->Section, sampleRate, frameCount);
+  if (played->FramesPair) {
+    played->StartFrame = played->Section.FramesStart;
+    played->EndFrame = played->Section.FramesEnd;
+    return;
+  }
+  played->StartFrame = LandLoopStartMs(played->Section.LoopStartMs, sampleRate, frameCount);
+  // A section with no length wraps at the end of the data, as the player's sound does.
+  int64_t endFrame =
+      IsSectionLooped(played) ? LandLoopEndMs(played->Section.LoopEndMs, sampleRate, frameCount) : frameCount;
+  played->EndFrame = ResolveLoopWrapFrame(played->StartFrame, endFrame, frameCount);
+}
+
+bool IsSectionLooped(const PlayedSection* played) {
+  return played->Section.LoopEndMs > played->Section.LoopStartMs && played->Section.LoopEndMs > 0;
+}
+
+void FormatLoopTime(int64_t ms, char* text, int textBytes) {
+  const char* sign = ms < 0 ? "-" : "";
+  long long magnitude = ms < 0 ? -static_cast<long long>(ms) : static_cast<long long>(ms);
+  snprintf(text, static_cast<size_t>(textBytes), "%s%lld:%02lld.%03lld", sign, magnitude / 60000,
+           magnitude / 1000 % 60, magnitude % 1000);
+}
+
+// Writes the six values of a loop file for the two times into `text`: its length.
+static int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes) {
+  return snprintf(text, static_cast<size_t>(textBytes), "%lld %lld %lld\n%lld %lld %lld\n",
+                  static_cast<long long>(startMs / 60000), static_cast<long long>(startMs / 1000 % 60),
+                  static_cast<long long>(startMs % 1000), static_cast<long long>(endMs / 60000),
+                  static_cast<long long>(endMs / 1000 % 60), static_cast<long long>(endMs % 1000));
+}
+
+int FormatLoopSectionText(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text,
+                          int textBytes) {
+  int64_t startMs = ConvertFramesToMs(startFrame, sampleRate);
+  int64_t endMs = ConvertEndFramesToMs(endFrame, sampleRate);
+  int length = FormatLoopMsText(startMs, endMs, text, textBytes);
+  if (length < 0 || length >= textBytes) return length;
+  return length + snprintf(text + length, static_cast<size_t>(textBytes - length), "frames %lld %lld\n",
+                           static_cast<long long>(startFrame), static_cast<long long>(endFrame));
+}

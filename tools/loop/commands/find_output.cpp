@@ -1,0 +1,109 @@
+// The table and the JSON of `find`'s candidates.
+#include "tools/loop/commands/internal/find_output.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/loop/played_section.h"
+#include "base/frame_time.h"
+
+namespace {
+
+void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string* out, const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  *out += text;
+}
+
+// The loop file for a candidate on one line, "m s ms / m s ms / frames S E".
+std::string FormatLoopFileLine(const LoopCandidate& c, uint32_t sampleRate) {
+  char text[160];
+  int length = FormatLoopSectionText(c.StartFrame, c.EndFrame, sampleRate, text, sizeof text);
+  std::string line(text, static_cast<size_t>(length > 0 ? length - 1 : 0));
+  for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at))
+    line.replace(at, 1, " / ");
+  return line;
+}
+
+double GetJumpRatio(const SeamJump* jump) {
+  return jump->TypicalStep > 0 ? jump->Jump / jump->TypicalStep : NAN;
+}
+
+}  // namespace
+
+double GetSeamDecibels(const SeamMismatch* seam) {
+  double total = GetSeamMismatchTotal(seam);
+  return total > 0 && std::isfinite(total) ? 10 * std::log10(total) : NAN;
+}
+
+void FormatFindTable(const char* path, uint32_t sampleRate, int64_t frameCount,
+                     const std::vector<LoopCandidate>& candidates, std::string* out) {
+  char total[32];
+  FormatLoopTime(ConvertFramesToMs(frameCount, sampleRate), total, sizeof total);
+  Append(out, "%s: %s, %lld frames at %u Hz\n", path, total, static_cast<long long>(frameCount), sampleRate);
+  Append(out, "%4s  %-22s  %-22s  %-22s  %5s  %-9s  %-10s  %s\n", "rank", "start frame (time)",
+         "end frame (time)", "length", "score", "seam", "jump", "loop file");
+  for (size_t i = 0; i < candidates.size(); i++) {
+    const LoopCandidate& c = candidates[i];
+    char start[32], end[32], length[32], cell[3][64], seam[32], jump[32];
+    FormatLoopTime(ConvertFramesToMs(c.StartFrame, sampleRate), start, sizeof start);
+    FormatLoopTime(ConvertFramesToMs(c.EndFrame, sampleRate), end, sizeof end);
+    FormatLoopTime(ConvertFramesToMs(c.EndFrame - c.StartFrame, sampleRate), length, sizeof length);
+    snprintf(cell[0], sizeof cell[0], "%lld (%s)", static_cast<long long>(c.StartFrame), start);
+    snprintf(cell[1], sizeof cell[1], "%lld (%s)", static_cast<long long>(c.EndFrame), end);
+    snprintf(cell[2], sizeof cell[2], "%lld (%s)", static_cast<long long>(c.EndFrame - c.StartFrame), length);
+    double decibels = GetSeamDecibels(&c.Seam), ratio = GetJumpRatio(&c.Jump);
+    if (std::isnan(decibels)) snprintf(seam, sizeof seam, "exact");
+    else snprintf(seam, sizeof seam, "%.1f dB", decibels);
+    if (std::isnan(ratio)) snprintf(jump, sizeof jump, "none");
+    else snprintf(jump, sizeof jump, "%.1f times", ratio);
+    Append(out, "%4zu  %-22s  %-22s  %-22s  %5.3f  %-9s  %-10s  %s", i + 1, cell[0], cell[1], cell[2],
+           c.Score, seam, jump, FormatLoopFileLine(c, sampleRate).c_str());
+    Append(out, "\n");
+  }
+}
+
+void FormatFindJson(uint32_t sampleRate, const std::vector<LoopCandidate>& candidates, std::string* out) {
+  *out += "[";
+  for (size_t i = 0; i < candidates.size(); i++) {
+    const LoopCandidate& c = candidates[i];
+    char text[160];
+    FormatLoopSectionText(c.StartFrame, c.EndFrame, sampleRate, text, sizeof text);
+    double decibels = GetSeamDecibels(&c.Seam), ratio = GetJumpRatio(&c.Jump);
+    Append(out,
+           "%s{\"rank\":%zu,\"start_frame\":%lld,\"end_frame\":%lld,\"length_frames\":%lld,\"score\":%.4f,"
+           "\"start_ms\":%.3f,\"end_ms\":%.3f,",
+           i > 0 ? "," : "", i + 1, static_cast<long long>(c.StartFrame), static_cast<long long>(c.EndFrame),
+           static_cast<long long>(c.EndFrame - c.StartFrame), c.Score,
+           static_cast<double>(c.StartFrame) * 1000 / sampleRate,
+           static_cast<double>(c.EndFrame) * 1000 / sampleRate);
+    if (std::isnan(decibels)) Append(out, "\"seam_db\":null,");
+    else Append(out, "\"seam_db\":%.2f,", decibels);
+    if (std::isnan(ratio)) Append(out, "\"jump_ratio\":null,");
+    else Append(out, "\"jump_ratio\":%.3f,", ratio);
+    Append(out, "\"loop_file\":%s}", QuoteJson(text).c_str());
+  }
+  *out += "]";
+}
+
+std::string QuoteJson(const char* text) {
+  std::string quoted = "\"";
+  for (const char* c = text; *c != '\0'; c++) {
+    unsigned char u = static_cast<unsigned char>(*c);
+    if (u == '"' || u == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(u);
+    } else if (u == '\n') quoted += "\\n";
+    else if (u < 0x20) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04x", u);
+      quoted += escape;
+    } else quoted += static_cast<char>(u);
+  }
+  return quoted + "\"";
+}

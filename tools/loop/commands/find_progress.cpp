@@ -1,0 +1,72 @@
+// The progress line: a thread that redraws it every tenth of a second once a second has gone.
+#include "tools/loop/commands/internal/find_progress.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+struct ProgressLine {
+  std::mutex Lock;
+  std::condition_variable Wake;
+  bool Running;
+  bool Shown;
+  char Text[200];
+  std::thread Drawer;
+};
+
+ProgressLine gProgress;
+
+void DrawProgress(void) {
+  auto started = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> hold(gProgress.Lock);
+  while (gProgress.Running) {
+    gProgress.Wake.wait_for(hold, std::chrono::milliseconds(100));
+    if (!gProgress.Running || std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) continue;
+    fprintf(stderr, "\r\033[Ktamsurel-loop: %s", gProgress.Text);
+    fflush(stderr);
+    gProgress.Shown = true;
+  }
+  if (gProgress.Shown) fprintf(stderr, "\r\033[K");
+}
+
+}  // namespace
+
+void StartFindProgress(void) {
+  if (!isatty(STDERR_FILENO)) return;
+  gProgress.Running = true;
+  gProgress.Shown = false;
+  gProgress.Text[0] = '\0';
+  try {
+    gProgress.Drawer = std::thread(DrawProgress);
+  } catch (const std::system_error&) {
+    // No room for the thread (under a memory limit): the run goes on without a progress line.
+  }
+}
+
+void SetFindProgress(const char* format, ...) {
+  std::lock_guard<std::mutex> hold(gProgress.Lock);
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(gProgress.Text, sizeof gProgress.Text, format, arguments);
+  va_end(arguments);
+  for (char* c = gProgress.Text; *c != '\0'; c++)
+    if (*c == '\n' || *c == '\r') *c = ' ';
+}
+
+void StopFindProgress(void) {
+  if (!gProgress.Drawer.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(gProgress.Lock);
+    gProgress.Running = false;
+  }
+  gProgress.Wake.notify_all();
+  gProgress.Drawer.join();
+}

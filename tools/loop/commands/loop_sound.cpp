@@ -1,0 +1,65 @@
+// What every subcommand starts from: the sound decoded, its loop tags read and the loop file
+// of the working directory applied to it; and the tool's messages.
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "base/frame_time.h"
+#include "base/message_text.h"
+#include "tools/loop/commands/internal/loop_commands.h"
+
+int ReportLoopFailure(int status, const char* format, ...) {
+  char message[512];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  // One line, whatever a file name or a tag holds, and nothing in it that steers a terminal.
+  fprintf(stderr, "tamsurel-loop: %s\n", EscapeControlCharacters(message).c_str());
+  return status;
+}
+
+int LoadLoopSound(const char* path, bool withTags, LoopSound* sound) {
+  sound->Handle = LoadSampleStore(path);
+  sound->Store = GetSampleStore(sound->Handle);
+  if (sound->Store == nullptr || sound->Store->SampleRate == 0) {
+    StoreLoadFailure failure = GetLastLoadFailure();
+    ReleaseLoopSound(sound);
+    if (failure == STORE_LOAD_UNREADABLE)
+      return ReportLoopFailure(-1, "%s: %s", path, strerror(GetLastLoadError()));
+    // The figures of what the samples need and what there was tell the user what to free.
+    if (failure == STORE_LOAD_OUT_OF_MEMORY)
+      return ReportLoopFailure(-1, "%s: %s", path, GetLastLoadFailureText());
+    return ReportLoopFailure(-1, "%s: cannot be read as a sound file", path);
+  }
+  sound->Tags.Count = 0;
+  if (withTags && ReadTagFile(path, &sound->Fields) != 0) {
+    ReleaseLoopSound(sound);
+    return ReportLoopFailure(-1, "%s: cannot be opened", path);
+  }
+  if (withTags)
+    FindLoopTags(&sound->Fields, sound->Store->SampleRate, sound->Store->FrameCount, &sound->Tags);
+  ReadPlayedSection(sound->Store->SampleRate, sound->Store->FrameCount, &sound->Played);
+  return 0;
+}
+
+void ReleaseLoopSound(LoopSound* sound) {
+  ReleaseSampleStore(sound->Handle);
+  sound->Handle = -1;
+  sound->Store = nullptr;
+}
+
+const LoopTagSource* FindUsableLoop(const LoopTags* tags) {
+  for (int i = 0; i < tags->Count; i++)
+    if (tags->Sources[i].Problem[0] == '\0') return &tags->Sources[i];
+  return nullptr;
+}
+
+void FormatLoopFrames(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text, int textBytes) {
+  char start[32], end[32];
+  FormatLoopTime(ConvertFramesToMs(startFrame, sampleRate), start, sizeof start);
+  FormatLoopTime(ConvertFramesToMs(endFrame, sampleRate), end, sizeof end);
+  snprintf(text, static_cast<size_t>(textBytes), "frames %lld to %lld (%s to %s)",
+           static_cast<long long>(startFrame), static_cast<long long>(endFrame), start, end);
+}

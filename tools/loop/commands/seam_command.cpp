@@ -1,0 +1,71 @@
+// `seam`: how clean the current loop's wrap is against the file's own continuation, and the
+// loop end near it that the seam measure rates best, with the loop file that gives it.
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "tools/loop/commands/internal/find_output.h"
+#include "tools/loop/commands/internal/loop_commands.h"
+#include "tools/loop/finder/seam_measure.h"
+
+namespace {
+
+// How much better an end's seam is than the current end's, ending the line.
+void PrintSeamGain(int64_t frame, const SeamMismatch* seam, int64_t currentFrame,
+                   const SeamMismatch* current) {
+  double total = GetSeamMismatchTotal(seam), currentTotal = GetSeamMismatchTotal(current);
+  if (frame == currentFrame) printf(", the current end\n");
+  else if (total > 0) printf(", seam better by %.1f dB\n", 10 * std::log10(currentTotal / total));
+  else printf(", seam exact\n");
+}
+
+void PrintSeam(const SeamMismatch* seam) {
+  double decibels = GetSeamDecibels(seam);
+  if (std::isnan(decibels)) {
+    printf("seam against the file's own continuation: exact\n");
+    return;
+  }
+  auto band = [](double part) { return part > 0 ? 10 * std::log10(part) : -HUGE_VAL; };
+  printf("seam against the file's own continuation: %.1f dB (full band %.1f dB, high band %.1f dB)\n",
+         decibels, band(seam->FullBand), band(seam->HighBand));
+}
+
+}  // namespace
+
+int RunSeamCommand(const char* path, int64_t windowMs) {
+  LoopSound sound;
+  if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  const PlayedSection& played = sound.Played;
+  SeamMismatch current;
+  int status = LOOP_EXIT_SUCCESS;
+  if (!IsSectionLooped(&played)) {
+    status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)",
+                               path);
+  } else if (MeasureSeamMismatch(sound.Store, played.StartFrame, played.EndFrame, &current) != 0) {
+    status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: the loop lies outside the sound", path);
+  } else {
+    uint32_t rate = played.SampleRate;
+    char frames[128];
+    FormatLoopFrames(played.StartFrame, played.EndFrame, rate, frames, sizeof frames);
+    printf("loop: %s\n", frames);
+    PrintSeam(&current);
+    SeamJump jump;
+    MeasureSeamJump(sound.Store, played.StartFrame, played.EndFrame, &jump);
+    printf("jump at the wrap beyond the file's own step: %.5f of full scale; typical step around it: %.5f",
+           jump.Jump, jump.TypicalStep);
+    if (jump.TypicalStep > 0) printf(" (%.1f times)", jump.Jump / jump.TypicalStep);
+    printf("\n");
+    SeamMismatch best;
+    int64_t reach = windowMs * rate / 1000 > 0 ? windowMs * rate / 1000 : 1;
+    int64_t bestEnd = RefineLoopEnd(sound.Store, played.StartFrame, played.EndFrame, reach, &best);
+    printf("best loop end within %lld ms: frame %lld (%+lld frames)", static_cast<long long>(windowMs),
+           static_cast<long long>(bestEnd), static_cast<long long>(bestEnd - played.EndFrame));
+    PrintSeamGain(bestEnd, &best, played.EndFrame, &current);
+    // The frames pair gives the loop to the frame, whichever milliseconds the loop file held.
+    char text[160];
+    FormatLoopSectionText(played.StartFrame, bestEnd, rate, text, sizeof text);
+    printf("loop file:\n%s", text);
+  }
+  ReleaseLoopSound(&sound);
+  return status;
+}

@@ -1,0 +1,71 @@
+// Sample values of a store, converted from its integer or float format.
+#include "tools/loop/finder/internal/store_frames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+double ReadStoreSample(const SampleStore* store, int64_t frame, int channel) {
+  const uint8_t* at = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
+  if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT) {
+    float value;
+    memcpy(&value, at, sizeof value);
+    return std::isfinite(value) ? static_cast<double>(value) : 0.0;
+  }
+  switch (store->BitsPerSample) {
+    case 8: return (static_cast<int>(at[0]) - 128) / 128.0;
+    case 16: return static_cast<int16_t>(static_cast<uint16_t>(at[0] | at[1] << 8)) / 32768.0;
+    case 24:
+      return static_cast<int32_t>(static_cast<uint32_t>(at[0]) << 8 | static_cast<uint32_t>(at[1]) << 16 |
+                                  static_cast<uint32_t>(at[2]) << 24) /
+             2147483648.0;
+    default:
+      return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                                  static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24) /
+             2147483648.0;
+  }
+}
+
+void ReadStoreMono(const SampleStore* store, int64_t from, int64_t count, float* mono) {
+  int channels = store->Channels;
+  float scale = 1.0f / static_cast<float>(channels);
+  int64_t lo = std::clamp<int64_t>(-from, 0, count),
+          hi = std::clamp<int64_t>(store->FrameCount - from, lo, count);
+  std::fill(mono, mono + lo, 0.0f);
+  std::fill(mono + hi, mono + count, 0.0f);
+  const uint8_t* at = store->Samples + (from + lo) * store->BlockSize;
+  // The two formats the decoders give most, without a conversion call per sample.
+  if (store->FormatTag == WAVE_FORMAT_TAG_PCM && store->BitsPerSample == 16) {
+    for (int64_t i = lo; i < hi; i++, at += store->BlockSize) {
+      int32_t sum = 0;
+      for (int c = 0; c < channels; c++)
+        sum += static_cast<int16_t>(static_cast<uint16_t>(at[2 * c] | at[2 * c + 1] << 8));
+      mono[i] = static_cast<float>(sum) * scale / 32768.0f;
+    }
+  } else if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT && store->BitsPerSample == 32) {
+    for (int64_t i = lo; i < hi; i++, at += store->BlockSize) {
+      float sum = 0;
+      for (int c = 0; c < channels; c++) {
+        float value;
+        memcpy(&value, at + 4 * c, sizeof value);
+        sum += std::isfinite(value) ? value : 0.0f;
+      }
+      mono[i] = sum * scale;
+    }
+  } else {
+    for (int64_t i = lo; i < hi; i++) {
+      double sum = 0;
+      for (int c = 0; c < channels; c++) sum += ReadStoreSample(store, from + i, c);
+      mono[i] = static_cast<float>(sum) * scale;
+    }
+  }
+}
+
+void ReadStoreFrames(const SampleStore* store, int64_t from, int64_t count, float* frames) {
+  for (int64_t i = 0; i < count; i++) {
+    int64_t frame = from + i;
+    bool inside = frame >= 0 && frame < store->FrameCount;
+    for (int c = 0; c < store->Channels; c++)
+      frames[i * store->Channels + c] = inside ? static_cast<float>(ReadStoreSample(store, frame, c)) : 0.0f;
+  }
+}
