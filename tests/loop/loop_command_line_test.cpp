@@ -31,44 +31,54 @@ class LoopCommandTest : public LoopDirectoryTest {
   }
 };
 
-struct FailureCase {
-  const char* Arguments;
-  int Status;
-  const char* Message;
-};
-
 TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
-  const std::string usage =
-      "; usage: tamsurel-loop show|import FILE, tamsurel-loop seam FILE [--window MS], tamsurel-loop export "
-      "FILE -o OUT [--for ENGINE] [--force], tamsurel-loop find FILE... [--top N] [--min-length SECS] "
-      "[--max-length SECS] [--near TIMES] [--window MS] [--json] [--apply K]\n";
-  const FailureCase cases[] = {
-      {"", 2, "no subcommand"},
-      {"play tagged.wav", 2, "unknown subcommand"},
-      {"show", 2, "no FILE"},
-      {"show tagged.wav plain.wav", 2, "unexpected argument"},
-      {"show --force tagged.wav", 2, "unexpected argument"},
-      {"export tagged.wav", 2, "export needs -o OUT"},
-      {"export tagged.wav -o", 2, "unexpected argument"},
-      {"export tagged.wav -o out.wav --for", 2, "unexpected argument"},
-      {"export tagged.wav -o out.wav --for unity", 2, "unknown ENGINE"},
-      {"export tagged.wav -o out.wav --for sdl --for godot", 2, "unexpected argument"},
-      {"show tagged.wav --for sdl", 2, "unexpected argument"},
-      {"show absent.wav", 1, "absent.wav: No such file or directory\n"},
+  // A wrong command line is followed by the usage of the command it names, or of every one.
+  const std::string all =
+      "tamsurel-loop show|import FILE, tamsurel-loop export FILE -o OUT [--for ENGINE] [--force], "
+      "tamsurel-loop "
+      "seam FILE [--window MS], tamsurel-loop find FILE... [--top N] [--min-length SECS] [--max-length SECS] "
+      "[--near TIMES] [--window MS] [--json] [--apply K]";
+  const std::string show = "tamsurel-loop show FILE";
+  const std::string exporting = "tamsurel-loop export FILE -o OUT [--for ENGINE] [--force]";
+  const struct {
+    const char* Arguments;
+    int Status;
+    const char* Message;
+    const std::string* Usage;
+  } cases[] = {
+      {"", 2, "no subcommand", &all},
+      {"play tagged.wav", 2, "unknown subcommand", &all},
+      {"show", 2, "no FILE", &show},
+      {"show tagged.wav plain.wav", 2, "unexpected argument", &show},
+      {"show --force tagged.wav", 2, "unexpected argument", &show},
+      {"show -- --force", 1, "--force: No such file or directory\n", nullptr},
+      {"show -- --help", 1, "--help: No such file or directory\n", nullptr},
+      // Each of several files goes to a process of its own, which must take it as a FILE too.
+      {"find -- -a.wav -b.wav", 1,
+       "-a.wav: No such file or directory\ntamsurel-loop: -b.wav: No such file or directory\n", nullptr},
+      {"export tagged.wav", 2, "export needs -o OUT", &exporting},
+      {"export tagged.wav -o", 2, "-o without its value", &exporting},
+      {"export tagged.wav -o out.wav --for", 2, "--for without its value", &exporting},
+      {"export tagged.wav -o out.wav --for unity", 2, "unknown ENGINE", &exporting},
+      {"export tagged.wav -o out.wav --for sdl --for godot", 2, "--for given twice", &exporting},
+      {"show tagged.wav --for sdl", 2, "unexpected argument", &show},
+      {"show absent.wav", 1, "absent.wav: No such file or directory\n", nullptr},
       // A name's control characters are escaped, so the message stays one line that steers nothing.
-      {"show \"$(printf 'a\\nb\\033[2J.wav')\"", 1, "a\\nb\\x1B[2J.wav: No such file or directory\n"},
-      {"import garbage.wav", 1, "garbage.wav: cannot be read as a sound file\n"},
-      {"show plain.wav", 1, "plain.wav: no loop tags\n"},
-      {"import plain.wav", 1, "plain.wav: no loop tags\n"},
+      {"show \"$(printf 'a\\nb\\033[2J.wav')\"", 1, "a\\nb\\x1B[2J.wav: No such file or directory\n",
+       nullptr},
+      {"import garbage.wav", 1, "garbage.wav: cannot be read as a sound file\n", nullptr},
+      {"show plain.wav", 1, "plain.wav: no loop tags\n", nullptr},
+      {"import plain.wav", 1, "plain.wav: no loop tags\n", nullptr},
       {"export tagged.wav -o out.wav", 1,
-       "the loop file gives no loop for tagged.wav (end not after start)\n"},
-      {"seam tagged.wav", 1, "the loop file gives no loop for tagged.wav (end not after start)\n"},
+       "the loop file gives no loop for tagged.wav (end not after start)\n", nullptr},
+      {"seam tagged.wav", 1, "the loop file gives no loop for tagged.wav (end not after start)\n", nullptr},
   };
-  for (const FailureCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments);
     ToolRun run = RunLoopToolBinary(c.Arguments);
     EXPECT_EQ(run.Status, c.Status);
-    std::string expected = std::string("tamsurel-loop: ") + c.Message + (c.Status == 2 ? usage : "");
+    std::string expected = std::string("tamsurel-loop: ") + c.Message;
+    if (c.Usage != nullptr) expected += "; usage: " + *c.Usage + "\n";
     EXPECT_EQ(run.Err, expected);
   }
   EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));

@@ -14,6 +14,7 @@
 #include "tools/loop/commands/internal/find_processes.h"
 #include "tools/loop/commands/internal/find_progress.h"
 #include "tools/loop/commands/internal/loop_commands.h"
+#include "tools/loop/commands/internal/loop_options.h"
 #include "tools/loop/files/atomic_file.h"
 #include "tools/loop/finder/find_memory.h"
 #include "tools/loop/finder/loop_finder.h"
@@ -29,95 +30,22 @@ struct FindRun {
   std::string Problem;
 };
 
-int ReportFindUsage(const char* problem) {
-  return ReportLoopFailure(LOOP_EXIT_USAGE, "%s; usage: " LOOP_FIND_USAGE, problem);
-}
-
-bool ParseCount(const char* text, long least, long most, long* value) {
-  char* end = nullptr;
-  errno = 0;
-  *value = strtol(text, &end, 10);
-  return errno == 0 && end != text && *end == '\0' && *value >= least && *value <= most;
-}
-
-bool ParseSeconds(const char* text, double* value) {
-  char* end = nullptr;
-  *value = strtod(text, &end);
-  return end != text && *end == '\0' && std::isfinite(*value) && *value >= 0 && *value < 1e7;
-}
-
-// m:ss.mmm, or plain seconds, into milliseconds.
-bool ParseTime(const char* text, const char* stop, int64_t* ms) {
-  std::string part(text, static_cast<size_t>(stop - text));
-  size_t colon = part.find(':');
-  long minutes = 0;
-  const char* seconds = part.c_str();
-  if (colon != std::string::npos) {
-    std::string head = part.substr(0, colon);
-    if (!ParseCount(head.c_str(), 0, 100000, &minutes)) return false;
-    seconds += colon + 1;
-  }
-  double value = 0;
-  if (!ParseSeconds(seconds, &value) || (colon != std::string::npos && value >= 60)) return false;
-  *ms = static_cast<int64_t>(minutes) * 60000 + llround(value * 1000);
-  return true;
-}
-
-bool ParseNear(const char* text, FindOptions* options) {
-  const char* dash = strchr(text, '-');
-  const char* stop = dash != nullptr ? dash : text + strlen(text);
-  options->NearEndMs = -1;
-  if (!ParseTime(text, stop, &options->NearStartMs)) return false;
-  if (dash != nullptr && (!ParseTime(dash + 1, dash + 1 + strlen(dash + 1), &options->NearEndMs) ||
-                          options->NearEndMs <= options->NearStartMs))
-    return false;
-  options->Near = true;
-  return true;
-}
-
-// Parses the arguments after `find`: 0, or the usage status after saying why.
-int ParseFindArguments(int count, char** arguments, FindOptions* options, std::vector<const char*>* paths,
-                       std::vector<const char*>* others) {
+// The options of find from the command line; 0, or the usage status after saying why.
+int ReadFindOptions(const LoopArguments* arguments, FindOptions* options) {
   *options = FindOptions{FIND_DEFAULT_TOP, -1, -1, false, 0, -1, SEAM_DEFAULT_WINDOW_MS, false, 0};
-  for (int i = 0; i < count; i++) {
-    const char* a = arguments[i];
-    const char* value = i + 1 < count ? arguments[i + 1] : nullptr;
-    long number = 0;
-    bool valued = true;
-    if (strcmp(a, "--json") == 0) {
-      options->Json = true;
-      valued = false;
-    } else if (value == nullptr && strncmp(a, "--", 2) == 0)
-      return ReportFindUsage("an option without its value");
-    else if (strcmp(a, "--top") == 0) {
-      if (!ParseCount(value, 1, 1000, &number)) return ReportFindUsage("--top takes a count from 1 to 1000");
-      options->Top = static_cast<int>(number);
-    } else if (strcmp(a, "--apply") == 0) {
-      if (!ParseCount(value, 1, 1000, &number)) return ReportFindUsage("--apply takes a candidate's rank");
-      options->Apply = static_cast<int>(number);
-    } else if (strcmp(a, "--window") == 0) {
-      if (!ParseCount(value, 1, 1000, &number))
-        return ReportFindUsage("--window takes milliseconds from 1 to 1000");
-      options->WindowMs = number;
-    } else if (strcmp(a, "--min-length") == 0) {
-      if (!ParseSeconds(value, &options->MinLengthSeconds))
-        return ReportFindUsage("--min-length takes seconds");
-    } else if (strcmp(a, "--max-length") == 0) {
-      if (!ParseSeconds(value, &options->MaxLengthSeconds) || options->MaxLengthSeconds <= 0)
-        return ReportFindUsage("--max-length takes seconds");
-    } else if (strcmp(a, "--near") == 0) {
-      if (!ParseNear(value, options)) return ReportFindUsage("--near takes M:SS.mmm or M:SS.mmm-M:SS.mmm");
-    } else if (a[0] != '\0' && (a[0] != '-' || a[1] == '\0')) {
-      paths->push_back(a);
-      continue;
-    } else return ReportFindUsage("unexpected argument");
-    others->push_back(a);
-    if (valued) others->push_back(arguments[++i]);
-  }
-  if (paths->empty()) return ReportFindUsage("no FILE");
-  if (options->Apply > 0 && paths->size() > 1) return ReportFindUsage("--apply takes one FILE");
+  options->Top = static_cast<int>(GetLoopCount(arguments, LOOP_OPTION_TOP, FIND_DEFAULT_TOP));
+  options->Apply = static_cast<int>(GetLoopCount(arguments, LOOP_OPTION_APPLY, 0));
+  options->WindowMs = GetLoopCount(arguments, LOOP_OPTION_WINDOW, SEAM_DEFAULT_WINDOW_MS);
+  options->MinLengthSeconds = GetLoopSeconds(arguments, LOOP_OPTION_MIN_LENGTH, -1);
+  options->MaxLengthSeconds = GetLoopSeconds(arguments, LOOP_OPTION_MAX_LENGTH, -1);
+  options->Json = arguments->Values[LOOP_OPTION_JSON] != nullptr;
+  const char* near = arguments->Values[LOOP_OPTION_NEAR];
+  options->Near = near != nullptr && ParseLoopTimes(near, &options->NearStartMs, &options->NearEndMs);
+  if (options->MaxLengthSeconds == 0) return ReportLoopUsage(LOOP_FIND, "--max-length takes seconds");
+  if (options->Apply > 0 && arguments->Files.size() > 1)
+    return ReportLoopUsage(LOOP_FIND, "--apply takes one FILE");
   if (options->MaxLengthSeconds >= 0 && options->MinLengthSeconds > options->MaxLengthSeconds)
-    return ReportFindUsage("--min-length is above --max-length");
+    return ReportLoopUsage(LOOP_FIND, "--min-length is above --max-length");
   return 0;
 }
 
@@ -184,14 +112,14 @@ int FindAndPrint(FindRun* run, const FindOptions* options) {
 
 }  // namespace
 
-int RunFindCommand(int count, char** arguments) {
+int RunFindCommand(const LoopArguments* arguments) {
   FindOptions options;
-  std::vector<const char*> paths, others;
-  if (ParseFindArguments(count, arguments, &options, &paths, &others) != 0) return LOOP_EXIT_USAGE;
+  if (ReadFindOptions(arguments, &options) != 0) return LOOP_EXIT_USAGE;
+  const std::vector<const char*>& paths = arguments->Files;
   StartFindProgress();
   int status = LOOP_EXIT_SUCCESS;
   if (paths.size() > 1) {
-    status = RunFindProcesses(paths, others, options.Json);
+    status = RunFindProcesses(paths, arguments->Given, options.Json);
   } else {
     FindRun run;
     run.Path = paths[0];

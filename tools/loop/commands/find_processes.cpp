@@ -45,6 +45,7 @@ int StartFileProcess(const char* path, const std::vector<const char*>& options, 
   process->Status = -1;
   std::vector<char*> argv = {const_cast<char*>("tamsurel-loop"), const_cast<char*>("find")};
   for (const char* option : options) argv.push_back(const_cast<char*>(option));
+  argv.push_back(const_cast<char*>("--"));
   argv.push_back(const_cast<char*>(path));
   argv.push_back(nullptr);
   cpu_set_t one;

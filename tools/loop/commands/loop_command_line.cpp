@@ -1,59 +1,28 @@
-// The command line of tamsurel-loop: a subcommand, the sound file, and for export its copy.
-#include <cstdlib>
-#include <cstring>
-
-#include "tools/loop/commands/loop_tool.h"
-
+// The entry routine of tamsurel-loop: the command line read by the table, then one command.
 #include "tools/loop/commands/internal/loop_commands.h"
+#include "tools/loop/commands/internal/loop_options.h"
+#include "tools/loop/commands/loop_tool.h"
 #include "tools/loop/finder/seam_measure.h"
 #include "tools/loop/tags/loop_engines.h"
-
-namespace {
-
-int ReportUsage(const char* problem) {
-  return ReportLoopFailure(
-      LOOP_EXIT_USAGE,
-      "%s; usage: tamsurel-loop show|import FILE, tamsurel-loop seam FILE [--window MS], "
-      "tamsurel-loop export FILE -o OUT [--for ENGINE] [--force], " LOOP_FIND_USAGE,
-      problem);
-}
-
-}  // namespace
 
 int RunLoopTool(int argc, char** argv) {
   int exitCode = LOOP_EXIT_SUCCESS;
   if (AnswerLoopToolQuestion(argc, argv, &exitCode)) return exitCode;
-  if (argc < 2) return ReportUsage("no subcommand");
-  const char* command = argv[1];
-  if (strcmp(command, "find") == 0) return RunFindCommand(argc - 2, argv + 2);
-  const char* path = nullptr;
-  const char* outPath = nullptr;
-  bool force = false;
-  const char* engineName = nullptr;
-  bool exporting = strcmp(command, "export") == 0;
-  bool seaming = strcmp(command, "seam") == 0;
-  long windowMs = SEAM_DEFAULT_WINDOW_MS;
-  for (int i = 2; i < argc; i++) {
-    if (exporting && strcmp(argv[i], "-o") == 0 && i + 1 < argc && outPath == nullptr) outPath = argv[++i];
-    else if (exporting && strcmp(argv[i], "--force") == 0) force = true;
-    else if (exporting && strcmp(argv[i], "--for") == 0 && i + 1 < argc && engineName == nullptr)
-      engineName = argv[++i];
-    else if (seaming && strcmp(argv[i], "--window") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      windowMs = strtol(argv[++i], &end, 10);
-      if (*end != '\0' || windowMs < 1 || windowMs > 1000)
-        return ReportUsage("--window takes milliseconds from 1 to 1000");
-    } else if (path == nullptr && argv[i][0] != '\0' && (argv[i][0] != '-' || argv[i][1] == '\0'))
-      path = argv[i];
-    else return ReportUsage("unexpected argument");
+  LoopArguments arguments;
+  if (ParseLoopArguments(argc - 1, argv + 1, &arguments) != 0) return LOOP_EXIT_USAGE;
+  const char* path = arguments.Files[0];
+  switch (arguments.Command) {
+    case LOOP_SHOW: return RunShowCommand(path);
+    case LOOP_IMPORT: return RunImportCommand(path);
+    case LOOP_SEAM:
+      return RunSeamCommand(path, GetLoopCount(&arguments, LOOP_OPTION_WINDOW, SEAM_DEFAULT_WINDOW_MS));
+    case LOOP_FIND: return RunFindCommand(&arguments);
+    case LOOP_EXPORT: break;
+    case LOOP_COMMAND_COUNT: break;
   }
-  if (path == nullptr) return ReportUsage("no FILE");
-  if (strcmp(command, "show") == 0) return RunShowCommand(path);
-  if (strcmp(command, "import") == 0) return RunImportCommand(path);
-  if (seaming) return RunSeamCommand(path, windowMs);
-  if (!exporting) return ReportUsage("unknown subcommand");
-  if (outPath == nullptr || outPath[0] == '\0') return ReportUsage("export needs -o OUT");
+  const char* engineName = arguments.Values[LOOP_OPTION_FOR];
   const LoopEngine* engine = FindLoopEngine(engineName != nullptr ? engineName : "generic");
-  if (engine == nullptr) return ReportUsage("unknown ENGINE");
-  return RunExportCommand(path, outPath, force, engine);
+  if (engine == nullptr) return ReportLoopUsage(LOOP_EXPORT, "unknown ENGINE");
+  return RunExportCommand(path, arguments.Values[LOOP_OPTION_OUT],
+                          arguments.Values[LOOP_OPTION_FORCE] != nullptr, engine);
 }

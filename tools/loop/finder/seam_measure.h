@@ -13,6 +13,7 @@ enum {
   SEAM_FULL_BAND_MS = 25,  // each side of the wrap: a whole period down to 40 Hz, and more
   SEAM_HIGH_BAND_MS = 3,
   SEAM_DEFAULT_WINDOW_MS = 50,  // how far either side of an end a better one is looked for
+  SEAM_MAX_WINDOW_MS = 1000,
 };
 
 // The energy of the difference between the two neighbourhoods against the energy of both:

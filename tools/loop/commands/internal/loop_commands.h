@@ -9,11 +9,6 @@
 #include "tools/loop/tags/loop_tags.h"
 #include "tools/loop/tags/tag_fields.h"
 
-// The command line of find, as both usage lines give it.
-#define LOOP_FIND_USAGE                                                                          \
-  "tamsurel-loop find FILE... [--top N] [--min-length SECS] [--max-length SECS] [--near TIMES] " \
-  "[--window MS] [--json] [--apply K]"
-
 enum {
   LOOP_EXIT_SUCCESS = 0,
   LOOP_EXIT_NOT_READ = 1,  // no tags, or a file that cannot be read or written
@@ -28,8 +23,8 @@ struct LoopEngine;
 // Exports for `engine`, a row of the engine table.
 int RunExportCommand(const char* path, const char* outPath, bool force, const LoopEngine* engine);
 int RunSeamCommand(const char* path, int64_t windowMs);
-// `find` with the arguments that follow it.
-int RunFindCommand(int count, char** arguments);
+struct LoopArguments;
+int RunFindCommand(const LoopArguments* arguments);
 
 // A sound decoded by the store, with its tags and the section the loop file gives for it.
 struct LoopSound {
