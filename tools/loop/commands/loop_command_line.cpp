@@ -17,7 +17,7 @@ int RunLoopTool(int argc, char** argv) {
     case LOOP_SEAM:
       return RunSeamCommand(path, GetLoopCount(&arguments, LOOP_OPTION_WINDOW, SEAM_DEFAULT_WINDOW_MS));
     case LOOP_FIND: return RunFindCommand(&arguments);
-    case LOOP_EXPORT: break;
+    case LOOP_EXPORT:
     case LOOP_COMMAND_COUNT: break;
   }
   const char* engineName = arguments.Values[LOOP_OPTION_FOR];
