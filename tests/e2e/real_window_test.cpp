@@ -518,6 +518,29 @@ TEST_F(RealWindow, BadDragsFromAnotherProgramEndOnlyThatDrag) {
   EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the drop after the bad drags did not load";
 }
 
+// Paths a drop brings past the queue's thousand, or of 4096 bytes or more, are left out with
+// one line for each cause, however many paths it has.
+TEST_F(RealWindow, PathsADropCannotQueueAreSaidOnceForEachCause) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  std::vector<std::string> paths = {"/" + std::string(4095, 'x'), "/" + std::string(5000, 'y')};
+  for (int i = 0; i < 1003; i++)
+    paths.push_back((work_ / ("missing " + std::to_string(i) + ".wav")).string());
+  ASSERT_EQ(DropFilesOnWindow(window_, paths), 0);
+  // The first path queued is loaded at once, and said to be missing.
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (ReadText(work_ / "err.txt").find("missing 0.wav") == std::string::npos && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(IsRunning(player_));
+  EXPECT_EQ(ReadText(work_ / "err.txt"),
+            "Tamsurel: cannot queue 2 dropped paths of 4096 bytes or more, the first of 4096 bytes ('/" +
+                std::string(47, 'x') + "...'): a path has at most 4095\n" +
+                "Tamsurel: cannot queue 3 dropped files, '" + (work_ / "missing 1000.wav").string() +
+                "' and the 2 after it: 1000 files are waiting already\n" + "Tamsurel: cannot load '" +
+                (work_ / "missing 0.wav").string() + "': No such file or directory\n");
+}
+
 // Errors on the player's own window are not another program's doing: with its window gone the
 // player ends as Xlib ends it, with the X error on stderr and status 1.
 TEST_F(RealWindow, ErrorOnTheOwnWindowEndsThePlayer) {
