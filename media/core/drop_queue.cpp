@@ -20,7 +20,7 @@ struct DropRefusals {
 };
 
 static std::deque<std::string> DroppedPaths;
-static DropRefusals RefusedForFullQueue, RefusedForLength;
+static DropRefusals RefusedForFullQueue, RefusedForLength, RefusedAsNoFile;
 
 // Bytes of a refused item shown at most: a path too long to queue is too long for a line.
 static const size_t kShownItemBytes = 48;
@@ -50,7 +50,7 @@ static std::string ShowItem(const std::string& text) {
 
 void ClearDropQueue(void) {
   DroppedPaths.clear();
-  RefusedForFullQueue = RefusedForLength = DropRefusals();
+  RefusedForFullQueue = RefusedForLength = RefusedAsNoFile = DropRefusals();
 }
 
 int AddDroppedPath(const char* utf8Path) {
@@ -65,7 +65,21 @@ void OfferDroppedPath(const char* utf8Path) {
   if (result == DROP_PATH_TOO_LONG) NoteRefusal(&RefusedForLength, utf8Path);
 }
 
+void NoteDroppedItemNotAFile(const char* item) {
+  if (GetKitSettings()->AcceptDroppedFiles) NoteRefusal(&RefusedAsNoFile, item);
+}
+
 void ReportRefusedDrops(void) {
+  const DropRefusals& noFile = RefusedAsNoFile;
+  if (noFile.Count == 1)
+    std::fprintf(stderr, "Tamsurel: ignored '%s' of a drop: it is not the URI of a file on this computer\n",
+                 ShowItem(noFile.First).c_str());
+  else if (noFile.Count > 1)
+    std::fprintf(
+        stderr,
+        "Tamsurel: ignored %lld items of a drop, '%s' the first: they are not the URIs of files on this "
+        "computer\n",
+        noFile.Count, ShowItem(noFile.First).c_str());
   const DropRefusals& length = RefusedForLength;
   if (length.Count == 1)
     std::fprintf(stderr, "Tamsurel: cannot queue a dropped path of %zu bytes ('%s'): a path has at most %d\n",
@@ -88,7 +102,7 @@ void ReportRefusedDrops(void) {
                  "Tamsurel: cannot queue %lld dropped files, '%s' and the %lld after it: %d files are "
                  "waiting already\n",
                  full.Count, first.c_str(), full.Count - 1, MEDIA_DROP_QUEUE_CAPACITY);
-  RefusedForFullQueue = RefusedForLength = DropRefusals();
+  RefusedForFullQueue = RefusedForLength = RefusedAsNoFile = DropRefusals();
 }
 
 int GetDroppedFileCount(void) { return static_cast<int>(DroppedPaths.size()); }

@@ -100,29 +100,40 @@ TEST(DropQueue, WhatDropsCouldNotQueueIsSaidOnceForEachCause) {
   const struct {
     const char* Name;
     bool Accepting;
-    std::vector<std::string> Paths;
+    std::vector<std::string> Paths, NotFiles;
     std::string Said;
   } bursts[] = {
-      {"every path fits", true, {"/a.wav", "/b.wav"}, ""},
-      {"one too long",
+      {"every path fits", true, {"/a.wav", "/b.wav"}, {}, ""},
+      {"one too long, and an item that names no file",
        true,
        {tooLong, "/c.wav"},
-       "Tamsurel: cannot queue a dropped path of " + std::to_string(tooLong.size()) + " bytes ('/" +
-           std::string(46, 'x') + "...'): a path has at most 4095\n"},
-      {"two too long",
+       {"http://example.com/\x9b"},
+       "Tamsurel: ignored 'http://example.com/\\x9B' of a drop: it is not the URI of a file on this "
+       "computer\n"
+       "Tamsurel: cannot queue a dropped path of " +
+           std::to_string(tooLong.size()) + " bytes ('/" + std::string(46, 'x') +
+           "...'): a path has at most 4095\n"},
+      {"two too long, and items that name no file",
        true,
        {tooLong, "/" + std::string(5000, 'y')},
+       {"a.wav", "b.wav", "c.wav"},
+       "Tamsurel: ignored 3 items of a drop, 'a.wav' the first: they are not the URIs of files on this "
+       "computer\n"
        "Tamsurel: cannot queue 2 dropped paths of 4096 bytes or more, the first of " +
            std::to_string(tooLong.size()) + " bytes ('/" + std::string(46, 'x') +
            "...'): a path has at most 4095\n"},
-      {"the queue fills", true, filling,
+      {"the queue fills",
+       true,
+       filling,
+       {},
        "Tamsurel: cannot queue 2 dropped files, '/p/\\x1B[2Jone too many' and the 1 after it: 1000 files are "
        "waiting already\n"},
       {"one more on the full queue",
        true,
        {"/late.wav"},
+       {},
        "Tamsurel: cannot queue the dropped file '/late.wav': 1000 files are waiting already\n"},
-      {"drops off", false, {"/off.wav", tooLong}, ""},
+      {"drops off", false, {"/off.wav", tooLong}, {"off"}, ""},
   };
   for (const auto& burst : bursts) {
     SCOPED_TRACE(burst.Name);
@@ -130,6 +141,7 @@ TEST(DropQueue, WhatDropsCouldNotQueueIsSaidOnceForEachCause) {
     CapturedOutput err;
     StartCapturingOutput(&err, 2);
     for (const std::string& path : burst.Paths) OfferDroppedPath(path.c_str());
+    for (const std::string& item : burst.NotFiles) NoteDroppedItemNotAFile(item.c_str());
     ReportRefusedDrops();
     EXPECT_EQ(FinishCapturingOutput(&err), burst.Said);
   }

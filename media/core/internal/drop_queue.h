@@ -14,6 +14,8 @@ void ClearDropQueue(void);
 // A path a drop on the window brought: queued, or counted against the cause of its refusal.
 // Nothing is queued or counted while the kit does not accept drops.
 void OfferDroppedPath(const char* utf8Path);
+// Counts an item a drop brought that names no file of this computer, as the drop gave it.
+void NoteDroppedItemNotAFile(const char* item);
 // Says on stderr what the drops since the last call could not queue, one line for each cause
 // however many paths it holds, and forgets it.
 void ReportRefusedDrops(void);
