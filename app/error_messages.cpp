@@ -33,8 +33,9 @@ void ReportDroppedFileFailure(const char* path, SampleStoreHandle store, SoundHa
   // A load called off by closing the window needs no word.
   if (samples == nullptr && GetLastLoadFailure() == STORE_LOAD_CANCELLED) return;
   if (samples == nullptr) {
+    // The reason may name a file too: a library that did not load.
     fprintf(stderr, "Tamsurel: cannot load '%s': %s\n", EscapeControlCharacters(path).c_str(),
-            GetLastLoadFailureText());
+            EscapeControlCharacters(GetLastLoadFailureText()).c_str());
   } else if (sound < 0) {
     fprintf(stderr,
             "Tamsurel: cannot play '%s': no sound can be made of %u channels of %u-bit samples at %u Hz\n",

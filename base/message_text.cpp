@@ -3,28 +3,61 @@
 
 #include <cstdio>
 
+// Bytes of the well-formed UTF-8 character at `at`, or 0 where none begins: a stray
+// continuation byte, an overlong form, a surrogate, a code point past U+10FFFF or a sequence
+// cut short.
+static int MeasureUtf8Character(const unsigned char* at) {
+  unsigned char lead = at[0];
+  int length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  else return 0;
+  if (lead == 0xE0) low = 0xA0;
+  if (lead == 0xED) high = 0x9F;
+  if (lead == 0xF0) low = 0x90;
+  if (lead == 0xF4) high = 0x8F;
+  if (at[1] < low || at[1] > high) return 0;
+  for (int i = 2; i < length; ++i)
+    if ((at[i] & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+static void AppendHexEscapes(std::string* escaped, const unsigned char* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", bytes[i]);
+    *escaped += hex;
+  }
+}
+
 std::string EscapeControlCharacters(const char* text) {
   std::string escaped;
-  for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at != '\0'; ++at) {
-    unsigned char byte = *at;
-    // C1 controls come as U+0080 to U+009F, two bytes in UTF-8; a terminal obeys them too.
-    bool c1 = byte == 0xC2 && at[1] >= 0x80 && at[1] <= 0x9F;
-    if (byte == '\\') {
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+  while (*at != '\0') {
+    int length = MeasureUtf8Character(at);
+    // U+0080 to U+009F are the C1 controls, which a terminal obeys as it does C0 ones.
+    bool control = length == 1 ? *at < 0x20 || *at == 0x7F : length == 2 && at[0] == 0xC2 && at[1] <= 0x9F;
+    if (*at == '\\') {
       escaped += "\\\\";
-    } else if (byte == '\n') {
+    } else if (*at == '\n') {
       escaped += "\\n";
-    } else if (byte == '\r') {
+    } else if (*at == '\r') {
       escaped += "\\r";
-    } else if (byte == '\t') {
+    } else if (*at == '\t') {
       escaped += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F || c1) {
-      char hex[16];
-      if (c1) std::snprintf(hex, sizeof hex, "\\x%02X\\x%02X", byte, *++at);
-      else std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      escaped += hex;
+    } else if (length == 0) {
+      // A byte of no character: an 8-bit terminal takes 0x80 to 0x9F alone as a C1 control.
+      AppendHexEscapes(&escaped, at, 1);
+      length = 1;
+    } else if (control) {
+      AppendHexEscapes(&escaped, at, length);
     } else {
-      escaped += static_cast<char>(byte);
+      escaped.append(reinterpret_cast<const char*>(at), static_cast<size_t>(length));
     }
+    at += length;
   }
   return escaped;
 }

@@ -8,7 +8,9 @@
 
 // `text` with its control characters written as escapes: a newline as \n, a carriage return
 // as \r, a tab as \t, any other C0 or C1 control character and DEL as \xHH for each of its
-// bytes, and the backslash as \\, so that an escape reads back as one thing only.
+// bytes, every byte that is not part of a well-formed UTF-8 character as \xHH, and the
+// backslash as \\, so that an escape reads back as one thing only. The one escaper for every
+// name and tag value a message shows.
 std::string EscapeControlCharacters(const char* text);
 
 // An amount of memory for a message: "512.0 MiB" below a gibibyte, else "7.1 GiB".

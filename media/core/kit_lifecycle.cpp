@@ -38,9 +38,11 @@ int EndMediaKit(void) {
   return 0;
 }
 
+// What the drops of this pump could not queue is said once, however many paths they held.
 int PumpMessages(void) {
   if (!KitRunning || IsWindowClosed()) return -1;
   PumpBackendEvents();
+  ReportRefusedDrops();
   return IsWindowClosed() ? -1 : 0;
 }
 

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/message_text.h"
+
 struct GlyphEntry {
   CachedGlyph Glyph;
   std::vector<uint8_t> Pixels;
@@ -99,9 +101,10 @@ int LoadTextFont(void) {
     return 0;
   }
   UnloadTextFont();
+  std::string name = EscapeControlCharacters(file.c_str());
   if (error == FT_Err_Out_Of_Memory)
-    std::fprintf(stderr, "Tamsurel: cannot open the font %s: out of memory\n", file.c_str());
-  else std::fprintf(stderr, "Tamsurel: cannot open the font %s: FreeType error %d\n", file.c_str(), error);
+    std::fprintf(stderr, "Tamsurel: cannot open the font %s: out of memory\n", name.c_str());
+  else std::fprintf(stderr, "Tamsurel: cannot open the font %s: FreeType error %d\n", name.c_str(), error);
   return -1;
 }
 

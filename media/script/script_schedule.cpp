@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "media/core/internal/drop_queue.h"
 #include "media/core/internal/input_state.h"
 #include "media/media.h"
 #include "media/script/internal/script_internal.h"
@@ -128,7 +129,7 @@ static void ApplyEvent(const ScriptEvent& event) {
       SetJoypadAxis(v[0], v[1], v[2]);
       break;
     case SCRIPT_DROP:
-      for (const std::string& path : event.Paths) AddDroppedPath(path.c_str());
+      for (const std::string& path : event.Paths) OfferDroppedPath(path.c_str());
       break;
     case SCRIPT_WINDOW_CLOSE: MarkWindowClosed(); break;
   }

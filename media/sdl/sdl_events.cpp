@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "media/core/internal/backend_contract.h"
+#include "media/core/internal/drop_queue.h"
 #include "media/core/internal/input_state.h"
 #include "media/media.h"
 #include "media/sdl/internal/sdl_backend.h"
@@ -32,7 +33,7 @@ static void HandleWheelEvent(const SDL_MouseWheelEvent& event) {
 
 static void HandleDropEvent(const SDL_DropEvent& event) {
   if (event.file == nullptr) return;
-  AddDroppedPath(event.file);
+  OfferDroppedPath(event.file);
   SDL_free(event.file);
 }
 

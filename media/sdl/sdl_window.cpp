@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/message_text.h"
 #include "media/core/internal/backend_contract.h"
 #include "media/core/internal/kit_settings.h"
 #include "media/media.h"
@@ -137,8 +138,8 @@ static void ReportMissingDisplay(void) {
     if (name == nullptr || name[0] == '\0') continue;
     SDL_ClearError();
     if (SDL_VideoInit(kind.Driver) == 0) SDL_VideoQuit();
-    reasons += std::string(reasons.empty() ? "" : "; ") + "cannot open " + kind.Label + " \"" + name +
-               "\" (" + SDL_GetError() + ")";
+    reasons += std::string(reasons.empty() ? "" : "; ") + "cannot open " + kind.Label + " \"" +
+               EscapeControlCharacters(name) + "\" (" + SDL_GetError() + ")";
   }
   if (reasons.empty()) reasons = "no display (DISPLAY or WAYLAND_DISPLAY is not set)";
   std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", reasons.c_str());

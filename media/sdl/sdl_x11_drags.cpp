@@ -4,7 +4,8 @@
 // queued, on a connection of our own (the window's connection is busy reading it). A drag that
 // names a missing atom, or whose list of types cannot be read, reaches SDL offering nothing and
 // cannot drop; a list reaches it as the message's three types, text/uri-list first, so that SDL
-// never reads a list that may have changed since.
+// never reads a list that may have changed since. A drop of a drag offering text/uri-list is
+// marked for the drop reader, which takes the list in SDL's place.
 #include <SDL_syswm.h>
 
 #include <cstdio>
@@ -82,13 +83,20 @@ static void CheckOffer(SdlX11Watch& watch, long* data) {
     if (types[i] != watch.UriList) passed[kept++] = types[i];
   data[1] &= ~1L;
   for (int i = 0; i < 3; ++i) data[2 + i] = static_cast<long>(passed[i]);
+  watch.UriListOffered = kept > 0 && passed[0] == watch.UriList;
+  watch.DropPending = 0;
 }
 
+// SDL asks the source of a drop of text/uri-list for the list; the drop reader waits for it.
 static Bool CheckDragOffer(Display* display, XEvent* event, xEvent* wire) {
   SdlX11Watch& watch = GetSdlBackend()->X11;
   Bool queued = watch.PreviousWireToClientMessage(display, event, wire);
-  if (queued && event->type == ClientMessage && event->xclient.message_type == watch.XdndEnter)
-    CheckOffer(watch, event->xclient.data.l);
+  if (!queued || event->type != ClientMessage) return queued;
+  if (event->xclient.message_type == watch.XdndEnter) CheckOffer(watch, event->xclient.data.l);
+  if (event->xclient.message_type == watch.XdndDrop) {
+    watch.DropSource = static_cast<unsigned long>(event->xclient.data.l[0]);
+    watch.DropPending = watch.UriListOffered;
+  }
   return queued;
 }
 
@@ -98,12 +106,13 @@ void CheckX11DragOffers(void) {
   watch.ProbeDisplay = XOpenDisplay(DisplayString(display));
   if (watch.ProbeDisplay == nullptr)
     std::fprintf(stderr, "Tamsurel: cannot open a second X connection; drops on the window are refused\n");
-  Atom* atoms[] = {&watch.XdndEnter, &watch.XdndPosition, &watch.XdndDrop,
-                   &watch.XdndLeave, &watch.XdndTypeList, &watch.UriList};
-  const char* names[] = {"XdndEnter", "XdndPosition", "XdndDrop",
-                         "XdndLeave", "XdndTypeList", "text/uri-list"};
-  for (int i = 0; i < 6; ++i) *atoms[i] = XInternAtom(display, names[i], False);
+  Atom* atoms[] = {&watch.XdndEnter,    &watch.XdndPosition, &watch.XdndDrop,     &watch.XdndLeave,
+                   &watch.XdndTypeList, &watch.UriList,      &watch.XdndFinished, &watch.XdndActionCopy};
+  const char* names[] = {"XdndEnter",    "XdndPosition",  "XdndDrop",     "XdndLeave",
+                         "XdndTypeList", "text/uri-list", "XdndFinished", "XdndActionCopy"};
+  for (int i = 0; i < 8; ++i) *atoms[i] = XInternAtom(display, names[i], False);
   watch.PreviousWireToClientMessage = XESetWireToEvent(display, ClientMessage, CheckDragOffer);
+  ReadX11Drops();
 }
 
 void StopCheckingX11DragOffers(void) {
@@ -111,6 +120,7 @@ void StopCheckingX11DragOffers(void) {
   if (watch.PreviousWireToClientMessage != nullptr)
     XESetWireToEvent(watch.WatchedDisplay, ClientMessage, watch.PreviousWireToClientMessage);
   watch.PreviousWireToClientMessage = nullptr;
+  StopReadingX11Drops();
   if (watch.ProbeDisplay != nullptr) XCloseDisplay(watch.ProbeDisplay);
   watch.ProbeDisplay = nullptr;
 }

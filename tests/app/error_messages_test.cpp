@@ -126,13 +126,25 @@ TEST_F(ErrorMessagesTest, AnUnfinishedRecordingIsSaidOnce) {
 }
 
 // A name's control characters are escaped: a newline cannot split the line, nor an escape
-// sequence reach the terminal.
+// sequence reach the terminal, whether C0, C1, or a lone byte an 8-bit terminal takes for C1.
 TEST_F(ErrorMessagesTest, ControlCharactersInANameAreEscaped) {
   WriteLoopSectionFile("0 0 0 0 1 0");
-  const std::string name = "two\nlines\x1b[2J\\.wav";
-  WriteTextFile(name, "not a sound\n");
-  EXPECT_EQ(RunAndCaptureErrors({name}),
-            "Tamsurel: cannot load 'two\\nlines\\x1B[2J\\\\.wav': no decoder for what it holds\n");
+  const struct {
+    std::string Name, Said;
+  } cases[] = {
+      {"two\nlines\x1b[2J\\.wav", "two\\nlines\\x1B[2J\\\\.wav"},
+      {"csi \xc2\x9b"
+       "31m.wav",
+       "csi \\xC2\\x9B31m.wav"},
+      {"lone \x9b"
+       "31m.wav",
+       "lone \\x9B31m.wav"},
+  };
+  for (const auto& c : cases) {
+    WriteTextFile(c.Name, "not a sound\n");
+    EXPECT_EQ(RunAndCaptureErrors({c.Name}),
+              "Tamsurel: cannot load '" + c.Said + "': no decoder for what it holds\n");
+  }
 }
 
 // A store that loads but that the sound output cannot take is named too.

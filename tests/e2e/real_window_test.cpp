@@ -518,6 +518,101 @@ TEST_F(RealWindow, BadDragsFromAnotherProgramEndOnlyThatDrag) {
   EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the drop after the bad drags did not load";
 }
 
+// A drop's data that names no file of this computer (a bare name, another scheme, a file URI
+// with no path, another host's file) is refused as a whole and said once a drop; comments and
+// the URIs of files beside such lines still come. A line that is no URI must never be read
+// from before its start, as a reader that takes it for a path might.
+TEST_F(RealWindow, DropDataThatNamesNoFileIsRefusedWithAWord) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  const struct {
+    const char* Name;
+    std::string List;
+    std::string Said;
+  } cases[] = {
+      {"a bare name, first in the list", "song.wav\r\n",
+       "Tamsurel: ignored 'song.wav' of a drop: it is not the URI of a file on this computer\n"},
+      {"a name with no line end, and another scheme", "song.wav\r\nhttp://example.com/a.wav",
+       "Tamsurel: ignored 2 items of a drop, 'song.wav' the first: they are not the URIs of files on this "
+       "computer\n"},
+      {"file URIs with no path, and a lone slash", "file:\r\nfile://\r\n/",
+       "Tamsurel: ignored 3 items of a drop, 'file:' the first: they are not the URIs of files on this "
+       "computer\n"},
+      {"another host's file, and an escaped zero byte", "file://elsewhere.example/a.wav\nfile:///a%00.wav\n",
+       "Tamsurel: ignored 2 items of a drop, 'file://elsewhere.example/a.wav' the first: they are not the "
+       "URIs "
+       "of files on this computer\n"},
+  };
+  std::string said;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bool accepted = true;
+    ASSERT_EQ(DropUriListOnWindow(window_, c.List, &accepted), 0);
+    EXPECT_FALSE(accepted) << "a drop of nothing was taken";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(IsRunning(player_)) << ReadText(work_ / "err.txt");
+    said += c.Said;
+    EXPECT_EQ(ReadText(work_ / "err.txt"), said);
+  }
+  EXPECT_GT(LitInLine(Grab(), kDropPrompt), 40) << "a refused drop left the drop prompt";
+
+  // A comment, a refused line and the sound through localhost: the sound loads.
+  bool accepted = false;
+  ASSERT_EQ(DropUriListOnWindow(window_,
+                                "# dropped by a test\r\nsong.wav\r\nfile://localhost" +
+                                    FileUri(sound_).substr(strlen("file://")) + "\r\n",
+                                &accepted),
+            0);
+  EXPECT_TRUE(accepted);
+  Screen start = WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
+  EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the sound beside a refused line did not load";
+  EXPECT_EQ(ReadText(work_ / "err.txt"),
+            said + "Tamsurel: ignored 'song.wav' of a drop: it is not the URI of a file on this computer\n");
+}
+
+// A list longer than 16 MiB is read that far: the files it names there come, and the rest is
+// said to be left out.
+TEST_F(RealWindow, ADropListPastSixteenMebibytesIsReadThatFar) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  std::string list = FileUri(sound_) + "\r\n";
+  const std::string comment = "# " + std::string(1000, '-') + "\r\n";
+  while (list.size() < (17u << 20)) list += comment;
+  list += FileUri((work_ / "past the end.wav").string()) + "\r\n";
+  bool accepted = false;
+  ASSERT_EQ(DropUriListOnWindow(window_, list, &accepted), 0);
+  EXPECT_TRUE(accepted);
+  Screen start = WaitUntilShown([](const Screen& s) { return LitInLine(s, kStartVolume) > 0; }, 5000);
+  EXPECT_GT(LitInLine(start, kStartVolume), 40) << "the file at the list's start did not load";
+  EXPECT_EQ(ReadText(work_ / "err.txt"),
+            "Tamsurel: read only the first 16 MiB of a drop's list of files: the rest is left out\n");
+}
+
+// Paths a drop brings past the queue's thousand, or of 4096 bytes or more, are left out with
+// one line for each cause, however many paths it has.
+TEST_F(RealWindow, PathsADropCannotQueueAreSaidOnceForEachCause) {
+  StartPlayer();
+  ASSERT_NE(window_, 0u);
+  WaitUntilShown([](const Screen& s) { return LitInLine(s, kDropPrompt) > 0; }, 5000);
+  std::vector<std::string> paths = {"/" + std::string(4095, 'x'), "/" + std::string(5000, 'y')};
+  for (int i = 0; i < 1003; i++)
+    paths.push_back((work_ / ("missing " + std::to_string(i) + ".wav")).string());
+  ASSERT_EQ(DropFilesOnWindow(window_, paths), 0);
+  // The first path queued is loaded at once, and said to be missing.
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (ReadText(work_ / "err.txt").find("missing 0.wav") == std::string::npos && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(IsRunning(player_));
+  EXPECT_EQ(ReadText(work_ / "err.txt"),
+            "Tamsurel: cannot queue 2 dropped paths of 4096 bytes or more, the first of 4096 bytes ('/" +
+                std::string(47, 'x') + "...'): a path has at most 4095\n" +
+                "Tamsurel: cannot queue 3 dropped files, '" + (work_ / "missing 1000.wav").string() +
+                "' and the 2 after it: 1000 files are waiting already\n" + "Tamsurel: cannot load '" +
+                (work_ / "missing 0.wav").string() + "': No such file or directory\n");
+}
+
 // Errors on the player's own window are not another program's doing: with its window gone the
 // player ends as Xlib ends it, with the X error on stderr and status 1.
 TEST_F(RealWindow, ErrorOnTheOwnWindowEndsThePlayer) {

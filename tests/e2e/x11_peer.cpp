@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -41,21 +42,6 @@ Window FindWindowByTitle(Window window, const char* title) {
   for (unsigned i = 0; i < count && found == 0; i++) found = FindWindowByTitle(children[i], title);
   if (children != nullptr) XFree(children);
   return found;
-}
-
-// Percent-encodes all but unreserved characters and '/', as file managers do.
-std::string FileUri(const std::string& path) {
-  std::string uri = "file://";
-  for (unsigned char c : path) {
-    if (isalnum(c) || strchr("/-._~", c)) {
-      uri += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      snprintf(escaped, sizeof escaped, "%%%02X", c);
-      uri += escaped;
-    }
-  }
-  return uri;
 }
 
 void SendClientMessage(Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
@@ -96,8 +82,13 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request, Atom uriList,
   reply.xselection.time = request.time;
   reply.xselection.property = None;
   if (request.target == uriList) {
-    XChangeProperty(gDisplay, request.requestor, request.property, uriList, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+    // In pieces a request can carry, so a list may be longer than the largest request.
+    const size_t piece = 1 << 20;
+    for (size_t at = 0; at == 0 || at < list.size(); at += piece)
+      XChangeProperty(gDisplay, request.requestor, request.property, uriList, 8,
+                      at == 0 ? PropModeReplace : PropModeAppend,
+                      reinterpret_cast<const unsigned char*>(list.data() + at),
+                      static_cast<int>(std::min(piece, list.size() - at)));
     reply.xselection.property = request.property;
   }
   XSendEvent(gDisplay, request.requestor, False, NoEventMask, &reply);
@@ -105,6 +96,21 @@ void AnswerSelectionRequest(const XSelectionRequestEvent& request, Atom uriList,
 }
 
 }  // namespace
+
+// Percent-encodes all but unreserved characters and '/', as file managers do.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file://";
+  for (unsigned char c : path) {
+    if (isalnum(c) || strchr("/-._~", c)) {
+      uri += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri;
+}
 
 bool OpenPeerDisplay(const char* name) {
   gDisplay = XOpenDisplay(name);
@@ -232,10 +238,14 @@ void DestroyWindowOf(unsigned long window) {
 }
 
 int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& paths) {
-  if (!WaitUntilDropAware(target)) return 1;
-  Atom uriList = Intern("text/uri-list");
   std::string list;
   for (const std::string& path : paths) list += FileUri(path) + "\r\n";
+  return DropUriListOnWindow(target, list);
+}
+
+int DropUriListOnWindow(unsigned long target, const std::string& list, bool* accepted) {
+  if (!WaitUntilDropAware(target)) return 1;
+  Atom uriList = Intern("text/uri-list");
   Window source = EnterDrag(target);
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -253,6 +263,7 @@ int DropFilesOnWindow(unsigned long target, const std::vector<std::string>& path
         SendClientMessage(target, Intern("XdndDrop"), static_cast<long>(source), 0, CurrentTime, 0, 0);
       dropped = true;
     } else if (event.type == ClientMessage && event.xclient.message_type == Intern("XdndFinished")) {
+      if (accepted != nullptr) *accepted = (event.xclient.data.l[1] & 1) != 0;
       result = 0;
     }
   }

@@ -17,6 +17,11 @@ bool GetWindowSize(unsigned long window, int* width, int* height);
 
 // Drops the files on the window's centre and waits for the drop to finish: 0, or 1 with a reason on stderr.
 int DropFilesOnWindow(unsigned long window, const std::vector<std::string>& paths);
+// The same with `list` as the drop's text/uri-list data, as it stands: a faulty or hostile
+// program's list. `accepted` is set to whether the window said it took the drop.
+int DropUriListOnWindow(unsigned long window, const std::string& list, bool* accepted = nullptr);
+// A file:// URI of `path`, percent-encoded as file managers write it.
+std::string FileUri(const std::string& path);
 // Starts a drag over the window's centre (XdndEnter, XdndPosition), optionally cancels it
 // (XdndLeave), and destroys the drag's source window before the window can answer it.
 void AbandonDragOnWindow(unsigned long window, bool leave);

@@ -14,6 +14,7 @@
 #include "media/media.h"
 #include "media/sdl/internal/sdl_backend.h"
 #include "media/sdl/testing/testing.h"
+#include "tests/support/captured_output.h"
 
 namespace {
 
@@ -134,12 +135,17 @@ TEST_F(SdlKit, MillisecondWaitNeverReturnsEarly) {
   }
 }
 
+// A path too long to queue is left out and said, at the pump that brought it.
 TEST_F(SdlKit, DroppedFilesEnterTheQueueInOrder) {
   PushDrop("/music/first.wav");
   PushDrop("/music/二番目.ogg");
   PushDrop(("/" + std::string(MEDIA_PATH_CAPACITY, 'x')).c_str());
   PushDrop("/music/third.opus");
+  CapturedOutput err;
+  StartCapturingOutput(&err, 2);
   EXPECT_EQ(PumpMessages(), 0);
+  EXPECT_EQ(FinishCapturingOutput(&err), "Tamsurel: cannot queue a dropped path of 4097 bytes ('/" +
+                                             std::string(47, 'x') + "...'): a path has at most 4095\n");
   EXPECT_EQ(GetDroppedFileCount(), 3);
   char path[MEDIA_PATH_CAPACITY];
   const char* expected[] = {"/music/first.wav", "/music/二番目.ogg", "/music/third.opus"};

@@ -28,7 +28,7 @@ struct _xEvent;    // NOLINT(bugprone-reserved-identifier): Xlib's own name
 using SdlXErrorHandler = int (*)(struct _XDisplay*, void*);  // Xlib's XErrorHandler, cast
 
 // The X error watch of the window's connection, and the check of the drags other clients
-// offer the window, made on a connection of the watch's own.
+// offer the window and the reading of their drops, made on a connection of the watch's own.
 struct SdlX11Watch {
   struct _XDisplay* WatchedDisplay = nullptr;
   unsigned long OwnWindow = 0;
@@ -45,8 +45,13 @@ struct SdlX11Watch {
   struct _XDisplay* ProbeDisplay = nullptr;
   int ProbeErrors = 0;
   int (*PreviousWireToClientMessage)(struct _XDisplay*, union _XEvent*, struct _xEvent*) = nullptr;
+  int (*PreviousWireToSelectionNotify)(struct _XDisplay*, union _XEvent*, struct _xEvent*) = nullptr;
   unsigned long XdndEnter = 0, XdndPosition = 0, XdndDrop = 0, XdndLeave = 0, XdndTypeList = 0, UriList = 0;
+  unsigned long XdndFinished = 0, XdndActionCopy = 0;
   int BadDragReported = 0;
+  int UriListOffered = 0;        // the drag over the window offers text/uri-list
+  unsigned long DropSource = 0;  // the window of the drag dropped last, whose list is awaited
+  int DropPending = 0;
 };
 
 // What the backend counts for tests to read (media/sdl/testing/testing.h).
@@ -129,3 +134,7 @@ int IsOtherClientsX11Error(unsigned char errorCode, unsigned long resourceId, un
 // The check of drag offers, started and stopped by the error watch.
 void CheckX11DragOffers(void);
 void StopCheckingX11DragOffers(void);
+// The reading of drops in place of SDL's, started and stopped by the check of drag offers once
+// its connection is open and before it closes.
+void ReadX11Drops(void);
+void StopReadingX11Drops(void);
