@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <thread>
 
 #include "tests/loop/find_fixture.h"
+#include "tests/loop/find_json.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tools/loop/finder/loop_finder.h"
 
@@ -31,12 +31,10 @@ TEST_F(FindMemoryTest, EveryAddressSpaceLimitGivesTheLoopOrOneLine) {
     ToolRun run =
         RunLoopToolBinary("find --json sound.wav", "ulimit -v " + std::to_string(mib * 1024) + "; ");
     if (run.Status == 0) {
-      size_t start = run.Out.find("\"start_frame\":"), end = run.Out.find("\"end_frame\":");
-      ASSERT_NE(start, std::string::npos) << run.Out;
-      ASSERT_NE(end, std::string::npos) << run.Out;
-      EXPECT_EQ(std::atoll(run.Out.c_str() + end + 12) - std::atoll(run.Out.c_str() + start + 14),
-                layout.StretchFrames)
-          << run.Out;
+      nlohmann::json candidates = ParseFindJson(run.Out);
+      int64_t start = ReadBestFrame(candidates, "start_frame");
+      ASSERT_GE(start, 0) << run.Out;
+      EXPECT_EQ(ReadBestFrame(candidates, "end_frame") - start, layout.StretchFrames) << run.Out;
       if (tightestFound < 0) tightestFound = mib;
     } else {
       EXPECT_EQ(run.Status, 1) << run.Err;
