@@ -172,6 +172,30 @@ TEST_F(FindTest, SeveralFilesKeepTheirOrderWhateverEachGives) {
   EXPECT_EQ(table.Out.find("silent.wav"), std::string::npos) << table.Out;
 }
 
+TEST_F(FindTest, EachFilesObjectNamesItWhateverItsBytes) {
+  // A double quote, a backslash, a tab, a newline and other control characters in the names:
+  // each object still parses and names its file to the byte, the failed one's too.
+  const std::string names[] = {"say \"loop\".wav", "tab\there\x01, then\x1f\\ and\nmore.wav",
+                               "\"damaged\"\x7f.wav"};
+  ASSERT_TRUE(WriteSong(names[0], {22050, 1, 20000, 100003, 10000}, 40));
+  ASSERT_TRUE(WriteSong(names[1], {22050, 1, 20000, 100019, 10000}, 41));
+  ASSERT_TRUE(WriteFileBytes(names[2], {'R', 'I', 'F', 'F', 1, 0, 0, 0, 'W', 'A', 'V', 'E'}));
+  std::string list;
+  for (const std::string& name : names) list += " '" + name + "'";
+  ToolRun run = RunLoopToolBinary("find --json --" + list);
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  std::vector<nlohmann::json> files = ParseFindJsonLines(run.Out);
+  ASSERT_EQ(files.size(), 3u) << run.Out;
+  for (size_t i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(files[i].is_object()) << run.Out;
+    EXPECT_EQ(files[i].value("file", ""), names[i]) << run.Out;
+  }
+  EXPECT_EQ(ReadBestLength(files[0].value("candidates", nlohmann::json())), 100003) << run.Out;
+  EXPECT_EQ(ReadBestLength(files[1].value("candidates", nlohmann::json())), 100019) << run.Out;
+  EXPECT_EQ(files[2].value("error", ""), "cannot be read") << run.Out;
+}
+
 struct HardCase {
   const char* Name;
   int Seconds;
