@@ -72,6 +72,16 @@ std::vector<uint8_t> MakeSongPcm16(const SongLayout& layout, uint32_t seed) {
   return pcm;
 }
 
+std::vector<int> MakeSongLevels(const SongLayout& layout, uint32_t seed) {
+  SongLayout mono = layout;
+  mono.Channels = 1;
+  std::vector<uint8_t> pcm = MakeSongPcm16(mono, seed);
+  std::vector<int> levels(pcm.size() / 2);
+  for (size_t i = 0; i < levels.size(); i++)
+    levels[i] = static_cast<int16_t>(static_cast<uint16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8)) >> 8;
+  return levels;
+}
+
 bool WriteSong(const std::string& name, const SongLayout& layout, uint32_t seed) {
   std::vector<uint8_t> wave = MakeWaveBytes(WAVE_FORMAT_TAG_PCM, static_cast<uint16_t>(layout.Channels),
                                             layout.SampleRate, 16, MakeSongPcm16(layout, seed));

@@ -19,5 +19,7 @@ struct SongLayout {
 
 // The song's 16-bit interleaved samples (the second channel a little quieter).
 std::vector<uint8_t> MakeSongPcm16(const SongLayout& layout, uint32_t seed);
+// The song's first channel in whole 128ths of full scale (-128 to 127), one level a frame.
+std::vector<int> MakeSongLevels(const SongLayout& layout, uint32_t seed);
 // Writes the song as `name`, in the container of its extension (wav, flac, ogg, mp3); true on success.
 bool WriteSong(const std::string& name, const SongLayout& layout, uint32_t seed);

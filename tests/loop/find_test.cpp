@@ -12,15 +12,15 @@
 
 #include "spectrum/store/sample_store.h"
 #include "tests/loop/find_fixture.h"
+#include "tests/loop/find_json.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/wave_writer.h"
 
 namespace {
 
-// The whole number after the first `key` in `text`, or -1.
-int64_t ReadJsonNumber(const std::string& text, const std::string& key) {
-  size_t at = text.find("\"" + key + "\":");
-  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size() + 3);
+// The best candidate's length in frames in one file's find --json output, or 0 where it has none.
+int64_t ReadBestLength(const nlohmann::json& candidates) {
+  return ReadBestFrame(candidates, "end_frame") - ReadBestFrame(candidates, "start_frame");
 }
 
 struct FormatCase {
@@ -48,7 +48,9 @@ TEST_P(FindFormatTest, BestCandidateIsTheRepetitionsPeriod) {
   ASSERT_TRUE(WriteSong(c.File, layout, 3));
   ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.File);
   ASSERT_EQ(run.Status, 0) << run.Err;
-  int64_t start = ReadJsonNumber(run.Out, "start_frame"), end = ReadJsonNumber(run.Out, "end_frame");
+  nlohmann::json candidates = ParseFindJson(run.Out);
+  int64_t start = ReadBestFrame(candidates, "start_frame"), end = ReadBestFrame(candidates, "end_frame");
+  ASSERT_GE(start, 0) << run.Out;
   EXPECT_NEAR(double(end - start), double(layout.StretchFrames), double(c.Tolerance)) << run.Out;
   EXPECT_GE(start, layout.IntroFrames) << run.Out;
   EXPECT_LT(start, layout.IntroFrames + layout.StretchFrames) << run.Out;
@@ -85,20 +87,19 @@ TEST_F(FindTest, NearFindsASecondShorterRepetition) {
   ASSERT_TRUE(WriteFileBytes("two.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, rate, 16, pcm)));
   ToolRun whole = RunLoopToolBinary("find --json two.wav");
   ASSERT_EQ(whole.Status, 0) << whole.Err;
-  EXPECT_EQ(ReadJsonNumber(whole.Out, "end_frame") - ReadJsonNumber(whole.Out, "start_frame"), first)
-      << whole.Out;
+  EXPECT_EQ(ReadBestLength(ParseFindJson(whole.Out)), first) << whole.Out;
   // The second stretch starts at 18 s: asked for near 0:19.000 to 0:22.100.
   ToolRun near = RunLoopToolBinary("find --json --near 0:19.000-0:22.100 two.wav");
   ASSERT_EQ(near.Status, 0) << near.Err;
-  int64_t start = ReadJsonNumber(near.Out, "start_frame");
-  EXPECT_EQ(ReadJsonNumber(near.Out, "end_frame") - start, second) << near.Out;
+  nlohmann::json candidates = ParseFindJson(near.Out);
+  int64_t start = ReadBestFrame(candidates, "start_frame");
+  EXPECT_EQ(ReadBestLength(candidates), second) << near.Out;
   EXPECT_GE(start, intro + 2 * first) << near.Out;
   EXPECT_LT(start, intro + 2 * first + second) << near.Out;
   // Near the start alone, with lengths from 2 s to 5 s.
   near = RunLoopToolBinary("find --json --near 0:19.500 --min-length 2 --max-length 5 two.wav");
   ASSERT_EQ(near.Status, 0) << near.Err;
-  EXPECT_EQ(ReadJsonNumber(near.Out, "end_frame") - ReadJsonNumber(near.Out, "start_frame"), second)
-      << near.Out;
+  EXPECT_EQ(ReadBestLength(ParseFindJson(near.Out)), second) << near.Out;
 }
 
 TEST_F(FindTest, TableAndJsonAgreeAndSeveralFilesComeInOrder) {
@@ -109,8 +110,9 @@ TEST_F(FindTest, TableAndJsonAgreeAndSeveralFilesComeInOrder) {
   ASSERT_EQ(table.Status, 0) << table.Err;
   ToolRun json = RunLoopToolBinary("find --json --top 3 a.wav");
   ASSERT_EQ(json.Status, 0) << json.Err;
-  int64_t start = ReadJsonNumber(json.Out, "start_frame"), end = ReadJsonNumber(json.Out, "end_frame");
-  EXPECT_EQ(json.Out[0], '[') << json.Out;
+  nlohmann::json candidates = ParseFindJson(json.Out);
+  ASSERT_TRUE(candidates.is_array()) << json.Out;
+  int64_t start = ReadBestFrame(candidates, "start_frame"), end = ReadBestFrame(candidates, "end_frame");
   EXPECT_NE(table.Out.find("   1  " + std::to_string(start) + " ("), std::string::npos) << table.Out;
   EXPECT_NE(table.Out.find(std::to_string(end) + " ("), std::string::npos) << table.Out;
   EXPECT_NE(table.Out.find("exact      0.0 times"), std::string::npos) << table.Out;
@@ -119,14 +121,13 @@ TEST_F(FindTest, TableAndJsonAgreeAndSeveralFilesComeInOrder) {
       << table.Out;
   ToolRun both = RunLoopToolBinary("find --json b.wav a.wav");
   ASSERT_EQ(both.Status, 0) << both.Err;
-  size_t b = both.Out.find("{\"file\":\"b.wav\",\"candidates\":[{"), a = both.Out.find("{\"file\":\"a.wav\"");
-  ASSERT_NE(b, std::string::npos) << both.Out;
-  ASSERT_NE(a, std::string::npos) << both.Out;
-  EXPECT_LT(b, a);
-  EXPECT_EQ(
-      ReadJsonNumber(both.Out.substr(b), "end_frame") - ReadJsonNumber(both.Out.substr(b), "start_frame"),
-      150001);
-  EXPECT_EQ(ReadJsonNumber(both.Out.substr(a), "start_frame"), start);
+  std::vector<nlohmann::json> files = ParseFindJsonLines(both.Out);
+  ASSERT_EQ(files.size(), 2u) << both.Out;
+  ASSERT_TRUE(files[0].is_object() && files[1].is_object()) << both.Out;
+  EXPECT_EQ(files[0].value("file", ""), "b.wav");
+  EXPECT_EQ(files[1].value("file", ""), "a.wav");
+  EXPECT_EQ(ReadBestLength(files[0].value("candidates", nlohmann::json())), 150001) << both.Out;
+  EXPECT_EQ(ReadBestFrame(files[1].value("candidates", nlohmann::json()), "start_frame"), start) << both.Out;
 }
 
 TEST_F(FindTest, SeveralFilesKeepTheirOrderWhateverEachGives) {
@@ -150,24 +151,49 @@ TEST_F(FindTest, SeveralFilesKeepTheirOrderWhateverEachGives) {
   EXPECT_EQ(json.Err,
             "tamsurel-loop: silent.wav: silent, or the same sound throughout: nothing to loop\n"
             "tamsurel-loop: damaged.wav: cannot be read as a sound file\n");
-  size_t at = 0;
-  for (const std::string& name : names) {
+  std::vector<nlohmann::json> files = ParseFindJsonLines(json.Out);
+  ASSERT_EQ(files.size(), names.size()) << json.Out;
+  for (size_t i = 0; i < names.size(); i++) {
+    const std::string& name = names[i];
     SCOPED_TRACE(name);
-    size_t line = json.Out.find("{\"file\":\"" + name + "\",", at);
-    ASSERT_NE(line, std::string::npos) << json.Out;
-    at = line + 1;
-    std::string object = json.Out.substr(line, json.Out.find('\n', line) - line);
-    if (name == "damaged.wav") EXPECT_EQ(object, "{\"file\":\"damaged.wav\",\"error\":\"cannot be read\"}");
-    else if (name == "silent.wav") EXPECT_EQ(object, "{\"file\":\"silent.wav\",\"candidates\":[]}");
-    else
-      EXPECT_EQ(ReadJsonNumber(object, "end_frame") - ReadJsonNumber(object, "start_frame"),
-                100003 + (name[4] - '0'));
+    const nlohmann::json& object = files[i];
+    ASSERT_TRUE(object.is_object()) << json.Out;
+    EXPECT_EQ(object.value("file", ""), name) << json.Out;
+    if (name == "damaged.wav")
+      EXPECT_EQ(object, nlohmann::json({{"file", name}, {"error", "cannot be read"}}));
+    else if (name == "silent.wav")
+      EXPECT_EQ(object, nlohmann::json({{"file", name}, {"candidates", nlohmann::json::array()}}));
+    else EXPECT_EQ(ReadBestLength(object.value("candidates", nlohmann::json())), 100003 + (name[4] - '0'));
   }
   // The tables come in the same order.
   ToolRun table = RunLoopToolBinary("find" + list);
   EXPECT_EQ(table.Status, 1);
   EXPECT_LT(table.Out.find("song1.wav: "), table.Out.find("song2.wav: ")) << table.Out;
   EXPECT_EQ(table.Out.find("silent.wav"), std::string::npos) << table.Out;
+}
+
+TEST_F(FindTest, EachFilesObjectNamesItWhateverItsBytes) {
+  // A double quote, a backslash, a tab, a newline and other control characters in the names:
+  // each object still parses and names its file to the byte, the failed one's too.
+  const std::string names[] = {"say \"loop\".wav", "tab\there\x01, then\x1f\\ and\nmore.wav",
+                               "\"damaged\"\x7f.wav"};
+  ASSERT_TRUE(WriteSong(names[0], {22050, 1, 20000, 100003, 10000}, 40));
+  ASSERT_TRUE(WriteSong(names[1], {22050, 1, 20000, 100019, 10000}, 41));
+  ASSERT_TRUE(WriteFileBytes(names[2], {'R', 'I', 'F', 'F', 1, 0, 0, 0, 'W', 'A', 'V', 'E'}));
+  std::string list;
+  for (const std::string& name : names) list += " '" + name + "'";
+  ToolRun run = RunLoopToolBinary("find --json --" + list);
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  std::vector<nlohmann::json> files = ParseFindJsonLines(run.Out);
+  ASSERT_EQ(files.size(), 3u) << run.Out;
+  for (size_t i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(files[i].is_object()) << run.Out;
+    EXPECT_EQ(files[i].value("file", ""), names[i]) << run.Out;
+  }
+  EXPECT_EQ(ReadBestLength(files[0].value("candidates", nlohmann::json())), 100003) << run.Out;
+  EXPECT_EQ(ReadBestLength(files[1].value("candidates", nlohmann::json())), 100019) << run.Out;
+  EXPECT_EQ(files[2].value("error", ""), "cannot be read") << run.Out;
 }
 
 struct HardCase {
@@ -224,9 +250,7 @@ TEST_P(FindHardCaseTest, ClearAnswer) {
   ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.Options + " sound.wav");
   EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
   if (c.Status == 0) {
-    EXPECT_EQ(ReadJsonNumber(run.Out, "end_frame") - ReadJsonNumber(run.Out, "start_frame"),
-              std::atoll(c.Said))
-        << run.Out;
+    EXPECT_EQ(ReadBestLength(ParseFindJson(run.Out)), std::atoll(c.Said)) << run.Out;
   } else {
     // One line, and it says why.
     EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;

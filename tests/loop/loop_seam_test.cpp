@@ -1,10 +1,13 @@
 // seam through the tool: on noise whose surroundings of one frame near the loop end repeat
 // those of the loop start, it finds that frame and prints the loop file that ends there; on
-// sines it rates the wrap against the file's own continuation, and on music a suggestion
-// stays put when seam is run again on it.
+// sines it rates the wrap against the file's own continuation, alike in 8-, 16-, 24- and 32-bit
+// samples and with the sine in the second channel alone; and on music a suggestion stays put
+// when seam is run again on it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -14,6 +17,7 @@
 #include "tests/app/working_directory.h"
 #include "tests/loop/find_fixture.h"
 #include "tests/loop/loop_tool_fixture.h"
+#include "tests/loop/sample_formats.h"
 #include "tests/support/wave_writer.h"
 
 namespace {
@@ -100,6 +104,37 @@ TEST_F(LoopSeamTest, WholePeriodsWrapCleanlyAndAFractionJumps) {
   EXPECT_GT(ReadJumpRatio(run.Out), 50) << run.Out;
   EXPECT_NE(run.Out.find("frame 72000 (-96 frames), seam exact"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("loop file:\n0 1 0\n0 1 500\n"), std::string::npos) << run.Out;
+}
+
+TEST_F(LoopSeamTest, EveryFormatGivesTheSameSeamAndTheJumpOfItsSamples) {
+  // Two seconds at 8 kHz: the left channel silent, the right a sine of half full scale, 96
+  // frames a period. The loop from frame 4000 (0:00.500, 240 degrees in, below the centre) to
+  // frame 11928 (0:01.491, 90 degrees in, at the top) wraps across the centre; a whole number
+  // of periods from the start, 40 frames later, it wraps exactly.
+  const int64_t frames = 16000, start = 4000, end = 11928;
+  std::vector<int> levels(static_cast<size_t>(2 * frames), 0);
+  for (int64_t i = 0; i < frames; i++)
+    levels[static_cast<size_t>(2 * i + 1)] =
+        static_cast<int>(lrint(64 * sin(2 * M_PI * static_cast<double>(i) / 96)));
+  WriteLoopSectionFile("0 0 500\n0 1 491\n");
+  char jump[128];
+  snprintf(jump, sizeof jump, "jump at the wrap beyond the file's own step: %.5f of full scale;",
+           std::abs(levels[static_cast<size_t>(2 * start + 1)] - levels[static_cast<size_t>(2 * end + 1)]) /
+               128.0);
+  std::string first;
+  for (const SampleFormat& format : kSampleFormats) {
+    SCOPED_TRACE(format.Name);
+    ASSERT_TRUE(WriteFileBytes("sine.wav", MakeLevelWave(format, 2, 8000, levels)));
+    ToolRun run = RunLoopToolBinary("seam sine.wav");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind("loop: frames 4000 to 11928 ", 0), 0u) << run.Out;
+    EXPECT_NE(run.Out.find(jump), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("best loop end within 50 ms: frame 11968 (+40 frames), seam exact\n"),
+              std::string::npos)
+        << run.Out;
+    if (first.empty()) first = run.Out;
+    EXPECT_EQ(run.Out, first);
+  }
 }
 
 // The gain printed after `said` in `out`, or NaN when `said` is not there.

@@ -6,29 +6,16 @@
 #include <string>
 
 #include "spectrum/store/sample_store.h"
-#include "spectrum/store/testing/testing.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/wave_writer.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 
 namespace {
 
-// No room at all beside the load's own state.
-LoadMemoryBound NoRoom(void) { return {INT64_MAX, 1}; }
-
-class LoopSoundTest : public LoopDirectoryTest {
- protected:
-  void SetUp() override {
-    LoopDirectoryTest::SetUp();
-    GetStoreTuning()->MemoryBound = NoRoom;
-  }
-  void TearDown() override {
-    GetStoreTuning()->MemoryBound = ReadLoadMemoryBound;
-    LoopDirectoryTest::TearDown();
-  }
-};
+class LoopSoundTest : public LoopRoomTest {};
 
 TEST_F(LoopSoundTest, SoundTooLargeForMemoryIsRefusedWithTheFigures) {
+  gLoopTestRoom = {INT64_MAX, 1};  // no room at all beside the load's own state
   ASSERT_TRUE(WriteFileBytes("sound.wav",
                              MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, MakeNoisePcm16(44100, 5))));
   LoopSound sound = {};

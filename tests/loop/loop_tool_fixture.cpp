@@ -37,7 +37,22 @@ void PutLittle32(std::vector<uint8_t>* bytes, uint32_t value) {
   for (int i = 0; i < 4; i++) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
+LoadMemoryBound GetLoopTestRoom(void) { return gLoopTestRoom; }
+
 }  // namespace
+
+LoadMemoryBound gLoopTestRoom = {INT64_MAX, INT64_MAX};
+
+void LoopRoomTest::SetUp() {
+  LoopDirectoryTest::SetUp();
+  gLoopTestRoom = {INT64_MAX, INT64_MAX};
+  GetStoreTuning()->MemoryBound = GetLoopTestRoom;
+}
+
+void LoopRoomTest::TearDown() {
+  GetStoreTuning()->MemoryBound = ReadLoadMemoryBound;
+  LoopDirectoryTest::TearDown();
+}
 
 ToolRun RunLoopToolBinary(const std::string& arguments, const std::string& shellPrefix) {
   const char* errName = "tool-stderr.txt";

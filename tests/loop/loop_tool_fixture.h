@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/store/testing/testing.h"
 #include "tests/app/scenario.h"
 #include "tests/app/working_directory.h"
 #include "tests/support/wave_writer.h"
@@ -20,6 +21,15 @@ class LoopDirectoryTest : public ::testing::Test {
   void SetUp() override { EnterTemporaryWorkingDirectory(&directory); }
   void TearDown() override { LeaveTemporaryWorkingDirectory(&directory); }
   TemporaryWorkingDirectory directory;
+};
+
+// The memory room that every load and every find reads while a LoopRoomTest runs, in place of
+// the machine's: no bound until the test sets one.
+extern LoadMemoryBound gLoopTestRoom;
+class LoopRoomTest : public LoopDirectoryTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
 };
 
 struct ToolRun {
