@@ -171,6 +171,25 @@ TEST(StoreSegments, RepeatedStretchGivesWhatOnePassGives) {
   }
 }
 
+// A loud stream clipped at full scale, whose decoded packets overshoot it: opusfile softens
+// the overshoot of each stretch it hands out on its own, so the store must not depend on
+// where the reads that fill it end. Short segments put cuts inside many overshooting packets.
+TEST(StoreSegments, LoudOpusGivesTheSameStoreOnEveryThreadCount) {
+  std::string path = StoreFixturePath("loud.opus");
+  ASSERT_TRUE(
+      RunFfmpeg("-f lavfi -i 'aevalsrc=clip(3*sin(2*PI*110*t)+random(0)-0.5\\,-1\\,1)|"
+                "clip(3*sin(2*PI*165*t+1)\\,-1\\,1):s=48000:d=4' -c:a libopus -b:a 96k '" +
+                path + "'"));
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TwoLoads loads = LoadBothWays(path, threads, kRate, kRate / 5);
+    ASSERT_GE(loads.OnePass, 0);
+    EXPECT_GE(loads.Segments, threads * 2);
+    EXPECT_GT(loads.CutsKept, 0);
+    ExpectSameStores(loads);
+  }
+}
+
 // A long WAVE file is read in stretches on several threads: the store holds its every byte.
 TEST(StoreSegments, LongWaveFileReadOnThreadsKeepsEveryByte) {
   std::vector<uint8_t> data(static_cast<size_t>(24) << 20);
