@@ -22,6 +22,7 @@
 
 #include "app/internal/dropped_file.h"
 #include "app/internal/globals.h"
+#include "bench_files.h"
 #include "libavcodec_peer.h"
 #include "media/media.h"
 #include "media/script/script.h"
@@ -45,23 +46,6 @@ const BenchFormat kFormats[] = {
     {"m4a", "-c:a aac -b:a 160k", true},
 };
 const int kMinutes[] = {10, 60};
-
-std::filesystem::path BenchDirectory() {
-  static std::filesystem::path directory;
-  if (directory.empty()) {
-    const char* kept = getenv("TAMSUREL_BENCH_FILES");
-    directory = kept != nullptr && kept[0] != '\0' ? std::filesystem::path(kept)
-                                                   : std::filesystem::temp_directory_path() /
-                                                         ("tamsurel-bench-load-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
-    if (kept == nullptr || kept[0] == '\0')
-      atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(BenchDirectory(), ignored);
-      });
-  }
-  return directory;
-}
 
 // Pink noise, independent per channel: about as hard to code as dense music. Every format
 // of one length is encoded from the same WAV, made first.

@@ -2,6 +2,7 @@
 // (so several contexts can share the one file), no URL, no protocol, no nested open, and a
 // whitelist of single-file audio demuxers checked before any demuxer reads a header.
 #include "spectrum/store/internal/ffmpeg_input.h"
+#include "spectrum/store/internal/ffmpeg_hidden_tags.h"
 #include "spectrum/store/internal/file_cursor.h"
 #include "spectrum/store/internal/store_source.h"
 
@@ -28,8 +29,12 @@ enum { FFMPEG_IO_BYTES = 65536, FFMPEG_PROBE_BYTES = 1 << 20 };
 // and zero them. Below this, no block is refused whatever the file's size.
 constexpr int64_t kMinBlockLimit = static_cast<int64_t>(64) << 20;
 
+// FFmpeg sees the file from where its audio begins, past the ID3v2 tags before it, and a FLAC
+// stream's comment and picture blocks as padding (ffmpeg_hidden_tags.h).
 struct FfmpegCursor {
   FileCursor File;
+  int64_t AudioStart;  // where in the file FFmpeg's view of it begins
+  FlacBlockWalk Flac;
   const SampleStoreLoadWatch* Watch;  // the load's, which outlives the cursor; may be null
 };
 
@@ -38,20 +43,29 @@ int ReadFfmpegCursor(void* opaque, uint8_t* bytes, int count) {
   // A seek in a stream without an index reads on to its target; a cancelled load stops it.
   if (cursor->Watch != nullptr && cursor->Watch->Cancelled.load(std::memory_order_relaxed))
     return AVERROR_EXIT;
+  int64_t position = cursor->File.Position - cursor->AudioStart;
   int64_t got;
   do got = ReadFileCursor(&cursor->File, bytes, count);
   while (got < 0 && errno == EINTR);
   if (got <= 0) return got == 0 ? AVERROR_EOF : AVERROR(EIO);
+  HideFlacTagBlocks(&cursor->Flac, bytes, position, got);
   return static_cast<int>(got);
 }
 
 int64_t SeekFfmpegCursor(void* opaque, int64_t offset, int whence) {
   FfmpegCursor* cursor = static_cast<FfmpegCursor*>(opaque);
-  if (whence & AVSEEK_SIZE) return cursor->File.FileBytes;
+  FileCursor* file = &cursor->File;
+  if (whence & AVSEEK_SIZE) return file->FileBytes - cursor->AudioStart;
   whence &= ~AVSEEK_FORCE;
   if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return AVERROR(EINVAL);
-  if (SeekFileCursor(&cursor->File, offset, whence) != 0) return AVERROR(EINVAL);
-  return cursor->File.Position;
+  if (whence == SEEK_SET && (offset < 0 || offset > INT64_MAX - cursor->AudioStart)) return AVERROR(EINVAL);
+  if (whence == SEEK_SET) offset += cursor->AudioStart;
+  int64_t before = file->Position;
+  if (SeekFileCursor(file, offset, whence) != 0 || file->Position < cursor->AudioStart) {
+    file->Position = before;
+    return AVERROR(EINVAL);
+  }
+  return file->Position - cursor->AudioStart;
 }
 
 // Demuxers that nest (opening a reference, a segment, a data file) get nothing.
@@ -71,7 +85,10 @@ AVIOContext* MakeFfmpegCursorIo(const StoreSource* source) {
   uint8_t* buffer = static_cast<uint8_t*>(gFfmpeg.av_malloc(FFMPEG_IO_BYTES));
   AVIOContext* io = nullptr;
   if (cursor != nullptr && buffer != nullptr) {
-    *cursor = {{fileno(source->File), 0, source->FileBytes}, source->Watch};
+    int fd = fileno(source->File);
+    int64_t audioStart = FindAudioAfterId3Tags(fd, source->FileBytes);
+    *cursor = {{fd, audioStart, source->FileBytes}, audioStart, {}, source->Watch};
+    BeginFlacBlockWalk(&cursor->Flac, fd, audioStart, source->FileBytes);
     io = gFfmpeg.avio_alloc_context(buffer, FFMPEG_IO_BYTES, 0, cursor, ReadFfmpegCursor, nullptr,
                                     SeekFfmpegCursor);
   }

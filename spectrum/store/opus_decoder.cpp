@@ -4,6 +4,7 @@
 #include <opus/opusfile.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "spectrum/store/internal/file_cursor.h"
 #include "spectrum/store/internal/load_budget.h"
@@ -34,15 +35,25 @@ struct OpusStream {
   int Channels;
 };
 
+// opusfile softens the overshoot of each stretch op_read hands out on its own, so a read that
+// ends inside a packet changes the samples near its end. Every read is given room for the
+// longest packet and so takes what is left of one packet whole; the caller is served from here.
+enum { OPUS_PACKET_FRAMES = 5760 };
+
 struct OpusInstance {
   FileCursor Cursor;
   OggOpusFile* Opus;
   int Channels;
+  int Link;  // of the frames held
+  int HeldFrames;
+  int HeldOffset;  // frames of the held ones already handed out
+  opus_int16* Held;
 };
 
 void CloseOpusInstance(void* opaque) {
   OpusInstance* instance = static_cast<OpusInstance*>(opaque);
   if (instance->Opus != nullptr) op_free(instance->Opus);
+  free(instance->Held);
   free(instance);
 }
 
@@ -52,7 +63,10 @@ void* OpenOpusInstance(void* context, int64_t frame, int64_t* firstFrame) {
   if (instance == nullptr) return nullptr;
   instance->Cursor = {stream->Fd, 0, stream->FileBytes};
   instance->Channels = stream->Channels;
-  instance->Opus = op_open_callbacks(&instance->Cursor, &kOpusCallbacks, nullptr, 0, nullptr);
+  instance->Held = static_cast<opus_int16*>(
+      malloc(sizeof(opus_int16) * OPUS_PACKET_FRAMES * static_cast<size_t>(stream->Channels)));
+  if (instance->Held != nullptr)
+    instance->Opus = op_open_callbacks(&instance->Cursor, &kOpusCallbacks, nullptr, 0, nullptr);
   if (instance->Opus == nullptr || (frame > 0 && op_pcm_seek(instance->Opus, frame) != 0)) {
     CloseOpusInstance(instance);
     return nullptr;
@@ -68,16 +82,24 @@ void* OpenOpusInstance(void* context, int64_t frame, int64_t* firstFrame) {
 // since one store has one format. A damaged page ends it too, keeping what came before.
 int64_t ReadOpusInstance(void* opaque, uint8_t* out, int64_t maxFrames, bool strict) {
   OpusInstance* instance = static_cast<OpusInstance*>(opaque);
-  for (;;) {
-    int link = -1;
-    opus_int16* samples = reinterpret_cast<opus_int16*>(out);
-    int frames = op_read(instance->Opus, samples, static_cast<int>(maxFrames) * instance->Channels, &link);
+  while (instance->HeldOffset >= instance->HeldFrames) {
+    instance->HeldOffset = 0;
+    int frames =
+        op_read(instance->Opus, instance->Held, OPUS_PACKET_FRAMES * instance->Channels, &instance->Link);
+    instance->HeldFrames = frames;
     if (frames == OP_HOLE && strict) return SEGMENT_READ_IRREGULAR;
     if (frames == OP_HOLE) continue;
-    if (frames <= 0 || op_channel_count(instance->Opus, link) != instance->Channels) return 0;
-    if (strict && link != 0) return SEGMENT_READ_IRREGULAR;
-    return frames;
+    if (frames > 0 && op_channel_count(instance->Opus, instance->Link) == instance->Channels) break;
+    instance->HeldFrames = 0;
+    return 0;
   }
+  if (strict && instance->Link != 0) return SEGMENT_READ_IRREGULAR;
+  int64_t frames = instance->HeldFrames - instance->HeldOffset;
+  if (frames > maxFrames) frames = maxFrames;
+  memcpy(out, instance->Held + static_cast<int64_t>(instance->HeldOffset) * instance->Channels,
+         static_cast<size_t>(frames) * sizeof(opus_int16) * static_cast<size_t>(instance->Channels));
+  instance->HeldOffset += static_cast<int>(frames);
+  return frames;
 }
 
 // Where in the file opusfile has read to, which tells apart two copies of a repeated stretch.

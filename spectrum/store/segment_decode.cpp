@@ -151,9 +151,13 @@ void ContinueRun(SegmentRun* run, int64_t limit) {
 
 // A cut holds where the later segment's lead-in ends with exactly the frames the store holds
 // before the cut, written by `chain`, now at the cut, read from the same place in the file. A
-// stretch of one repeated frame proves nothing about alignment. A segment that stopped at an
-// irregularity is no use as a cut: its instance cannot go on, and the whole stream would be
-// decoded again, where its predecessor may read on past it.
+// stretch of one repeated frame proves nothing about alignment. The place alone would do for
+// decoders whose state is at most the last packet's overlap (PCM, FLAC, Vorbis), but not for
+// a sought MP3 instance, whose first frames reach back into a bit reservoir it never read (up
+// to 511 bytes, several frames of a low rate), nor for Opus, whose predicted band energies and
+// clipping memory settle slowly after a seek: only the samples show when a lead-in has settled.
+// A segment that stopped at an irregularity is no use as a cut: its instance cannot go on, and
+// the whole stream would be decoded again, where its predecessor may read on past it.
 bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
   if (!run->CheckFilled || run->Status == RUN_FAILED || run->Status == RUN_IRREGULAR ||
       run->CutMarker != MarkRun(chain))

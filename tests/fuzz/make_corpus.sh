@@ -39,3 +39,18 @@ smpl = struct.pack('<9I', 0, 0, 22675, 60, 0, 0, 0, 2, 0) + struct.pack('<6I', 0
 chunks = riff[12:] + b'smpl' + struct.pack('<I', len(smpl)) + smpl
 open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', 4 + len(chunks)) + b'WAVE' + chunks)
 PYTHON
+# A FLAC seed with a picture block after an ID3v2 tag of one TXXX frame: the tags the loader
+# keeps FFmpeg from reading.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=black:size=8x8 -frames:v 1 "$work/cover.png"
+ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "$tone" -i "$work/cover.png" -map 0:a -map 1:v \
+  -ac 2 -c:a flac -c:v copy -disposition:v attached_pic "$out/seed-id3-picture.flac"
+python3 - "$out/seed-id3-picture.flac" <<'PYTHON'
+import sys
+flac = open(sys.argv[1], 'rb').read()
+frame = b'\x00LOOPSTART\x00100'
+body = b'TXXX' + len(frame).to_bytes(4, 'big') + b'\x00\x00' + frame
+size = bytes((len(body) >> shift) & 0x7f for shift in (21, 14, 7, 0))
+open(sys.argv[1], 'wb').write(b'ID3\x03\x00\x00' + size + body + flac)
+PYTHON

@@ -139,6 +139,16 @@ TEST(StoreSegments, Mp3FrameReadingPastItsBytesIsNoProofOfACut) {
   ExpectSameStores(loads);
 }
 
+// A lead-in of two MP3 frames: at 128 kbit/s nearly every frame reaches back into the bit
+// reservoir further than one frame, so a sought instance's third frame still overlaps a
+// second one decoded without it. Its place agrees with its predecessor's, its samples do not.
+TEST(StoreSegments, Mp3LeadInOfTwoFramesIsNoProofOfACut) {
+  TwoLoads loads = LoadBothWays(MakeNoiseFixture(kCases[2]), 8, 2400, kRate / 4);
+  ASSERT_GE(loads.OnePass, 0);
+  EXPECT_GT(loads.Segments, 8);
+  ExpectSameStores(loads);
+}
+
 // A stretch of the file's bytes written twice, as a download resumed at the wrong offset
 // leaves it: a seek may land in either copy, which hold the same audio, so only where the
 // bytes were read tells a true cut from one that drops the repeat. Long stretches near the
@@ -167,6 +177,31 @@ TEST(StoreSegments, RepeatedStretchGivesWhatOnePassGives) {
         EXPECT_GT(GetSampleStore(loads.OnePass)->FrameCount, int64_t(kSeconds) * kRate * 3 / 2);
         ExpectSameStores(loads);
       }
+    }
+  }
+}
+
+// A loud stream clipped at full scale, whose decoded packets overshoot it: opusfile softens
+// the overshoot of each stretch it hands out on its own, so the store must not depend on
+// where the reads that fill it end. Short segments put cuts inside many overshooting packets.
+// Half a second of lead-in ends before a sought instance has settled: there its place in the
+// file agrees with its predecessor's while its samples do not yet, and only they refuse the cut.
+TEST(StoreSegments, LoudOpusGivesTheSameStoreOnEveryThreadCount) {
+  std::string path = StoreFixturePath("loud.opus");
+  ASSERT_TRUE(
+      RunFfmpeg("-f lavfi -i 'aevalsrc=clip(3*sin(2*PI*110*t)+random(0)-0.5\\,-1\\,1)|"
+                "clip(3*sin(2*PI*165*t+1)\\,-1\\,1):s=48000:d=4' -c:a libopus -b:a 96k '" +
+                path + "'"));
+  for (int64_t leadIn : {kRate / 2, kRate}) {
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, lead-in " + std::to_string(leadIn));
+      TwoLoads loads = LoadBothWays(path, threads, leadIn, kRate / 5);
+      ASSERT_GE(loads.OnePass, 0);
+      EXPECT_GE(loads.Segments, threads * 2);
+      if (leadIn == kRate) {
+        EXPECT_GT(loads.CutsKept, 0);
+      }
+      ExpectSameStores(loads);
     }
   }
 }
