@@ -115,6 +115,7 @@ int RunExportCommand(const char* path, const char* outPath, bool force, const Lo
   }
   LoopSound sound;
   if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  WarnStaleFramesPair(path, &sound.Played);
   // The file's frames stay loaded: the copy is compared with them before it takes its place.
   int status = ExportForEngine(path, outPath, force, sound, engine);
   ReleaseLoopSound(&sound);
