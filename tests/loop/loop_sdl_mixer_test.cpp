@@ -1,7 +1,8 @@
-// Exports for SDL_mixer played by SDL_mixer itself: Debian's library loads each copy with
-// Mix_LoadMUS and plays it with Mix_PlayMusic(music, -1) on SDL's disk audio driver; what it
-// mixes is matched frame by frame against the file's own frames (noise, so that every frame can
-// be told apart), and each wrap must go from the loop file's end to its start, to the frame.
+// Exports played by SDL_mixer itself: Debian's library loads each copy with Mix_LoadMUS and
+// plays it with Mix_PlayMusic(music, -1) on SDL's disk audio driver; what it mixes is matched
+// frame by frame against the file's own frames (noise, so that every frame can be told apart).
+// A copy for SDL_mixer wraps from the loop file's end to its start, to the frame; any other
+// wraps where show says SDL_mixer wraps it.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -205,37 +206,67 @@ void PrintTo(const SdlMixerCase& c, std::ostream* os) {
   *os << c.Name << " " << c.StartFrame << " " << c.EndFrame;
 }
 
-class LoopSdlMixerTest : public LoopDirectoryTest, public ::testing::WithParamInterface<SdlMixerCase> {};
-
-TEST_P(LoopSdlMixerTest, SdlMixerWrapsWhereTheLoopFileSays) {
-  const SdlMixerCase& c = GetParam();
-  std::string name = std::string("noise.") + c.Extension;
-  std::vector<uint8_t> wave = MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, static_cast<uint32_t>(c.SourceRate), 16,
-                                            MakeNoisePcm16(3 * 44100, 5));
-  ASSERT_TRUE(WriteFileBytes("source.wav", wave));
-  if (std::string(c.Extension) == "wav") ASSERT_EQ(rename("source.wav", name.c_str()), 0);
-  else ASSERT_TRUE(RunFfmpeg(std::string("-i source.wav ") + c.Encoder + " " + name));
-  uint32_t rate = 0;
-  std::vector<int16_t> file = DecodeFrames(name, &rate);
-  ASSERT_FALSE(file.empty());
-  char section[160];
-  FormatLoopSectionText(c.StartFrame, c.EndFrame, rate, section, sizeof section);
-  WriteLoopSectionFile(section);
-  std::string copy = std::string("copy.") + c.Extension;
-  ToolRun run = RunLoopToolBinary("export " + name + " -o " + copy + " --for sdl");
-  ASSERT_EQ(run.Status, 0) << run.Err;
-
-  // The first pass runs from the file's start; two wraps follow it, and a little of the third pass.
-  int64_t frames = c.EndFrame + 2 * (c.EndFrame - c.StartFrame) + 4096;
-  std::vector<int16_t> mixed = PlayThroughSdlMixer(copy, static_cast<int>(rate), frames);
-  ASSERT_EQ(static_cast<int64_t>(mixed.size()), 2 * frames);
-  std::vector<HeardJump> jumps = FollowThroughFile(file, mixed);
-  ASSERT_GE(jumps.size(), 2u);
-  for (size_t i = 0; i < 2; i++) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(jumps[i].From, c.EndFrame);
-    EXPECT_EQ(jumps[i].To, c.StartFrame);
+class LoopSdlMixerTest : public LoopDirectoryTest, public ::testing::WithParamInterface<SdlMixerCase> {
+ protected:
+  // Makes the case's noise file, decodes its frames and writes the loop file for the case's loop.
+  void SetUp() override {
+    LoopDirectoryTest::SetUp();
+    const SdlMixerCase& c = GetParam();
+    Name = std::string("noise.") + c.Extension;
+    std::vector<uint8_t> wave = MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, static_cast<uint32_t>(c.SourceRate), 16,
+                                              MakeNoisePcm16(3 * 44100, 5));
+    ASSERT_TRUE(WriteFileBytes("source.wav", wave));
+    if (std::string(c.Extension) == "wav") ASSERT_EQ(rename("source.wav", Name.c_str()), 0);
+    else ASSERT_TRUE(RunFfmpeg(std::string("-i source.wav ") + c.Encoder + " " + Name));
+    File = DecodeFrames(Name, &Rate);
+    ASSERT_FALSE(File.empty());
+    char section[160];
+    FormatLoopSectionText(c.StartFrame, c.EndFrame, Rate, section, sizeof section);
+    WriteLoopSectionFile(section);
   }
+
+  // Plays `copy` through two wraps and a little of the pass after them, and checks that each
+  // goes from `endFrame` back to `startFrame`.
+  void ExpectSdlMixerWraps(const std::string& copy, int64_t startFrame, int64_t endFrame) {
+    int64_t frames = endFrame + 2 * (endFrame - startFrame) + 4096;
+    std::vector<int16_t> mixed = PlayThroughSdlMixer(copy, static_cast<int>(Rate), frames);
+    ASSERT_EQ(static_cast<int64_t>(mixed.size()), 2 * frames);
+    std::vector<HeardJump> jumps = FollowThroughFile(File, mixed);
+    ASSERT_GE(jumps.size(), 2u);
+    for (size_t i = 0; i < 2; i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(jumps[i].From, endFrame);
+      EXPECT_EQ(jumps[i].To, startFrame);
+    }
+  }
+
+  std::string Name;
+  std::vector<int16_t> File;
+  uint32_t Rate = 0;
+};
+
+TEST_P(LoopSdlMixerTest, ExportForSdlWrapsWhereTheLoopFileSays) {
+  const SdlMixerCase& c = GetParam();
+  std::string copy = std::string("copy.") + c.Extension;
+  ToolRun run = RunLoopToolBinary("export " + Name + " -o " + copy + " --for sdl");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ExpectSdlMixerWraps(copy, c.StartFrame, c.EndFrame);
+}
+
+// The loop's own frames as tags, which SDL_mixer's Opus reader does not play as they stand:
+// it wraps where show says it does.
+TEST_P(LoopSdlMixerTest, SdlMixerWrapsWhereShowSaysItDoes) {
+  const SdlMixerCase& c = GetParam();
+  std::string copy = std::string("tagged.") + c.Extension;
+  ToolRun run = RunLoopToolBinary("export " + Name + " -o " + copy);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  ToolRun shown = RunLoopToolBinary("show " + copy);
+  size_t line = shown.Out.find("  SDL_mixer: frames ");
+  ASSERT_NE(line, std::string::npos) << shown.Out;
+  long long start = -1, end = -1;
+  ASSERT_EQ(sscanf(shown.Out.c_str() + line, "  SDL_mixer: frames %lld to %lld", &start, &end), 2);
+  EXPECT_EQ(start, c.StartFrame);
+  ExpectSdlMixerWraps(copy, start, end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, LoopSdlMixerTest, ::testing::ValuesIn(kSdlMixerCases),
