@@ -251,15 +251,16 @@ int ReadFieldValue(const EngineFieldRule* rule, const TagField* field, bool leng
     snprintf(loop->Reason, sizeof loop->Reason, "no loop: %s", problem);
     return -1;
   }
+  char quoted[QUOTED_TAG_BYTES];
+  QuoteTagText(field->Value.c_str(), quoted);
   if (result == ENGINE_VALUE_NOT_READ) {
-    AddNote(loop, "it takes nothing from %s=%s", field->Key.c_str(), field->Value.c_str());
+    AddNote(loop, "it takes nothing from %s=%s", field->Key.c_str(), quoted);
     return 0;
   }
   int64_t own = 0;
   char ignored[LOOP_TAG_PROBLEM_BYTES];
   if (!ParseTagFrames(field->Key.c_str(), field->Value.c_str(), sampleRate, &own, ignored) || own != *frames)
-    AddNote(loop, "it reads %s=%s as %lld", field->Key.c_str(), field->Value.c_str(),
-            static_cast<long long>(*frames));
+    AddNote(loop, "it reads %s=%s as %lld", field->Key.c_str(), quoted, static_cast<long long>(*frames));
   return 1;
 }
 

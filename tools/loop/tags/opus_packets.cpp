@@ -1,6 +1,7 @@
 // Where the packets of an Ogg Opus stream end, counted as opusfile counts its positions: from
 // each page's granule position, less the pre-skip. An engine that reads an Opus file a packet
 // at a time meets its loop end somewhere inside one of them.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "tools/loop/tags/tag_fields.h"
 
 namespace {
+
+constexpr int64_t kMostGranule = static_cast<int64_t>(1) << 52;
 
 enum {
   OGG_PAGE_HEADER_BYTES = 27,
@@ -97,11 +100,15 @@ int ReadOpusPacketEnds(FILE* in, int64_t fileBytes, OpusPacketEnds* packets) {
       packet.clear();
     }
     if (durations.empty()) continue;
+    // A page that ends packets names where the last ends; none past this is any file's.
     int64_t granule = static_cast<int64_t>(GetLittle64(header + 6));
+    if (granule < 0 || granule > kMostGranule) return -1;
     AddPageEnds(durations, granule, ended, previousGranule, &granuleEnds);
     previousGranule = granule;
   }
-  if (preSkip < 0 || packets->Channels == 0 || granuleEnds.empty()) return -1;
+  if (preSkip < 0 || packets->Channels == 0 || granuleEnds.empty() ||
+      !std::is_sorted(granuleEnds.begin(), granuleEnds.end()))
+    return -1;
   for (int64_t end : granuleEnds) packets->Ends.push_back(end - preSkip);
   return 0;
 }
