@@ -98,8 +98,8 @@ const LoopEngine kLoopEngines[] = {
     // LoopStart or loop_start with LOOPLENGTH, which wins, or LOOP_END, LoopEnd or loop_end;
     // LOOPEND is not read; no end runs to the end of the file, one past it stops there),
     // src/meta/ogg_opus.c (LOOP_START or LoopStart with LOOP_END or LoopEnd), each value through
-    // atol, names in their case; src/meta/riff.c (the smpl end is the last frame, unless it
-    // equals the file's length).
+    // atol, names in their case; src/meta/riff.c (a smpl chunk of one loop, its end the last
+    // frame unless it equals the file's length).
     {"vgmstream",
      "vgmstream",
      {{TAG_CONTAINER_OGG_VORBIS,
@@ -338,6 +338,11 @@ void ReadEngineFields(const EngineFieldRule* rule, const TagFile* file, uint32_t
 void ReadEngineSmpl(const LoopEngine* engine, const TagFile* file, int64_t frameCount, EngineLoop* loop) {
   if (file->SampleLoops.empty()) {
     snprintf(loop->Reason, sizeof loop->Reason, "no loop: no smpl loop");
+    return;
+  }
+  if (engine->Smpl == ENGINE_SMPL_LAST_FRAME_OR_DATA && file->SampleLoops.size() > 1) {
+    snprintf(loop->Reason, sizeof loop->Reason,
+             "no loop: it reads a smpl loop only where it is the only one");
     return;
   }
   const StoredSampleLoop& first = file->SampleLoops.front();

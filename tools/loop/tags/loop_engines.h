@@ -53,7 +53,7 @@ struct EngineFieldRule {
 enum EngineSmplEnd {
   ENGINE_SMPL_NONE = 0,
   ENGINE_SMPL_LAST_FRAME,          // the stored end is the loop's last frame
-  ENGINE_SMPL_LAST_FRAME_OR_DATA,  // the same, but an end at the file's length is that length
+  ENGINE_SMPL_LAST_FRAME_OR_DATA,  // the same, but an end at the file's length is that length, of a lone loop
   ENGINE_SMPL_NEXT_FRAME,          // the stored end is the first frame after the loop
 };
 
