@@ -28,17 +28,31 @@ struct EngineReadCase {
   TagContainer Container;
   std::vector<TagField> Fields;
   std::vector<StoredSampleLoop> SampleLoops;
-  // What each engine plays, by its --for name: "S E" for a loop, else the reason's start.
+  // What each engine plays, by its --for name: "S E" and any note for a loop, else the reason.
   std::map<std::string, std::string> Played;
 };
 
 std::string DescribeEngineLoop(const EngineLoop& loop) {
   if (!loop.Loops) return loop.Reason;
-  return std::to_string(loop.StartFrame) + " " + std::to_string(loop.EndFrame);
+  std::string text = std::to_string(loop.StartFrame) + " " + std::to_string(loop.EndFrame);
+  return loop.Reason[0] != '\0' ? text + ", " + loop.Reason : text;
+}
+
+// Stereo Opus in packets of 20 ms as libopus makes them, behind a pre-skip of 312 frames: the
+// first ends at 648, each after it 960 frames on, the last at the end of kFrames.
+OpusPacketEnds MakeOpusPackets(void) {
+  OpusPacketEnds packets = {2, {}};
+  for (int64_t end = 648; end < kFrames; end += 960) packets.Ends.push_back(end);
+  packets.Ends.push_back(kFrames);
+  return packets;
 }
 
 TEST(LoopEngineTable, EachEngineReadsTheFieldsByItsOwnRules) {
   const std::string wrongCase = "no loop: it reads ";
+  const std::string sdlCut =
+      ", but SDL_mixer 2.6 cuts the Opus packet that runs past the end by the overrun counted in bytes (4 "
+      "times "
+      "the frames), so it wraps ";
   const EngineReadCase cases[] = {
       {"upper-case start and length in Ogg Vorbis",
        TAG_CONTAINER_OGG_VORBIS,
@@ -49,7 +63,7 @@ TEST(LoopEngineTable, EachEngineReadsTheFieldsByItsOwnRules) {
         {"sdl", "100 1000"},
         {"vgmstream", "100 1000"},
         {"godot", "no loop: it reads no loop from Ogg Vorbis"},
-        {"zdoom", "no loop: no LOOP_START"},
+        {"zdoom", "no loop: no LOOP_START or LOOP_END"},
         {"xash", "no loop: it reads no loop from Ogg Vorbis"}}},
       {"names in another case",
        TAG_CONTAINER_OGG_VORBIS,
@@ -58,24 +72,40 @@ TEST(LoopEngineTable, EachEngineReadsTheFieldsByItsOwnRules) {
        {{"rpgmaker", wrongCase + "LoopStart only in the case LOOPSTART"},
         {"mkxp", wrongCase + "LoopStart only in the case LOOPSTART"},
         {"sdl", "100 1000"},
-        {"vgmstream", wrongCase + "LoopStart only in the case LOOPSTART"}}},
+        {"vgmstream", "100 88200, it reads LoopLength only in the case LOOPLENGTH"}}},
+      {"SDL_mixer's other spellings",
+       TAG_CONTAINER_OGG_VORBIS,
+       {{"loop-start", "100"}, {"Loop_Length", "900"}},
+       {},
+       {{"sdl", "100 1000"},
+        {"vgmstream",
+         "no loop: no LOOPSTART, LOOP_START, LoopStart, loop_start, LOOPLENGTH, LOOP_END, LoopEnd or "
+         "loop_end"},
+        {"zdoom", "no loop: no LOOP_START or LOOP_END"}}},
       {"an end and no length",
        TAG_CONTAINER_OGG_VORBIS,
        {{"LOOPSTART", "100"}, {"LOOPEND", "1000"}},
        {},
        {{"rpgmaker", "no loop: no LOOPLENGTH (LOOPEND is not read)"},
         {"sdl", "100 1000"},
-        {"vgmstream", "no loop: no LOOPLENGTH (LOOPEND is not read)"}}},
+        {"vgmstream", "100 88200, it reads LOOPEND only in the case LoopEnd"}}},
+      {"an end and no start",
+       TAG_CONTAINER_OGG_VORBIS,
+       {{"LOOPEND", "1000"}},
+       {},
+       {{"rpgmaker", "no loop: no LOOPSTART or LOOPLENGTH (LOOPEND is not read)"},
+        {"mkxp", "no loop: no LOOPSTART"},
+        {"sdl", "0 1000"}}},
       {"end and length disagreeing, the end last",
        TAG_CONTAINER_FLAC,
        {{"LOOPSTART", "100"}, {"LOOPLENGTH", "500"}, {"LOOPEND", "1000"}},
        {},
-       {{"sdl", "100 1000"}, {"zdoom", "no loop: no LOOP_START"}}},
+       {{"sdl", "100 1000"}, {"zdoom", "no loop: no LOOP_START or LOOP_END (LOOPEND is not read)"}}},
       {"end and length disagreeing, the length last",
-       TAG_CONTAINER_OGG_OPUS,
-       {{"LOOPSTART", "100"}, {"LOOPEND", "1000"}, {"LOOPLENGTH", "500"}},
+       TAG_CONTAINER_OGG_VORBIS,
+       {{"LOOPSTART", "100"}, {"LOOP_END", "1000"}, {"LOOPLENGTH", "500"}},
        {},
-       {{"sdl", "100 600"}, {"vgmstream", "no loop: no LOOP_START"}}},
+       {{"sdl", "100 600"}, {"vgmstream", "100 600"}}},
       {"a later field wins",
        TAG_CONTAINER_OGG_VORBIS,
        {{"LOOPSTART", "5"}, {"LOOPLENGTH", "900"}, {"LOOPSTART", "100"}},
@@ -90,9 +120,29 @@ TEST(LoopEngineTable, EachEngineReadsTheFieldsByItsOwnRules) {
        TAG_CONTAINER_OGG_VORBIS,
        {{"LOOPSTART", "0:01"}, {"LOOPLENGTH", "900"}},
        {},
-       {{"rpgmaker", "no loop: LOOPSTART is read only as digits"},
-        {"mkxp", "no loop: LOOPSTART is read only as digits"},
+       {{"rpgmaker", "0 900, it reads LOOPSTART=0:01 as 0"},
+        {"mkxp", "no loop: a loop start or length of 0 turns looping off"},
         {"sdl", "44100 45000"}}},
+      {"a length given as a time",
+       TAG_CONTAINER_OGG_VORBIS,
+       {{"LOOPSTART", "100"}, {"LOOPLENGTH", "0:01"}},
+       {},
+       {{"sdl",
+         "no loop: frames 100 to 100 do not lie inside the 88200 frames (it reads LOOPLENGTH=0:01 as 0)"}}},
+      {"a time ZMusic does not read",
+       TAG_CONTAINER_FLAC,
+       {{"LOOP_START", "1.5"}, {"LOOP_END", "1000"}},
+       {},
+       {{"zdoom", "0 1000, it takes nothing from LOOP_START=1.5"},
+        {"sdl", "1 1000, it reads LOOP_START=1.5 as 1"}}},
+      {"a number with more after it",
+       TAG_CONTAINER_OGG_VORBIS,
+       {{"LOOPSTART", "100abc"}, {"LOOPLENGTH", "900"}},
+       {},
+       {{"rpgmaker", "100 1000, it reads LOOPSTART=100abc as 100"},
+        {"mkxp", "100 1000, it reads LOOPSTART=100abc as 100"},
+        {"sdl", "100 1000, it reads LOOPSTART=100abc as 100"},
+        {"vgmstream", "100 1000, it reads LOOPSTART=100abc as 100"}}},
       {"a start at frame 0",
        TAG_CONTAINER_OGG_VORBIS,
        {{"LOOPSTART", "0"}, {"LOOPLENGTH", "900"}},
@@ -108,16 +158,38 @@ TEST(LoopEngineTable, EachEngineReadsTheFieldsByItsOwnRules) {
         {"mkxp", "no loop: a loop start or length of 0 turns looping off"}}},
       {"past the end",
        TAG_CONTAINER_OGG_VORBIS,
-       {{"LOOPSTART", "100"}, {"LOOPLENGTH", "88101"}},
+       {{"loop_start", "100"}, {"LOOP_END", "99999"}},
        {},
-       {{"sdl", "no loop: frames 100 to 88201 do not lie inside the 88200 frames"}}},
-      {"Opus spellings",
+       {{"sdl", "no loop: frames 100 to 99999 do not lie inside the 88200 frames"},
+        {"vgmstream", "100 88200, it stops an end past the file's at the file's end"},
+        {"zdoom", "100 88200, it stops an end past the file's at the file's end"}}},
+      {"a start alone",
+       TAG_CONTAINER_FLAC,
+       {{"LOOP_START", "100"}},
+       {},
+       {{"zdoom", "100 88200"}, {"sdl", "no loop: no LOOPLENGTH or LOOPEND"}}},
+      {"Opus spellings, an end inside a packet",
        TAG_CONTAINER_OGG_OPUS,
        {{"LOOP_START", "100"}, {"LOOP_END", "1000"}},
        {},
-       {{"sdl", "100 1000"},
+       {{"sdl", "100 648, its tags end the loop at frame 1000" + sdlCut + "352 frames early"},
         {"vgmstream", "100 1000"},
         {"rpgmaker", "no loop: it reads no loop from Ogg Opus"}}},
+      {"Opus, an end 8 frames before a packet's",
+       TAG_CONTAINER_OGG_OPUS,
+       {{"LOOPSTART", "100"}, {"LOOPEND", "1600"}},
+       {},
+       {{"sdl", "100 1576, its tags end the loop at frame 1600" + sdlCut + "24 frames early"}}},
+      {"Opus, an end on a packet's",
+       TAG_CONTAINER_OGG_OPUS,
+       {{"LOOPSTART", "100"}, {"LOOPLENGTH", "1508"}},
+       {},
+       {{"sdl", "100 1608"}}},
+      {"Opus, a loop inside one packet",
+       TAG_CONTAINER_OGG_OPUS,
+       {{"LOOPSTART", "700"}, {"LOOPEND", "1000"}},
+       {},
+       {{"sdl", "no loop: SDL_mixer 2.6 cuts away all of a loop this short at its end and plays nothing"}}},
       {"MP3 TXXX frames",
        TAG_CONTAINER_MP3,
        {{"LOOPSTART", "100"}, {"LOOPLENGTH", "900"}},
@@ -130,15 +202,20 @@ TEST(LoopEngineTable, EachEngineReadsTheFieldsByItsOwnRules) {
        {{100, 999}},
        {{"sdl", "100 1000"},
         {"vgmstream", "100 1000"},
-        {"godot", "100 999"},
+        {"godot", "100 999, its smpl end read one frame off"},
         {"rpgmaker", "no loop: it reads no loop from WAVE"}}},
       {"a smpl end at the file's length",
        TAG_CONTAINER_WAVE,
        {},
        {{100, kFrames}},
        {{"sdl", "no loop: frames 100 to 88201 do not lie inside the 88200 frames"},
-        {"vgmstream", "100 88200"},
-        {"godot", "100 88200"}}},
+        {"vgmstream", "100 88200, its smpl end read one frame off"},
+        {"godot", "100 88200, its smpl end read one frame off"}}},
+      {"two smpl loops",
+       TAG_CONTAINER_WAVE,
+       {},
+       {{100, 999}, {2000, 2999}},
+       {{"sdl", "100 1000"}, {"vgmstream", "no loop: it reads a smpl loop only where it is the only one"}}},
       {"a WAVE file without smpl",
        TAG_CONTAINER_WAVE,
        {{"LOOPSTART", "100"}, {"LOOPLENGTH", "900"}},
@@ -147,7 +224,7 @@ TEST(LoopEngineTable, EachEngineReadsTheFieldsByItsOwnRules) {
   };
   for (const EngineReadCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TagFile file = {c.Container, c.Fields, c.SampleLoops};
+    TagFile file = {c.Container, c.Fields, c.SampleLoops, MakeOpusPackets()};
     for (const auto& [name, played] : c.Played) {
       SCOPED_TRACE(name);
       const LoopEngine* engine = FindLoopEngine(name.c_str());
@@ -159,30 +236,44 @@ TEST(LoopEngineTable, EachEngineReadsTheFieldsByItsOwnRules) {
   }
 }
 
-// Every row that writes a container reads back the loop it wrote; every other refuses.
+// Plans the loop [100, end) for the engine in the container and reads the planned tags back as
+// the engine reads them: the reason of a refusal, or "" when the engine plays that very loop.
+std::string PlanAndReadBack(const LoopEngine* engine, TagContainer container, int64_t end) {
+  LoopTagPlan plan;
+  char problem[LOOP_EXPORT_PROBLEM_BYTES] = "";
+  OpusPacketEnds packets = MakeOpusPackets();
+  if (PlanEngineLoop(engine, container, &packets, 100, end, kFrames, &plan, problem) != 0) return problem;
+  TagFile file = {container, plan.Fields, {}, packets};
+  if (container == TAG_CONTAINER_WAVE) file.SampleLoops.push_back({plan.SmplStart, plan.SmplStoredEnd});
+  EngineLoop loop;
+  ReadEngineLoop(engine, &file, kRate, kFrames, &loop);
+  // The tool's own form is read by the tool's own reader.
+  if (!engine->Shown || (loop.Loops && loop.StartFrame == 100 && loop.EndFrame == end)) return "";
+  ADD_FAILURE() << "plays " << DescribeEngineLoop(loop);
+  return "";
+}
+
+// Every row that writes a container reads back the loop it wrote, also an Opus end that no
+// packet ends on; every other refuses, and a refusal that names what to convert to names only
+// containers whose loop the engine plays exactly.
 TEST(LoopEngineTable, WhatARowWritesItReadsBack) {
   const TagContainer containers[] = {TAG_CONTAINER_OGG_VORBIS, TAG_CONTAINER_OGG_OPUS, TAG_CONTAINER_FLAC,
                                      TAG_CONTAINER_MP3, TAG_CONTAINER_WAVE};
   for (int i = 0; i < kLoopEngineCount; i++) {
     const LoopEngine* engine = &kLoopEngines[i];
     for (TagContainer container : containers) {
-      for (int64_t end : {static_cast<int64_t>(1000), kFrames}) {
+      for (int64_t end : {static_cast<int64_t>(1000), static_cast<int64_t>(1001), kFrames}) {
         SCOPED_TRACE(std::string(engine->Name) + " " + NameTagContainer(container) + " " +
                      std::to_string(end));
-        LoopTagPlan plan;
-        char problem[LOOP_EXPORT_PROBLEM_BYTES] = "";
-        if (PlanEngineLoop(engine, container, 100, end, kFrames, &plan, problem) != 0) {
-          EXPECT_NE(std::string(problem).find(engine->Title), std::string::npos) << problem;
-          continue;
+        std::string problem = PlanAndReadBack(engine, container, end);
+        if (problem.empty()) continue;
+        EXPECT_NE(problem.find(engine->Title), std::string::npos) << problem;
+        if (problem.find("convert it to") == std::string::npos) continue;
+        for (TagContainer other : engine->ConvertTo) {
+          // A container it names plays this loop, or the refusal says what else it needs there.
+          std::string there = other != TAG_CONTAINER_OTHER ? PlanAndReadBack(engine, other, end) : "";
+          EXPECT_TRUE(there.empty() || problem.find(there) != std::string::npos) << problem << "\n" << there;
         }
-        TagFile file = {container, plan.Fields, {}};
-        if (container == TAG_CONTAINER_WAVE) file.SampleLoops.push_back({plan.SmplStart, plan.SmplStoredEnd});
-        EngineLoop loop;
-        ReadEngineLoop(engine, &file, kRate, kFrames, &loop);
-        if (!engine->Shown) continue;  // the tool's own form is read by the tool's own reader
-        EXPECT_TRUE(loop.Loops) << loop.Reason;
-        EXPECT_EQ(loop.StartFrame, 100);
-        EXPECT_EQ(loop.EndFrame, end);
       }
     }
   }
@@ -222,6 +313,8 @@ std::vector<std::string> ReadRawLoopFields(const std::string& path, std::vector<
 const char kMidSection[] = "0 0 250\n0 1 750\n";
 const char kToTheEnd[] = "0 0 250\n9 0 0\n";
 const char kFromZero[] = "0 0 0\n0 1 750\n";
+// An Opus end 167 frames before the packet end at 84168: no multiple of 4.
+const char kOffTheCut[] = "0 0 250\n0 1 751\nframes 12000 84001\n";
 
 TEST_F(LoopEngineExportTest, EachEngineGetsTheLoopInItsOwnSpellingOrARefusal) {
   const std::vector<std::string> vorbisForm = {"LOOPSTART=11025", "LOOPLENGTH=66150"};
@@ -250,7 +343,18 @@ TEST_F(LoopEngineExportTest, EachEngineGetsTheLoopInItsOwnSpellingOrARefusal) {
        -1,
        "mkxp-z turns looping off for a loop start of 0: start the loop at frame 1"},
       {"sdl", "ogg", kMidSection, vorbisForm, -1, nullptr},
-      {"sdl", "opus", kMidSection, {"LOOPSTART=12000", "LOOPLENGTH=72000"}, -1, nullptr},
+      // SDL_mixer cuts the packet that ends at 84168 by 4 x 42 frames past LOOPLENGTH's end.
+      {"sdl", "opus", kMidSection, {"LOOPSTART=12000", "LOOPLENGTH=72126"}, -1, nullptr},
+      {"sdl",
+       "opus",
+       kOffTheCut,
+       {},
+       -1,
+       "SDL_mixer 2.6 cuts the Ogg Opus packet that runs past a loop end by the overrun counted in bytes, "
+       "and no "
+       "loop end it reads makes it wrap before frame 84001: convert it to Ogg Vorbis, FLAC or WAVE, or end "
+       "the "
+       "loop at frame 84000 or 84004"},
       {"sdl", "flac", kMidSection, vorbisForm, -1, nullptr},
       {"sdl", "wav", kMidSection, {}, 77174, nullptr},
       {"sdl",
@@ -258,7 +362,7 @@ TEST_F(LoopEngineExportTest, EachEngineGetsTheLoopInItsOwnSpellingOrARefusal) {
        kMidSection,
        {},
        -1,
-       "SDL_mixer reads no loop from MP3: convert it to Ogg Vorbis, Ogg Opus, FLAC or WAVE"},
+       "SDL_mixer reads no loop from MP3: convert it to Ogg Vorbis, FLAC or WAVE"},
       {"vgmstream", "ogg", kMidSection, vorbisForm, -1, nullptr},
       {"vgmstream", "opus", kMidSection, {"LOOP_START=12000", "LOOP_END=84000"}, -1, nullptr},
       {"vgmstream", "wav", kMidSection, {}, 77174, nullptr},
@@ -408,6 +512,11 @@ TEST_F(LoopEngineExportTest, ShowReadsTagsOtherToolsWroteAsEachEngine) {
   ASSERT_TRUE(
       RunFfmpeg("-i plain.ogg -c copy -metadata LOOPSTART=11025 -metadata LOOPLENGTH=66150 "
                 "-metadata LOOPEND=77000 both.ogg"));
+  // An Opus copy with the loop's own frames as its tags, as the tool wrote them before it knew
+  // SDL_mixer's cut.
+  ASSERT_TRUE(WriteEncodedNoise("plain.opus"));
+  ASSERT_TRUE(
+      RunFfmpeg("-i plain.opus -c copy -metadata LOOPSTART=12000 -metadata LOOPLENGTH=72000 cut.opus"));
   // A WAVE file with a LIST chunk, as ffmpeg writes one, and an id3 chunk beside it.
   std::vector<uint8_t> pcm = MakeNoisePcm16(kFrames, 3);
   std::vector<uint8_t> info = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 4, 0, 0, 0, 'L', 'a', 'v', 'f'};
@@ -425,14 +534,29 @@ TEST_F(LoopEngineExportTest, ShowReadsTagsOtherToolsWroteAsEachEngine) {
     std::vector<std::string> Lines;
   } cases[] = {
       {"mixed.ogg",
-       {"  RPG Maker MV/MZ: no loop: it reads LoopStart only in the case LOOPSTART",
-        "  SDL_mixer: " + agrees}},
+       {"  RPG Maker MV/MZ: frames 0 to 66150 (0:00.000 to 0:01.500), it reads LoopStart only in the case "
+        "LOOPSTART, differs from the loop file by -11025 frames at the start, -11025 at the end",
+        "  mkxp-z: no loop: it reads LoopStart only in the case LOOPSTART", "  SDL_mixer: " + agrees}},
       {"zero.ogg",
        {"  mkxp-z: no loop: a loop start or length of 0 turns looping off",
         "  RPG Maker MV/MZ: frames 0 to 66150 (0:00.000 to 0:01.500), differs from the loop file by -11025 "
         "frames "
         "at the start, -11025 at the end"}},
-      {"ended.ogg", {"  vgmstream: no loop: no LOOPLENGTH (LOOPEND is not read)", "  SDL_mixer: " + agrees}},
+      {"ended.ogg",
+       {"  mkxp-z: no loop: no LOOPLENGTH (LOOPEND is not read)",
+        "  vgmstream: frames 11025 to 88200 (0:00.250 to 0:02.000), it reads LOOPEND only in the case "
+        "LoopEnd, "
+        "differs from the loop file by +0 frames at the start, +11025 at the end",
+        "  SDL_mixer: " + agrees}},
+      {"cut.opus",
+       {"  SDL_mixer: frames 12000 to 83496 (0:00.250 to 0:01.739), its tags end the loop at frame 84000, "
+        "but "
+        "SDL_mixer 2.6 cuts the Opus packet that runs past the end by the overrun counted in bytes (4 times "
+        "the "
+        "frames), so it wraps 504 frames early, differs from the loop file by +0 frames at the start, -504 "
+        "at the "
+        "end",
+        "  vgmstream: no loop: it reads LOOPSTART only in the case LoopStart"}},
       {"both.ogg",
        {"LOOPLENGTH and LOOPEND disagree: the loop ends at frame 77175 by LOOPLENGTH, at 77000 by LOOPEND",
         "  RPG Maker MV/MZ: " + agrees}},

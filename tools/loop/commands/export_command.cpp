@@ -88,13 +88,16 @@ int ExportForEngine(const char* path, const char* outPath, bool force, const Loo
   FILE* in = OpenRegularFileStream(path, &inBytes);
   if (in == nullptr) return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be opened", path);
   TagContainer container = FindFileContainer(in, inBytes);
+  // Where an engine wraps an Opus loop can hang on the packets the end falls in.
+  OpusPacketEnds opus = {0, {}};
+  if (container == TAG_CONTAINER_OGG_OPUS) ReadOpusPacketEnds(in, inBytes, &opus);
   LoopTagPlan plan;
   char problem[LOOP_EXPORT_PROBLEM_BYTES] = "";
   int status = LOOP_EXIT_SUCCESS;
   if (container == TAG_CONTAINER_OTHER)
     status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: is no Ogg, FLAC, MP3 or WAVE file", path);
-  else if (PlanEngineLoop(engine, container, played.StartFrame, played.EndFrame, played.FrameCount, &plan,
-                          problem) != 0)
+  else if (PlanEngineLoop(engine, container, &opus, played.StartFrame, played.EndFrame, played.FrameCount,
+                          &plan, problem) != 0)
     status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s", path, problem);
   else status = ExportCheckedCopy(path, in, inBytes, container, outPath, force, sound, plan);
   fclose(in);
@@ -112,6 +115,7 @@ int RunExportCommand(const char* path, const char* outPath, bool force, const Lo
   }
   LoopSound sound;
   if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  WarnStaleFramesPair(path, &sound.Played);
   // The file's frames stay loaded: the copy is compared with them before it takes its place.
   int status = ExportForEngine(path, outPath, force, sound, engine);
   ReleaseLoopSound(&sound);

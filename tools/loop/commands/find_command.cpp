@@ -127,6 +127,7 @@ int RunFindCommand(const LoopArguments* arguments) {
     if (LoadLoopSound(run.Path, false, &run.Sound) != 0) {
       status = LOOP_EXIT_NOT_READ;
     } else {
+      if (options.Near) WarnStaleFramesPair(run.Path, &run.Sound.Played);
       SetFindProgress("%s: finding loops", run.Path);
       status = FindAndPrint(&run, &options);
       ReleaseLoopSound(&run.Sound);

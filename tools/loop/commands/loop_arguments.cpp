@@ -199,9 +199,16 @@ void FormatLoopHelp(std::string* out) {
   *out +=
       "Usage: tamsurel-loop COMMAND FILE [OPTION]...\n"
       "Finds loop points, and carries them between the loop tags of a sound file and the player's\n"
-      "loop file,\n\"" LOOP_SECTION_FILE_NAME "\" in the working directory.\n\nCommands:\n";
+      "loop file, \"" LOOP_SECTION_FILE_NAME "\" in the working directory.\n\nCommands:\n";
   for (int c = 0; c < LOOP_COMMAND_COUNT; c++)
     AppendHelpItem(FormatCommandHead(static_cast<LoopCommandId>(c)), kLoopCommands[c].Help, out);
+  *out +=
+      "\nThe loop file:\n"
+      "  six whole numbers, the loop start and the loop end as minutes, seconds and milliseconds,\n"
+      "  and after them, for a loop to the frame, a line \"frames START END\": the loop's first frame\n"
+      "  and the first frame after it, at the sound's rate as decoded. The pair counts only while it\n"
+      "  lies inside those milliseconds and the sound; else the milliseconds stand, and show, export,\n"
+      "  seam and find --near say so. import and find --apply write the pair.\n";
   *out += "\nOptions:\n";
   for (const LoopOptionRow& option : kLoopOptions) {
     std::string name = option.Name;

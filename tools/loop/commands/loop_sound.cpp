@@ -9,15 +9,41 @@
 #include "base/message_text.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 
-int ReportLoopFailure(int status, const char* format, ...) {
+namespace {
+
+void PrintLoopMessage(const char* format, va_list arguments) {
   char message[512];
-  va_list arguments;
-  va_start(arguments, format);
   vsnprintf(message, sizeof message, format, arguments);
-  va_end(arguments);
   // One line, whatever a file name or a tag holds, and nothing in it that steers a terminal.
   fprintf(stderr, "tamsurel-loop: %s\n", EscapeControlCharacters(message).c_str());
+}
+
+}  // namespace
+
+int ReportLoopFailure(int status, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  PrintLoopMessage(format, arguments);
+  va_end(arguments);
   return status;
+}
+
+void ReportLoopNote(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  PrintLoopMessage(format, arguments);
+  va_end(arguments);
+}
+
+void WarnStaleFramesPair(const char* path, const PlayedSection* played) {
+  const LoopSection& section = played->Section;
+  if (played->LoopFile.State != LOOP_FILE_READ || !section.FramesRead || played->FramesPair) return;
+  char frames[128];
+  FormatLoopFrames(played->StartFrame, played->EndFrame, played->SampleRate, frames, sizeof frames);
+  ReportLoopNote(
+      "%s: the loop file's frames %lld %lld no longer fit this sound (they lie outside its six values' "
+      "milliseconds or the sound), so its milliseconds stand: %s",
+      path, static_cast<long long>(section.FramesStart), static_cast<long long>(section.FramesEnd), frames);
 }
 
 int LoadLoopSound(const char* path, bool withTags, LoopSound* sound) {

@@ -35,6 +35,7 @@ void PrintSeam(const SeamMismatch* seam) {
 int RunSeamCommand(const char* path, int64_t windowMs) {
   LoopSound sound;
   if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
+  WarnStaleFramesPair(path, &sound.Played);
   const PlayedSection& played = sound.Played;
   SeamMismatch current;
   int status = LOOP_EXIT_SUCCESS;

@@ -8,7 +8,7 @@
 #include "tools/loop/tags/tag_fields.h"
 #include "tools/loop/tags/wave_chunks.h"
 
-enum { LOOP_EXPORT_PROBLEM_BYTES = 200 };
+enum { LOOP_EXPORT_PROBLEM_BYTES = 400 };
 
 // What a copy carries of the loop: the fields that replace every loop field the file had
 // (Vorbis comments, or TXXX frames of an ID3v2 tag or a WAVE id3 chunk), and for WAVE a smpl

@@ -8,6 +8,7 @@ enum {
   LOOP_TAG_SOURCE_LIMIT = 16,
   LOOP_TAG_NAME_BYTES = 48,
   LOOP_TAG_PROBLEM_BYTES = 160,
+  QUOTED_TAG_BYTES = 32,
 };
 
 // One place in a file that names a loop. EndFrame is the first frame after the loop.
@@ -48,5 +49,7 @@ bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, in
 void AddLoopTagFrames(LoopTags* tags, const char* name, int64_t startFrame, int64_t endFrame,
                       int64_t frameCount);
 
+// The start of a tag's text for a message: printable, one line, cut short, in QUOTED_TAG_BYTES.
+void QuoteTagText(const char* text, char* quoted);
 // Whether a tag name is one of the loop names (any case), which an export replaces.
 bool IsLoopTagName(const char* key);

@@ -29,14 +29,25 @@ struct StoredSampleLoop {
   int64_t StoredEnd;
 };
 
+// The packets of an Ogg Opus stream as opusfile hands them out: the frame after each, counted
+// from the first frame after the pre-skip (a packet the pre-skip covers ends at 0 or before).
+struct OpusPacketEnds {
+  int Channels;
+  std::vector<int64_t> Ends;
+};
+
 struct TagFile {
   TagContainer Container;
   std::vector<TagField> Fields;
   std::vector<StoredSampleLoop> SampleLoops;
+  OpusPacketEnds OpusPackets;  // for Ogg Opus; no ends where its pages cannot be read
 };
 
 // Reads the fields of the regular file at `path`: 0, or -1 when it cannot be opened.
 int ReadTagFile(const char* path, TagFile* file);
+// Reads where the packets of the Ogg Opus file `in` end: 0, or -1 where its pages are not one
+// Opus stream's.
+int ReadOpusPacketEnds(FILE* in, int64_t fileBytes, OpusPacketEnds* packets);
 // The bytes of the ID3v2 tag (with its footer) that `head`, a file's first bytes, begins
 // with: 0 when it begins with none.
 int64_t GetLeadingId3Bytes(const uint8_t* head, size_t count);

@@ -150,6 +150,8 @@ int ReadTagFile(const char* path, TagFile* file) {
   FILE* in = OpenRegularFileStream(path, &fileBytes);
   if (in == nullptr) return -1;
   file->Container = FindFileContainer(in, fileBytes);
+  file->OpusPackets = OpusPacketEnds{0, {}};
+  if (file->Container == TAG_CONTAINER_OGG_OPUS) ReadOpusPacketEnds(in, fileBytes, &file->OpusPackets);
   if (file->Container == TAG_CONTAINER_FLAC) ReadFlacFields(in, fileBytes, file);
   if (file->Container == TAG_CONTAINER_WAVE) ReadSampleLoops(in, fileBytes, file);
   int descriptor =

@@ -13,18 +13,6 @@ namespace {
 // Past this a frame count is no real file's, and sums of two stay far inside 64 bits.
 constexpr int64_t kMostTagFrames = static_cast<int64_t>(1) << 52;
 
-enum { QUOTED_TAG_BYTES = 32 };
-
-// The start of a tag's text for a message: printable, one line, cut short.
-void QuoteTagText(const char* text, char* quoted) {
-  int length = 0;
-  for (; text[length] != '\0' && length < QUOTED_TAG_BYTES - 1; length++) {
-    unsigned char c = static_cast<unsigned char>(text[length]);
-    quoted[length] = c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
-  }
-  quoted[length] = '\0';
-}
-
 // Reads up to `most` digits into `value`; false when there are none or too many.
 bool ReadDigits(const char** text, int most, int64_t* value) {
   *value = 0;
@@ -127,6 +115,15 @@ bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, in
   if (reason == nullptr) return true;
   snprintf(problem, LOOP_TAG_PROBLEM_BYTES, "%s \"%s\" %s", label, quoted, reason);
   return false;
+}
+
+void QuoteTagText(const char* text, char* quoted) {
+  int length = 0;
+  for (; text[length] != '\0' && length < QUOTED_TAG_BYTES - 1; length++) {
+    unsigned char c = static_cast<unsigned char>(text[length]);
+    quoted[length] = c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+  }
+  quoted[length] = '\0';
 }
 
 bool IsLoopTagName(const char* key) {

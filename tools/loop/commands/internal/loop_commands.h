@@ -40,6 +40,11 @@ int LoadLoopSound(const char* path, bool withTags, LoopSound* sound);
 void ReleaseLoopSound(LoopSound* sound);
 // Prints "tamsurel-loop: " and the message as one line on stderr; returns `status`.
 int ReportLoopFailure(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same for a message that stops nothing.
+void ReportLoopNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Says on stderr that the loop file's frames pair does not fit the sound at `path`, where it
+// does not, and which frames the loop file's milliseconds give instead.
+void WarnStaleFramesPair(const char* path, const PlayedSection* played);
 // The first usable tagged loop, or null.
 const LoopTagSource* FindUsableLoop(const LoopTags* tags);
 // "frames S to E (m:ss.mmm to m:ss.mmm)" of a loop at `sampleRate`.
