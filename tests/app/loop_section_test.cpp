@@ -176,6 +176,8 @@ TEST_F(LoopSectionTest, ReadsTheFramesPairAfterSixFreshValues) {
       {"a decimal point", "0 1 3 0 1 402\nframes 44233 61800.5\n", false, 0, 0},
       {"a comma", "0 1 3 0 1 402\nframes 44233,61800\n", false, 0, 0},
       {"too large", "0 1 3 0 1 402\nframes 1 99999999999999999999\n", false, 0, 0},
+      // 2^64 + 44233 and 2^64 + 61800: a pair inside the sound, were they to wrap round.
+      {"past 2^64", "0 1 3 0 1 402\nframes 18446744073709595849 18446744073709613416\n", false, 0, 0},
       {"cut by the read limit", limitPad + "0 1 3 0 1 402 frames 1 23", false, 0, 0},
       {"ending at the read limit", limitPad + "0 1 3 0 1 402 frames 1 2 ", true, 1, 2},
   };

@@ -34,6 +34,9 @@ TEST_F(LoopFramesPairTest, ShowSeamAndExportUseAPairThatHolds) {
        "loop file: 0 1 3 / 0 1 500, frames 44233 61800 ignored: they lie outside those milliseconds or the "
        "sound\n",
        "frames 44232 to 66150 (0:01.002 to 0:01.500)"},
+      // 2^64 + 44233 and 2^64 + 61800 are no frames: the six values stand alone.
+      {"0 1 3\n0 1 402\nframes 18446744073709595849 18446744073709613416\n", "loop file: 0 1 3 / 0 1 402\n",
+       "frames 44232 to 61829 (0:01.002 to 0:01.402)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Section);
