@@ -214,5 +214,10 @@ bool HasLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64
   int64_t totalMs = ConvertFramesToMs(frameCount, sampleRate);
   // An end at the end of the data matches an end the clamp brought back to the total time.
   if (end == frameCount && section->LoopEndMs == totalMs) return true;
-  return ConvertEndFramesToMs(end, sampleRate) == section->LoopEndMs;
+  int64_t endMs = ConvertEndFramesToMs(end, sampleRate);
+  if (endMs == section->LoopEndMs) return true;
+  // An end in the data's last, partial millisecond rounds up past the total time, to which the
+  // clamp brings the end back: there the six values must give that rounded-up end themselves.
+  int64_t endSum = SumLoopTime(section->EndMinutes, section->EndSeconds, section->EndMilliseconds);
+  return section->LoopEndMs == totalMs && endSum == endMs;
 }

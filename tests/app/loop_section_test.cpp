@@ -223,6 +223,9 @@ TEST(LoopSectionFramesTest, HoldOnlyInsideTheSixValues) {
       {"48 kHz, a frame too early for the end", {0, 1, 3, 0, 1, 402}, 48145, 67248, 48000, 3 * 48000, false},
       {"end at the data's end, clamped six values", {0, 1, 3, 0, 9, 0}, 44233, 61790, 44100, 61790, true},
       {"end past the data", {0, 1, 3, 0, 9, 0}, 44233, 61791, 44100, 61790, false},
+      // 529205 frames reach 12000.11 ms, past the 12000 ms that 529210 frames last.
+      {"end in the data's last partial millisecond", {0, 0, 22, 0, 12, 1}, 1000, 529205, 44100, 529210, true},
+      {"the same, its end edited later", {0, 0, 22, 0, 12, 2}, 1000, 529205, 44100, 529210, false},
       {"start past the data, clamped to 0", {0, 9, 0, 0, 9, 0}, 0, 61790, 44100, 61790, false},
       {"end before the start", {0, 1, 3, 0, 1, 3}, 44233, 44233, 44100, 3 * 44100, false},
       {"negative start", {0, 0, -1, 0, 1, 0}, 0, 44100, 44100, 3 * 44100, false},
