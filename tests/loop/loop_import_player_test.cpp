@@ -39,6 +39,12 @@ const ImportCase kImportCases[] = {
     {"end_of_the_data", 61790, 44232, 61790, 44232, 61790,
      "loop start: frame 44232 -> 1002 ms (0:01.002) and the frames pair, exact\n"
      "loop end: frame 61790 -> 1402 ms (0:01.402) and the frames pair, exact\n"},
+    // 61788 frames reach 1401.09 ms: the end, 1402 ms, lies past the sound's 1401, and frames
+    // 61784 to 61787 already lie in 1401 ms, where one end-of-pass check of this short loop
+    // finds the play position.
+    {"end_in_the_last_partial_millisecond", 61790, 61000, 61788, 61000, 61788,
+     "loop start: frame 61000 -> 1383 ms (0:01.383) and the frames pair, exact\n"
+     "loop end: frame 61788 -> 1402 ms (0:01.402) and the frames pair, exact\n"},
 };
 
 class ImportPlayerTest : public PlayerScenarioTest, public ::testing::WithParamInterface<ImportCase> {};
@@ -55,7 +61,7 @@ TEST_P(ImportPlayerTest, PlayerWrapsWhereImportSays) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, std::string("from WAVE smpl loop 1\n") + c.Said);
 
-  std::vector<HeardRun> runs = PlayDroppedFile("tagged.wav", 120);
+  std::vector<HeardRun> runs = PlayDroppedFile("tagged.wav", 160);
   ASSERT_GE(runs.size(), 4u);
   ExpectWrapsBetween(runs, c.HeardStart, c.HeardEnd);
 }
