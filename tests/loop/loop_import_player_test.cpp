@@ -66,6 +66,28 @@ TEST_P(ImportPlayerTest, PlayerWrapsWhereImportSays) {
   ExpectWrapsBetween(runs, c.HeardStart, c.HeardEnd);
 }
 
+// A loop that starts in the sound's last, partial millisecond has no loop file that the player
+// plays to the frame: its start, 510 ms, is the whole length, which the player takes as 0.
+// import says what the file it wrote plays, and the player plays just that (from frame 1 on
+// to the ear, as the index code's frame 0 is silence).
+TEST_F(PlayerScenarioTest, ImportSaysWhatPlaysWhereThePlayerCannotLoopTheTaggedFrames) {
+  std::vector<uint8_t> smpl = MakeSmplBody({{22491u, 22491u}});
+  ASSERT_TRUE(WriteFileBytes(
+      "tagged.wav",
+      MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false)),
+                            MakeChunk("data", MakeIndexCodedPcm16(22492)), MakeChunk("smpl", smpl)})));
+  ToolRun run = RunLoopToolBinary("import tagged.wav");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err,
+            "tamsurel-loop: \"spectrum loop time.csv\" is written, but the player plays frames 0 to 22492 "
+            "(0:00.000 to 0:00.510) from it, not frames 22491 to 22492 (0:00.510 to 0:00.510)\n");
+
+  std::vector<HeardRun> runs = PlayDroppedFile("tagged.wav", 160);
+  ASSERT_GE(runs.size(), 3u);
+  ExpectWrapsBetween(runs, 1, 22492);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ImportPlayerTest, ::testing::ValuesIn(kImportCases),
                          [](const ::testing::TestParamInfo<ImportCase>& info) { return info.param.Name; });
 

@@ -35,7 +35,7 @@ int RunImportCommand(const char* path) {
              LOOP_EXIT_SUCCESS) {
     status = LOOP_EXIT_NOT_READ;
   } else {
-    // Said only once the file is written.
+    // Said only once the player's reading of the file written has been found to give the loop.
     printf("from %s\n", loop->Name);
     ReportChoice("start", loop->StartFrame, ConvertFramesToMs(loop->StartFrame, rate));
     ReportChoice("end", loop->EndFrame, ConvertEndFramesToMs(loop->EndFrame, rate));

@@ -1,5 +1,6 @@
 // Writing the loop file for a loop: a symbolic link at its name is written through only to a
-// loop file, never to the sound or any other file it names.
+// loop file, and the file written is read back by the player's reader and rule, so that what
+// the tool says plays is what the player plays.
 #include "tools/loop/commands/internal/loop_file_writer.h"
 
 #include <sys/stat.h>
@@ -79,5 +80,13 @@ int WriteLoopFileFor(const char* path, const LoopSound* sound, int64_t startFram
                           LOOP_SECTION_FILE_NAME ".bak") != 0)
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "\"%s\" cannot be written here: %s", LOOP_SECTION_FILE_NAME,
                              strerror(errno));
-  return LOOP_EXIT_SUCCESS;
+  PlayedSection played;
+  ReadPlayedSection(rate, sound->Store->FrameCount, &played);
+  if (IsSectionLooped(&played) && played.StartFrame == startFrame && played.EndFrame == endFrame)
+    return LOOP_EXIT_SUCCESS;
+  char heard[128], meant[128];
+  FormatLoopFrames(played.StartFrame, played.EndFrame, rate, heard, sizeof heard);
+  FormatLoopFrames(startFrame, endFrame, rate, meant, sizeof meant);
+  return ReportLoopFailure(LOOP_EXIT_NOT_READ, "\"%s\" is written, but the player plays %s from it, not %s",
+                           LOOP_SECTION_FILE_NAME, heard, meant);
 }
