@@ -10,6 +10,7 @@
 #include "app/loop/loop_file.h"
 #include "spectrum/store/sample_store.h"
 #include "tests/app/working_directory.h"
+#include "tests/loop/find_fixture.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/wave_writer.h"
@@ -177,6 +178,40 @@ TEST_F(LoopCommandTest, HostileTagsAreShownAndRefusedByImport) {
   EXPECT_EQ(run.Err, "tamsurel-loop: hostile.flac: Vorbis comments: LOOPSTART \"-5\" is negative\n");
   std::vector<uint8_t> kept = ReadFileBytes(LOOP_SECTION_FILE_NAME);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "0 0 100\n0 0 500\n");
+}
+
+// Every file name and tag value the tool prints has its control characters escaped, C0 and C1
+// alike, so that none can split a line or steer the terminal.
+TEST_F(LoopCommandTest, NamesAndTagValuesAreEscapedWherePrinted) {
+  const std::string name = "a\nb\033[2J";  // a name holding a newline and an escape sequence
+  const std::string quoted = "\"$(printf 'a\\nb\\033[2J')";
+  ASSERT_TRUE(WriteSong(name + ".wav", {44100, 2, 30000, 60013, 5000}, 12));
+  ASSERT_TRUE(WriteSong("c\033\xC2\x9B.wav", {44100, 2, 30000, 60013, 5000}, 12));
+  // An escape sequence and U+009B, the terminal's one-byte CSI, in a tag value.
+  ASSERT_TRUE(RunFfmpeg("-i plain.wav -metadata \"LOOPSTART=$(printf '1\\033[2J\\302\\23331m')\" csi.flac"));
+  WriteLoopSectionFile("0 0 100\n0 0 500\n");
+  const struct {
+    std::string Arguments;
+    std::string Said;
+  } cases[] = {
+      {"show " + quoted + ".wav\"", "a\\nb\\x1B[2J.wav: 44100 Hz, 155026 frames (0:03.515)\n"},
+      {"find --min-length 1 " + quoted + ".wav\"",
+       "a\\nb\\x1B[2J.wav: 0:03.515, 155026 frames at 44100 Hz\n"},
+      {"export tagged.wav -o " + quoted + ".out.wav\"",
+       "a\\nb\\x1B[2J.out.wav: LOOPSTART=4410 LOOPLENGTH=17640"},
+      // JSON has escapes of its own, for C1 controls too.
+      {"find --json --min-length 1 \"$(printf 'c\\033\\302\\233').wav\" plain.wav",
+       "{\"file\":\"c\\u001b\\u009b.wav\","},
+      {"show csi.flac", "Vorbis comments: unusable: LOOPSTART \"1\\x1B[2J\\xC2\\x9B31m\" is not a number\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    ToolRun run = RunLoopToolBinary(c.Arguments);
+    EXPECT_NE(run.Out.find(c.Said), std::string::npos) << run.Out << run.Err;
+    EXPECT_EQ(run.Out.find('\033'), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("\xC2\x9B"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("a\nb"), std::string::npos) << run.Out;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/message_text.h"
 #include "base/regular_file.h"
 #include "tools/loop/commands/internal/export_check.h"
 #include "tools/loop/commands/internal/loop_commands.h"
@@ -73,7 +74,8 @@ int ExportCheckedCopy(const char* path, FILE* in, int64_t inBytes, TagContainer 
   const PlayedSection& played = sound.Played;
   char frames[128];
   FormatLoopFrames(played.StartFrame, played.EndFrame, played.SampleRate, frames, sizeof frames);
-  printf("%s: %s, %s\n", outPath, DescribePlan(plan, container).c_str(), frames);
+  printf("%s: %s, %s\n", EscapeControlCharacters(outPath).c_str(), DescribePlan(plan, container).c_str(),
+         frames);
   return LOOP_EXIT_SUCCESS;
 }
 

@@ -15,15 +15,8 @@ constexpr int64_t kMostTagFrames = static_cast<int64_t>(1) << 52;
 
 enum { QUOTED_TAG_BYTES = 32 };
 
-// The start of a tag's text for a message: printable, one line, cut short.
-void QuoteTagText(const char* text, char* quoted) {
-  int length = 0;
-  for (; text[length] != '\0' && length < QUOTED_TAG_BYTES - 1; length++) {
-    unsigned char c = static_cast<unsigned char>(text[length]);
-    quoted[length] = c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
-  }
-  quoted[length] = '\0';
-}
+// The start of a tag's text for a message, cut short; whoever prints the message escapes it.
+void QuoteTagText(const char* text, char* quoted) { snprintf(quoted, QUOTED_TAG_BYTES, "%s", text); }
 
 // Reads up to `most` digits into `value`; false when there are none or too many.
 bool ReadDigits(const char** text, int most, int64_t* value) {
