@@ -29,6 +29,7 @@ class LoopCommandTest : public LoopDirectoryTest {
                               MakeChunk("data", pcm), MakeChunk("smpl", smpl)})));
     ASSERT_TRUE(WriteFileBytes("plain.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, pcm)));
     ASSERT_TRUE(WriteFileBytes("garbage.wav", {'R', 'I', 'F', 'F', 1, 2, 3}));
+    ASSERT_TRUE(WriteFileBytes("damaged.wav", MakeWaveForm("RIFF", {MakeChunk("junk", {1, 2, 3, 4})})));
   }
 };
 
@@ -67,7 +68,9 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
       // A name's control characters are escaped, so the message stays one line that steers nothing.
       {"show \"$(printf 'a\\nb\\033[2J.wav')\"", 1, "a\\nb\\x1B[2J.wav: No such file or directory\n",
        nullptr},
-      {"import garbage.wav", 1, "garbage.wav: cannot be read as a sound file\n", nullptr},
+      // The store's own reason, as the player gives it.
+      {"import garbage.wav", 1, "garbage.wav: no decoder for what it holds\n", nullptr},
+      {"show damaged.wav", 1, "damaged.wav: damaged: it cannot be decoded\n", nullptr},
       {"show plain.wav", 1, "plain.wav: no loop tags\n", nullptr},
       {"import plain.wav", 1, "plain.wav: no loop tags\n", nullptr},
       {"export tagged.wav -o out.wav", 1,
@@ -82,7 +85,29 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
     if (c.Usage != nullptr) expected += "; usage: " + *c.Usage + "\n";
     EXPECT_EQ(run.Err, expected);
   }
-  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));
+  EXPECT_EQ(ListWorkingDirectory(),
+            (std::vector<std::string>{"damaged.wav", "garbage.wav", "plain.wav", "tagged.wav"}));
+}
+
+// Short of memory (here under limits on the address space, which FFmpeg's libraries and then the
+// samples run into), a file that cannot be read is named with the store's reason.
+TEST_F(LoopCommandTest, AFileShortOfMemoryIsNamedWithTheStoresReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  ASSERT_TRUE(RunFfmpeg("-i plain.wav song.flac"));
+  int failures = 0;
+  for (int mib = 16; mib <= 256; mib += 16) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB of address space");
+    ToolRun run = RunLoopToolBinary("show song.flac", "ulimit -v " + std::to_string(mib * 1024) + "; ");
+    if (run.Status == 0) continue;
+    failures++;
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(run.Err.rfind("tamsurel-loop: song.flac: ", 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err.find("cannot be read as a sound file"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 // --help and --version answer on standard output, whatever else the line holds, and touch no file.
@@ -107,7 +132,8 @@ TEST_F(LoopCommandTest, HelpAndVersionAnswerAndExitZero) {
   ToolRun full = RunLoopToolBinary("--help >/dev/full");
   EXPECT_EQ(full.Status, 1);
   EXPECT_EQ(full.Err.rfind("tamsurel-loop: cannot write the answer: ", 0), 0u) << full.Err;
-  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));
+  EXPECT_EQ(ListWorkingDirectory(),
+            (std::vector<std::string>{"damaged.wav", "garbage.wav", "plain.wav", "tagged.wav"}));
 }
 
 // The one-line usage of a wrong command line and --help name the same commands and options.
