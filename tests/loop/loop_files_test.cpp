@@ -135,6 +135,26 @@ TEST_F(LoopFilesTest, ALinkToAnythingButALoopFileIsNeverWrittenThrough) {
   EXPECT_EQ(ReadText("empty.csv").rfind("0 0 10\n0 0 20\n", 0), 0u) << ReadText("empty.csv");
 }
 
+// On a full disk (a file system of 16 KiB, mounted where only the tool's run sees it) export
+// says so in the system's words, whichever part of the copy the disk ran out in.
+TEST_F(LoopFilesTest, ExportOnAFullDiskSaysSo) {
+  const std::string mount = "mount -t tmpfs -o size=16k tmpfs full";
+  std::filesystem::create_directory("full");
+  if (std::system(("unshare -rm sh -c '" + mount + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no mount namespace with a file system of its own can be made here";
+  WriteLoopSectionFile("0 0 250\n0 1 750\n");
+  for (const char* name : {"in.wav", "in.flac", "in.ogg", "in.mp3"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(WriteEncodedNoise(name));
+    ToolRun run = RunLoopToolBinary(std::string("export ") + name + " -o full/out" + std::strchr(name, '.'),
+                                    "exec unshare -rm sh -c '" + mount + " && exec \"$0\" \"$@\"' ");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err.rfind(std::string("tamsurel-loop: ") + name + ": ", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find(": No space left on device\n"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+  }
+}
+
 // A tool that dies mid-copy (here at the file-size limit, as under kill -9) leaves no part of
 // the copy, named or not, and the copy's place stays empty.
 TEST_F(LoopFilesTest, ExportKilledWhileWritingLeavesNothing) {

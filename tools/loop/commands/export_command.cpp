@@ -26,6 +26,8 @@ namespace {
 int WriteLoopCopy(FILE* in, int64_t inBytes, TagContainer container, int fd, const LoopTagPlan& plan,
                   uint32_t sampleRate, char* problem) {
   int result = -1;
+  // What no call set stays 0, so that only a failed call's reason is added below.
+  errno = 0;
   if (container != TAG_CONTAINER_WAVE) {
     result = ExportTaggedLoop(in, inBytes, container, fd, plan, problem);
   } else if (WaveChunkList chunks; ListWaveChunks(in, inBytes, &chunks) != 0) {
@@ -43,6 +45,10 @@ int WriteLoopCopy(FILE* in, int64_t inBytes, TagContainer container, int fd, con
     result = -1;
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
   }
+  // A write that failed (a full disk, a quota) says why in the system's words.
+  size_t used = strlen(problem);
+  if (result != 0 && errno != 0 && used < LOOP_EXPORT_PROBLEM_BYTES)
+    snprintf(problem + used, LOOP_EXPORT_PROBLEM_BYTES - used, ": %s", strerror(errno));
   return result;
 }
 
