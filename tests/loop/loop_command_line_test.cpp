@@ -2,6 +2,7 @@
 // way a run can fail, and what show says of tags that agree, differ or cannot be used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -204,6 +205,23 @@ TEST_F(LoopCommandTest, HostileTagsAreShownAndRefusedByImport) {
   EXPECT_EQ(run.Err, "tamsurel-loop: hostile.flac: Vorbis comments: LOOPSTART \"-5\" is negative\n");
   std::vector<uint8_t> kept = ReadFileBytes(LOOP_SECTION_FILE_NAME);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "0 0 100\n0 0 500\n");
+}
+
+// A loop tag's value is read up to a NUL byte in it, and show says so.
+TEST_F(LoopCommandTest, ShowSaysWhereATagValueEndsAtANulByte) {
+  ASSERT_TRUE(RunFfmpeg("-i plain.wav -metadata LOOPSTART=4410~junk -metadata LOOPLENGTH=17640 nul.flac"));
+  std::vector<uint8_t> bytes = ReadFileBytes("nul.flac");
+  const std::string marker = "4410~junk";
+  auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, bytes.end());
+  at[4] = '\0';
+  ASSERT_TRUE(WriteFileBytes("nul.flac", bytes));
+  ToolRun run = RunLoopToolBinary("show nul.flac");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Vorbis comments: frames 4410 to 22050 (0:00.100 to 0:00.500), length 17640\n"
+                         "LOOPSTART holds a NUL byte: it is read only up to it, as \"4410\"\n"),
+            std::string::npos)
+      << run.Out;
 }
 
 // Every file name and tag value the tool prints has its control characters escaped, C0 and C1

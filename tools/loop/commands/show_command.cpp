@@ -102,6 +102,15 @@ void ShowEndAndLengthDisagree(const TagFile* fields, uint32_t sampleRate) {
          endKey.c_str(), byLength, lengthKey.c_str(), static_cast<long long>(endFrame), endKey.c_str());
 }
 
+// A loop tag whose value holds a NUL byte, which the tag's text is read only up to.
+void ShowValuesCutAtNul(const TagFile* fields) {
+  for (const TagField& field : fields->Fields)
+    if (IsLoopTagName(field.Key.c_str()) && field.Value.find('\0') != std::string::npos)
+      printf("%s holds a NUL byte: it is read only up to it, as \"%s\"\n",
+             EscapeControlCharacters(field.Key.c_str()).c_str(),
+             EscapeControlCharacters(field.Value.c_str()).c_str());
+}
+
 }  // namespace
 
 int RunShowCommand(const char* path) {
@@ -121,6 +130,7 @@ int RunShowCommand(const char* path) {
       printf("%s: %s, length %lld\n", source.Name, frames,
              static_cast<long long>(source.EndFrame - source.StartFrame));
   }
+  ShowValuesCutAtNul(&sound.Fields);
   ShowEndAndLengthDisagree(&sound.Fields, sound.Store->SampleRate);
   ShowPlayedSection(&sound.Played);
   for (int i = 0; i < sound.Tags.Count; i++) ShowAgreement(sound.Tags.Sources[i], &sound.Played);
