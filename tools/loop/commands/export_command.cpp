@@ -117,6 +117,10 @@ int RunExportCommand(const char* path, const char* outPath, bool force, const Lo
     if (stat(path, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
       return ReportLoopFailure(LOOP_EXIT_USAGE, "%s: the copy cannot replace the file itself", outPath);
     if (!force) return ReportLoopFailure(LOOP_EXIT_USAGE, "%s exists; --force replaces it", outPath);
+  } else if (!force && lstat(outPath, &out) == 0) {
+    // A link that leads nowhere still holds the name the copy would take.
+    return ReportLoopFailure(LOOP_EXIT_USAGE, "%s is a symbolic link to nothing; --force replaces it",
+                             outPath);
   }
   LoopSound sound;
   if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
