@@ -73,6 +73,7 @@ void ApplyVolumeToSound(void) { SetSoundVolume(CurrentSound, 2 * VolumePercent);
 int CheckLoopSection(void) {
   LoopSection* section = &CurrentLoopSection;
   int64_t currentMs = GetSoundCurrentTimeMs(CurrentSound);
+  int64_t currentFrame = GetSoundPlayPositionFrames(CurrentSound);
   int64_t totalMs = GetSoundTotalTimeMs(CurrentSound);
   int opening = ReadLoopSection();
   ComputeLoopBounds(totalMs);
@@ -82,8 +83,11 @@ int CheckLoopSection(void) {
   SetSoundLoopFromSection(HasSectionFrames());
   if (section->LoopStartMs != section->PreviousLoopStartMs) RestartPlayback();
   // The time from before a restart is compared on purpose: a start moved past the old position
-  // and an end already passed both land on the loop start.
-  if (currentMs >= section->LoopEndMs) RestartPlayback();
+  // and an end already passed both land on the loop start. A frames pair's end is compared in
+  // frames: where the clamp brought its end back to the total time (an end at the data's end or
+  // in its last partial millisecond), the last frames before the end already reach that time.
+  bool pastEnd = HasSectionFrames() ? currentFrame >= section->FramesEnd : currentMs >= section->LoopEndMs;
+  if (pastEnd) RestartPlayback();
   section->PreviousLoopStartMs = section->LoopStartMs;
   return opening;
 }

@@ -76,14 +76,17 @@ static int SkipLoopSectionSpace(LoopSectionReader* reader) {
   return c;
 }
 
-// Takes a run of digits into `magnitude`, which stops growing once it passes `beyond`, so that
-// any run is safe; `c` is the byte after the run. False when there is no digit.
+// Takes a run of digits into `magnitude`, which stops at `beyond` + 1 once the run passes
+// `beyond`, so that no run can wrap it round; `c` is the byte after the run. False when there
+// is no digit.
 static bool TakeLoopSectionDigits(LoopSectionReader* reader, int* c, uint64_t beyond, uint64_t* magnitude) {
   *magnitude = 0;
   bool anyDigit = false;
   while (*c >= '0' && *c <= '9') {
     anyDigit = true;
-    if (*magnitude < beyond) *magnitude = *magnitude * 10 + static_cast<uint64_t>(*c - '0');
+    uint64_t digit = static_cast<uint64_t>(*c - '0');
+    if (*magnitude > (beyond - digit) / 10) *magnitude = beyond + 1;
+    else *magnitude = *magnitude * 10 + digit;
     reader->Position++;
     *c = PeekLoopSectionByte(reader);
   }
@@ -211,5 +214,10 @@ bool HasLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64
   int64_t totalMs = ConvertFramesToMs(frameCount, sampleRate);
   // An end at the end of the data matches an end the clamp brought back to the total time.
   if (end == frameCount && section->LoopEndMs == totalMs) return true;
-  return ConvertEndFramesToMs(end, sampleRate) == section->LoopEndMs;
+  int64_t endMs = ConvertEndFramesToMs(end, sampleRate);
+  if (endMs == section->LoopEndMs) return true;
+  // An end in the data's last, partial millisecond rounds up past the total time, to which the
+  // clamp brings the end back: there the six values must give that rounded-up end themselves.
+  int64_t endSum = SumLoopTime(section->EndMinutes, section->EndSeconds, section->EndMilliseconds);
+  return section->LoopEndMs == totalMs && endSum == endMs;
 }

@@ -58,5 +58,7 @@ void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs);
 // `sampleRate` whose bounds ComputeLoopSectionBounds has set: read afresh, inside the data,
 // and inside the milliseconds the six values give, floor(START x 1000 / rate) being the
 // start and ceil(END x 1000 / rate) the end (or END the end of the data for an end clamped
-// there). Then the sound loops over exactly [FramesStart, FramesEnd).
+// there; an END in the data's last partial millisecond rounds up past the total time, and the
+// six values' end, clamped back, must be that millisecond). Then the sound loops over exactly
+// [FramesStart, FramesEnd).
 bool HasLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64_t frameCount);

@@ -176,6 +176,8 @@ TEST_F(LoopSectionTest, ReadsTheFramesPairAfterSixFreshValues) {
       {"a decimal point", "0 1 3 0 1 402\nframes 44233 61800.5\n", false, 0, 0},
       {"a comma", "0 1 3 0 1 402\nframes 44233,61800\n", false, 0, 0},
       {"too large", "0 1 3 0 1 402\nframes 1 99999999999999999999\n", false, 0, 0},
+      // 2^64 + 44233 and 2^64 + 61800: a pair inside the sound, were they to wrap round.
+      {"past 2^64", "0 1 3 0 1 402\nframes 18446744073709595849 18446744073709613416\n", false, 0, 0},
       {"cut by the read limit", limitPad + "0 1 3 0 1 402 frames 1 23", false, 0, 0},
       {"ending at the read limit", limitPad + "0 1 3 0 1 402 frames 1 2 ", true, 1, 2},
   };
@@ -221,6 +223,9 @@ TEST(LoopSectionFramesTest, HoldOnlyInsideTheSixValues) {
       {"48 kHz, a frame too early for the end", {0, 1, 3, 0, 1, 402}, 48145, 67248, 48000, 3 * 48000, false},
       {"end at the data's end, clamped six values", {0, 1, 3, 0, 9, 0}, 44233, 61790, 44100, 61790, true},
       {"end past the data", {0, 1, 3, 0, 9, 0}, 44233, 61791, 44100, 61790, false},
+      // 529205 frames reach 12000.11 ms, past the 12000 ms that 529210 frames last.
+      {"end in the data's last partial millisecond", {0, 0, 22, 0, 12, 1}, 1000, 529205, 44100, 529210, true},
+      {"the same, its end edited later", {0, 0, 22, 0, 12, 2}, 1000, 529205, 44100, 529210, false},
       {"start past the data, clamped to 0", {0, 9, 0, 0, 9, 0}, 0, 61790, 44100, 61790, false},
       {"end before the start", {0, 1, 3, 0, 1, 3}, 44233, 44233, 44100, 3 * 44100, false},
       {"negative start", {0, 0, -1, 0, 1, 0}, 0, 44100, 44100, 3 * 44100, false},

@@ -14,8 +14,8 @@
 
 namespace {
 
-// Runs a find's progress with stderr on `fd` for `seconds`, the text changed halfway: what
-// the run wrote there.
+// Runs a find's progress with stderr on `fd` for `seconds`, the text changed halfway to one
+// naming a file whose name holds a newline and an escape sequence: what the run wrote there.
 std::string ShowProgress(int fd, int readFd, double seconds) {
   fflush(stderr);
   int saved = dup(STDERR_FILENO);
@@ -23,7 +23,7 @@ std::string ShowProgress(int fd, int readFd, double seconds) {
   StartFindProgress();
   SetFindProgress("song.ogg: reading");
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
-  SetFindProgress("song.ogg: finding\nloops");
+  SetFindProgress("%s: finding loops", "song\n\033[2J.ogg");
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 2));
   StopFindProgress();
   fflush(stderr);
@@ -43,14 +43,19 @@ TEST(FindProgress, ShownOnATerminalAfterASecondAndClearedAtTheEnd) {
   std::string quick = ShowProgress(terminal, master, 0.2);
   EXPECT_EQ(quick, "");
   std::string slow = ShowProgress(terminal, master, 4.0);
-  // The first text until halfway, the second (on one line) after it, then the line cleared.
+  // The first text until halfway, the second (its name escaped, on one line) after it, then the
+  // line cleared.
   size_t first = slow.find("\r\033[Ktamsurel-loop: song.ogg: reading");
-  size_t second = slow.find("\r\033[Ktamsurel-loop: song.ogg: finding loops");
+  size_t second = slow.find("\r\033[Ktamsurel-loop: song\\n\\x1B[2J.ogg: finding loops");
   EXPECT_NE(first, std::string::npos) << slow;
   EXPECT_NE(second, std::string::npos) << slow;
   EXPECT_LT(first, second) << slow;
   EXPECT_EQ(slow.substr(slow.size() - 4), "\r\033[K") << slow;
   EXPECT_EQ(slow.find('\n'), std::string::npos) << slow;
+  std::string own = "\r\033[K";
+  for (size_t at = slow.find(own); at != std::string::npos; at = slow.find(own, at))
+    slow.erase(at, own.size());
+  EXPECT_EQ(slow.find('\033'), std::string::npos) << slow;
   close(master);
   close(terminal);
 }

@@ -150,7 +150,7 @@ TEST_F(FindTest, SeveralFilesKeepTheirOrderWhateverEachGives) {
   EXPECT_EQ(json.Status, 1);
   EXPECT_EQ(json.Err,
             "tamsurel-loop: silent.wav: silent, or the same sound throughout: nothing to loop\n"
-            "tamsurel-loop: damaged.wav: cannot be read as a sound file\n");
+            "tamsurel-loop: damaged.wav: damaged: it cannot be decoded\n");
   std::vector<nlohmann::json> files = ParseFindJsonLines(json.Out);
   ASSERT_EQ(files.size(), names.size()) << json.Out;
   for (size_t i = 0; i < names.size(); i++) {
@@ -218,7 +218,7 @@ const HardCase kHardCases[] = {
     {"shorter_than_the_shortest_loop", 3, 44100, 2, "music", "", 1, "too short for a loop of 2.0 s or more"},
     {"mono_8_kHz", 20, 8000, 1, "repeat", "", 0, "64000"},
     {"sixty_minutes", 3600, 8000, 1, "repeat", "", 0, "14384000"},
-    {"damaged", 1, 44100, 2, "damaged", "", 1, "sound.wav: cannot be read as a sound file"},
+    {"damaged", 1, 44100, 2, "damaged", "", 1, "sound.wav: damaged: it cannot be decoded"},
 };
 
 class FindHardCaseTest : public LoopDirectoryTest, public ::testing::WithParamInterface<HardCase> {};

@@ -2,6 +2,7 @@
 // way a run can fail, and what show says of tags that agree, differ or cannot be used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/loop/loop_file.h"
 #include "spectrum/store/sample_store.h"
 #include "tests/app/working_directory.h"
+#include "tests/loop/find_fixture.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/wave_writer.h"
@@ -28,6 +30,7 @@ class LoopCommandTest : public LoopDirectoryTest {
                               MakeChunk("data", pcm), MakeChunk("smpl", smpl)})));
     ASSERT_TRUE(WriteFileBytes("plain.wav", MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, 44100, 16, pcm)));
     ASSERT_TRUE(WriteFileBytes("garbage.wav", {'R', 'I', 'F', 'F', 1, 2, 3}));
+    ASSERT_TRUE(WriteFileBytes("damaged.wav", MakeWaveForm("RIFF", {MakeChunk("junk", {1, 2, 3, 4})})));
   }
 };
 
@@ -66,7 +69,9 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
       // A name's control characters are escaped, so the message stays one line that steers nothing.
       {"show \"$(printf 'a\\nb\\033[2J.wav')\"", 1, "a\\nb\\x1B[2J.wav: No such file or directory\n",
        nullptr},
-      {"import garbage.wav", 1, "garbage.wav: cannot be read as a sound file\n", nullptr},
+      // The store's own reason, as the player gives it.
+      {"import garbage.wav", 1, "garbage.wav: no decoder for what it holds\n", nullptr},
+      {"show damaged.wav", 1, "damaged.wav: damaged: it cannot be decoded\n", nullptr},
       {"show plain.wav", 1, "plain.wav: no loop tags\n", nullptr},
       {"import plain.wav", 1, "plain.wav: no loop tags\n", nullptr},
       {"export tagged.wav -o out.wav", 1,
@@ -81,7 +86,29 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
     if (c.Usage != nullptr) expected += "; usage: " + *c.Usage + "\n";
     EXPECT_EQ(run.Err, expected);
   }
-  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));
+  EXPECT_EQ(ListWorkingDirectory(),
+            (std::vector<std::string>{"damaged.wav", "garbage.wav", "plain.wav", "tagged.wav"}));
+}
+
+// Short of memory (here under limits on the address space, which FFmpeg's libraries and then the
+// samples run into), a file that cannot be read is named with the store's reason.
+TEST_F(LoopCommandTest, AFileShortOfMemoryIsNamedWithTheStoresReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  ASSERT_TRUE(RunFfmpeg("-i plain.wav song.flac"));
+  int failures = 0;
+  for (int mib = 16; mib <= 256; mib += 16) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB of address space");
+    ToolRun run = RunLoopToolBinary("show song.flac", "ulimit -v " + std::to_string(mib * 1024) + "; ");
+    if (run.Status == 0) continue;
+    failures++;
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(run.Err.rfind("tamsurel-loop: song.flac: ", 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err.find("cannot be read as a sound file"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << run.Err;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 // --help and --version answer on standard output, whatever else the line holds, and touch no file.
@@ -106,7 +133,8 @@ TEST_F(LoopCommandTest, HelpAndVersionAnswerAndExitZero) {
   ToolRun full = RunLoopToolBinary("--help >/dev/full");
   EXPECT_EQ(full.Status, 1);
   EXPECT_EQ(full.Err.rfind("tamsurel-loop: cannot write the answer: ", 0), 0u) << full.Err;
-  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"garbage.wav", "plain.wav", "tagged.wav"}));
+  EXPECT_EQ(ListWorkingDirectory(),
+            (std::vector<std::string>{"damaged.wav", "garbage.wav", "plain.wav", "tagged.wav"}));
 }
 
 // The one-line usage of a wrong command line and --help name the same commands and options.
@@ -177,6 +205,57 @@ TEST_F(LoopCommandTest, HostileTagsAreShownAndRefusedByImport) {
   EXPECT_EQ(run.Err, "tamsurel-loop: hostile.flac: Vorbis comments: LOOPSTART \"-5\" is negative\n");
   std::vector<uint8_t> kept = ReadFileBytes(LOOP_SECTION_FILE_NAME);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "0 0 100\n0 0 500\n");
+}
+
+// A loop tag's value is read up to a NUL byte in it, and show says so.
+TEST_F(LoopCommandTest, ShowSaysWhereATagValueEndsAtANulByte) {
+  ASSERT_TRUE(RunFfmpeg("-i plain.wav -metadata LOOPSTART=4410~junk -metadata LOOPLENGTH=17640 nul.flac"));
+  std::vector<uint8_t> bytes = ReadFileBytes("nul.flac");
+  const std::string marker = "4410~junk";
+  auto at = std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, bytes.end());
+  at[4] = '\0';
+  ASSERT_TRUE(WriteFileBytes("nul.flac", bytes));
+  ToolRun run = RunLoopToolBinary("show nul.flac");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Vorbis comments: frames 4410 to 22050 (0:00.100 to 0:00.500), length 17640\n"
+                         "LOOPSTART holds a NUL byte: it is read only up to it, as \"4410\"\n"),
+            std::string::npos)
+      << run.Out;
+}
+
+// Every file name and tag value the tool prints has its control characters escaped, C0 and C1
+// alike, so that none can split a line or steer the terminal.
+TEST_F(LoopCommandTest, NamesAndTagValuesAreEscapedWherePrinted) {
+  const std::string name = "a\nb\033[2J";  // a name holding a newline and an escape sequence
+  const std::string quoted = "\"$(printf 'a\\nb\\033[2J')";
+  ASSERT_TRUE(WriteSong(name + ".wav", {44100, 2, 30000, 60013, 5000}, 12));
+  ASSERT_TRUE(WriteSong("c\033\xC2\x9B.wav", {44100, 2, 30000, 60013, 5000}, 12));
+  // An escape sequence and U+009B, the terminal's one-byte CSI, in a tag value.
+  ASSERT_TRUE(RunFfmpeg("-i plain.wav -metadata \"LOOPSTART=$(printf '1\\033[2J\\302\\23331m')\" csi.flac"));
+  WriteLoopSectionFile("0 0 100\n0 0 500\n");
+  const struct {
+    std::string Arguments;
+    std::string Said;
+  } cases[] = {
+      {"show " + quoted + ".wav\"", "a\\nb\\x1B[2J.wav: 44100 Hz, 155026 frames (0:03.515)\n"},
+      {"find --min-length 1 " + quoted + ".wav\"",
+       "a\\nb\\x1B[2J.wav: 0:03.515, 155026 frames at 44100 Hz\n"},
+      {"export tagged.wav -o " + quoted + ".out.wav\"",
+       "a\\nb\\x1B[2J.out.wav: LOOPSTART=4410 LOOPLENGTH=17640"},
+      // JSON has escapes of its own, for C1 controls too.
+      {"find --json --min-length 1 \"$(printf 'c\\033\\302\\233').wav\" plain.wav",
+       "{\"file\":\"c\\u001b\\u009b.wav\","},
+      {"show csi.flac", "Vorbis comments: unusable: LOOPSTART \"1\\x1B[2J\\xC2\\x9B31m\" is not a number\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    ToolRun run = RunLoopToolBinary(c.Arguments);
+    EXPECT_NE(run.Out.find(c.Said), std::string::npos) << run.Out << run.Err;
+    EXPECT_EQ(run.Out.find('\033'), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("\xC2\x9B"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("a\nb"), std::string::npos) << run.Out;
+  }
 }
 
 }  // namespace

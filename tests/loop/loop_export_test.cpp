@@ -2,6 +2,7 @@
 // back by FFmpeg's reader and by the tool's own, the audio copied untouched, and the loop file
 // given back by import; and the copy's refusals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <ostream>
@@ -124,7 +125,17 @@ TEST_F(LoopToolTest, ExportReplacesAnExistingCopyOnlyWhenForced) {
   run = RunLoopToolBinary("export in.wav -o ./in.wav --force");
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(ReadFileBytes("in.wav"), original);
-  EXPECT_EQ(ListWorkingDirectory(), (std::vector<std::string>{"in.wav", "out.wav", LOOP_SECTION_FILE_NAME}));
+  // A link to nothing holds the name as well: refused at once, replaced only with --force.
+  ASSERT_EQ(symlink("gone.wav", "dangling.wav"), 0);
+  run = RunLoopToolBinary("export in.wav -o dangling.wav");
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "tamsurel-loop: dangling.wav is a symbolic link to nothing; --force replaces it\n");
+  EXPECT_EQ(run.Out, "");
+  run = RunLoopToolBinary("export in.wav -o dangling.wav --force");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(HaveSameAudio("in.wav", "dangling.wav"));
+  EXPECT_EQ(ListWorkingDirectory(),
+            (std::vector<std::string>{"dangling.wav", "in.wav", "out.wav", LOOP_SECTION_FILE_NAME}));
 }
 
 TEST_F(LoopToolTest, WaveCopyKeepsEveryOtherChunkAndReplacesTheSampleLoops) {

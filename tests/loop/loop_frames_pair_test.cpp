@@ -53,6 +53,9 @@ TEST_F(LoopFramesPairTest, ShowSeamAndExportUseAPairThatHolds) {
        "frames 48144 to 67296 (0:01.003 to 0:01.402)",
        "tamsurel-loop: noise48.wav: the loop file's frames 44233 61800 " + stale +
            "frames 48144 to 67296 (0:01.003 to 0:01.402)\n"},
+      // 2^64 + 44233 and 2^64 + 61800 are no frames: the six values stand alone.
+      {"0 1 3\n0 1 402\nframes 18446744073709595849 18446744073709613416\n", "noise.wav",
+       "loop file: 0 1 3 / 0 1 402\n", "frames 44232 to 61829 (0:01.002 to 0:01.402)", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " " + c.Section);

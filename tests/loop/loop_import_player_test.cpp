@@ -39,6 +39,12 @@ const ImportCase kImportCases[] = {
     {"end_of_the_data", 61790, 44232, 61790, 44232, 61790,
      "loop start: frame 44232 -> 1002 ms (0:01.002) and the frames pair, exact\n"
      "loop end: frame 61790 -> 1402 ms (0:01.402) and the frames pair, exact\n"},
+    // 61788 frames reach 1401.09 ms: the end, 1402 ms, lies past the sound's 1401, and frames
+    // 61784 to 61787 already lie in 1401 ms, where one end-of-pass check of this short loop
+    // finds the play position.
+    {"end_in_the_last_partial_millisecond", 61790, 61000, 61788, 61000, 61788,
+     "loop start: frame 61000 -> 1383 ms (0:01.383) and the frames pair, exact\n"
+     "loop end: frame 61788 -> 1402 ms (0:01.402) and the frames pair, exact\n"},
 };
 
 class ImportPlayerTest : public PlayerScenarioTest, public ::testing::WithParamInterface<ImportCase> {};
@@ -55,9 +61,31 @@ TEST_P(ImportPlayerTest, PlayerWrapsWhereImportSays) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, std::string("from WAVE smpl loop 1\n") + c.Said);
 
-  std::vector<HeardRun> runs = PlayDroppedFile("tagged.wav", 120);
+  std::vector<HeardRun> runs = PlayDroppedFile("tagged.wav", 160);
   ASSERT_GE(runs.size(), 4u);
   ExpectWrapsBetween(runs, c.HeardStart, c.HeardEnd);
+}
+
+// A loop that starts in the sound's last, partial millisecond has no loop file that the player
+// plays to the frame: its start, 510 ms, is the whole length, which the player takes as 0.
+// import says what the file it wrote plays, and the player plays just that (from frame 1 on
+// to the ear, as the index code's frame 0 is silence).
+TEST_F(PlayerScenarioTest, ImportSaysWhatPlaysWhereThePlayerCannotLoopTheTaggedFrames) {
+  std::vector<uint8_t> smpl = MakeSmplBody({{22491u, 22491u}});
+  ASSERT_TRUE(WriteFileBytes(
+      "tagged.wav",
+      MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, 44100, 4, 16, false)),
+                            MakeChunk("data", MakeIndexCodedPcm16(22492)), MakeChunk("smpl", smpl)})));
+  ToolRun run = RunLoopToolBinary("import tagged.wav");
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err,
+            "tamsurel-loop: \"spectrum loop time.csv\" is written, but the player plays frames 0 to 22492 "
+            "(0:00.000 to 0:00.510) from it, not frames 22491 to 22492 (0:00.510 to 0:00.510)\n");
+
+  std::vector<HeardRun> runs = PlayDroppedFile("tagged.wav", 160);
+  ASSERT_GE(runs.size(), 3u);
+  ExpectWrapsBetween(runs, 1, 22492);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ImportPlayerTest, ::testing::ValuesIn(kImportCases),

@@ -51,7 +51,8 @@ const TextCase kTextCases[] = {
     {"441000", "1", nullptr, 0, 0, "loop start 441000 is past the end (441000 frames)"},
     {"10", "0", nullptr, 0, 0, "loop end 10 is not after its start 10"},
     {nullptr, "10", nullptr, 0, 0, "a loop length or end but no LOOPSTART"},
-    {"1\n2\x1b[31m", "10", nullptr, 0, 0, "LOOPSTART \"1?2?[31m\" is not a number"},
+    // The text as it stands: what prints the problem escapes it.
+    {"1\n2\x1b[31m", "10", nullptr, 0, 0, "LOOPSTART \"1\n2\x1b[31m\" is not a number"},
 };
 
 TEST(LoopTagTexts, EachTextGivesItsFramesOrSaysWhyNot) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/message_text.h"
 #include "base/regular_file.h"
 #include "tools/loop/commands/internal/export_check.h"
 #include "tools/loop/commands/internal/loop_commands.h"
@@ -25,6 +26,8 @@ namespace {
 int WriteLoopCopy(FILE* in, int64_t inBytes, TagContainer container, int fd, const LoopTagPlan& plan,
                   uint32_t sampleRate, char* problem) {
   int result = -1;
+  // What no call set stays 0, so that only a failed call's reason is added below.
+  errno = 0;
   if (container != TAG_CONTAINER_WAVE) {
     result = ExportTaggedLoop(in, inBytes, container, fd, plan, problem);
   } else if (WaveChunkList chunks; ListWaveChunks(in, inBytes, &chunks) != 0) {
@@ -42,6 +45,10 @@ int WriteLoopCopy(FILE* in, int64_t inBytes, TagContainer container, int fd, con
     result = -1;
     snprintf(problem, LOOP_EXPORT_PROBLEM_BYTES, "the copy cannot be written");
   }
+  // A write that failed (a full disk, a quota) says why in the system's words.
+  size_t used = strlen(problem);
+  if (result != 0 && errno != 0 && used < LOOP_EXPORT_PROBLEM_BYTES)
+    snprintf(problem + used, LOOP_EXPORT_PROBLEM_BYTES - used, ": %s", strerror(errno));
   return result;
 }
 
@@ -73,7 +80,8 @@ int ExportCheckedCopy(const char* path, FILE* in, int64_t inBytes, TagContainer 
   const PlayedSection& played = sound.Played;
   char frames[128];
   FormatLoopFrames(played.StartFrame, played.EndFrame, played.SampleRate, frames, sizeof frames);
-  printf("%s: %s, %s\n", outPath, DescribePlan(plan, container).c_str(), frames);
+  printf("%s: %s, %s\n", EscapeControlCharacters(outPath).c_str(), DescribePlan(plan, container).c_str(),
+         frames);
   return LOOP_EXIT_SUCCESS;
 }
 
@@ -112,6 +120,10 @@ int RunExportCommand(const char* path, const char* outPath, bool force, const Lo
     if (stat(path, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
       return ReportLoopFailure(LOOP_EXIT_USAGE, "%s: the copy cannot replace the file itself", outPath);
     if (!force) return ReportLoopFailure(LOOP_EXIT_USAGE, "%s exists; --force replaces it", outPath);
+  } else if (!force && lstat(outPath, &out) == 0) {
+    // A link that leads nowhere still holds the name the copy would take.
+    return ReportLoopFailure(LOOP_EXIT_USAGE, "%s is a symbolic link to nothing; --force replaces it",
+                             outPath);
   }
   LoopSound sound;
   if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;

@@ -1,21 +1,18 @@
 // `find`: the loops of one or more files, ranked and refined to the frame, as a table or JSON;
 // `--apply K` writes candidate K to the loop file, where a running player picks it up. One file
 // is analysed here on every core; several go each to a process of its own.
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include <unistd.h>
-
 #include "tools/loop/commands/internal/find_output.h"
 #include "tools/loop/commands/internal/find_processes.h"
 #include "tools/loop/commands/internal/find_progress.h"
 #include "tools/loop/commands/internal/loop_commands.h"
+#include "tools/loop/commands/internal/loop_file_writer.h"
 #include "tools/loop/commands/internal/loop_options.h"
-#include "tools/loop/files/atomic_file.h"
 #include "tools/loop/finder/find_memory.h"
 #include "tools/loop/finder/loop_finder.h"
 
@@ -55,16 +52,9 @@ int ApplyCandidate(const FindRun* run, int rank, bool json) {
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: no candidate %d, only %zu", run->Path, rank,
                              run->Candidates.size());
   const LoopCandidate& c = run->Candidates[static_cast<size_t>(rank - 1)];
-  if (run->Sound.Played.TotalMs >= INT32_MAX)
-    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: longer than the loop file's milliseconds can reach",
-                             run->Path);
-  char text[160];
-  int length =
-      FormatLoopSectionText(c.StartFrame, c.EndFrame, run->Sound.Store->SampleRate, text, sizeof text);
-  bool replacing = access(LOOP_SECTION_FILE_NAME, F_OK) == 0;
-  if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, static_cast<size_t>(length),
-                          LOOP_SECTION_FILE_NAME ".bak") != 0)
-    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "\"%s\" cannot be written here", LOOP_SECTION_FILE_NAME);
+  bool replacing = false;
+  int status = WriteLoopFileFor(run->Path, &run->Sound, c.StartFrame, c.EndFrame, &replacing);
+  if (status != LOOP_EXIT_SUCCESS) return status;
   char frames[128];
   FormatLoopFrames(c.StartFrame, c.EndFrame, run->Sound.Store->SampleRate, frames, sizeof frames);
   fprintf(json ? stderr : stdout, "candidate %d written to \"%s\"%s: the player loops %s\n", rank,

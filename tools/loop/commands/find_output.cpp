@@ -7,6 +7,7 @@
 
 #include "app/loop/played_section.h"
 #include "base/frame_time.h"
+#include "base/message_text.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ void FormatFindTable(const char* path, uint32_t sampleRate, int64_t frameCount,
                      const std::vector<LoopCandidate>& candidates, std::string* out) {
   char total[32];
   FormatLoopTime(ConvertFramesToMs(frameCount, sampleRate), total, sizeof total);
-  Append(out, "%s: %s, %lld frames at %u Hz\n", path, total, static_cast<long long>(frameCount), sampleRate);
+  Append(out, "%s: %s, %lld frames at %u Hz\n", EscapeControlCharacters(path).c_str(), total,
+         static_cast<long long>(frameCount), sampleRate);
   Append(out, "%4s  %-22s  %-22s  %-22s  %5s  %-9s  %-10s  %s\n", "rank", "start frame (time)",
          "end frame (time)", "length", "score", "seam", "jump", "loop file");
   for (size_t i = 0; i < candidates.size(); i++) {
@@ -93,15 +95,17 @@ void FormatFindJson(uint32_t sampleRate, const std::vector<LoopCandidate>& candi
 
 std::string QuoteJson(const char* text) {
   std::string quoted = "\"";
-  for (const char* c = text; *c != '\0'; c++) {
-    unsigned char u = static_cast<unsigned char>(*c);
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != '\0'; c++) {
+    unsigned char u = *c;
+    // C1 controls (U+0080 to U+009F) as well as C0: a terminal showing the line obeys both.
+    bool c1 = u == 0xC2 && c[1] >= 0x80 && c[1] <= 0x9F;
     if (u == '"' || u == '\\') {
       quoted += '\\';
       quoted += static_cast<char>(u);
     } else if (u == '\n') quoted += "\\n";
-    else if (u < 0x20) {
+    else if (u < 0x20 || c1) {
       char escape[8];
-      snprintf(escape, sizeof escape, "\\u%04x", u);
+      snprintf(escape, sizeof escape, "\\u%04x", c1 ? *++c : u);
       quoted += escape;
     } else quoted += static_cast<char>(u);
   }

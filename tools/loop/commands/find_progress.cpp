@@ -8,8 +8,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+
+#include "base/message_text.h"
 
 namespace {
 
@@ -52,13 +55,15 @@ void StartFindProgress(void) {
 }
 
 void SetFindProgress(const char* format, ...) {
-  std::lock_guard<std::mutex> hold(gProgress.Lock);
+  char text[sizeof gProgress.Text];
   va_list arguments;
   va_start(arguments, format);
-  vsnprintf(gProgress.Text, sizeof gProgress.Text, format, arguments);
+  vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
-  for (char* c = gProgress.Text; *c != '\0'; c++)
-    if (*c == '\n' || *c == '\r') *c = ' ';
+  // The line names files: nothing in a name may break the line or steer the terminal.
+  std::string escaped = EscapeControlCharacters(text);
+  std::lock_guard<std::mutex> hold(gProgress.Lock);
+  snprintf(gProgress.Text, sizeof gProgress.Text, "%s", escaped.c_str());
 }
 
 void StopFindProgress(void) {

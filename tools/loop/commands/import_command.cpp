@@ -1,13 +1,10 @@
 // `import`: the loop file written from a file's loop tags: the frames pair of the tagged loop,
 // after the six values whose milliseconds it lies inside.
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 
 #include "base/frame_time.h"
 #include "tools/loop/commands/internal/loop_commands.h"
-#include "tools/loop/files/atomic_file.h"
+#include "tools/loop/commands/internal/loop_file_writer.h"
 
 namespace {
 
@@ -27,26 +24,21 @@ int RunImportCommand(const char* path) {
   if (LoadLoopSound(path, true, &sound) != 0) return LOOP_EXIT_NOT_READ;
   const LoopTagSource* loop = FindUsableLoop(&sound.Tags);
   uint32_t rate = sound.Store->SampleRate;
-  int64_t totalMs = sound.Played.TotalMs;
   int status = LOOP_EXIT_SUCCESS;
+  bool replaced = false;
   if (loop == nullptr && sound.Tags.Count == 0) {
     status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: no loop tags", path);
   } else if (loop == nullptr) {
     status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s: %s", path, sound.Tags.Sources[0].Name,
                                sound.Tags.Sources[0].Problem);
-  } else if (totalMs >= INT32_MAX) {
-    status =
-        ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: longer than the loop file's milliseconds can reach", path);
+  } else if (WriteLoopFileFor(path, &sound, loop->StartFrame, loop->EndFrame, &replaced) !=
+             LOOP_EXIT_SUCCESS) {
+    status = LOOP_EXIT_NOT_READ;
   } else {
+    // Said only once the player's reading of the file written has been found to give the loop.
     printf("from %s\n", loop->Name);
     ReportChoice("start", loop->StartFrame, ConvertFramesToMs(loop->StartFrame, rate));
     ReportChoice("end", loop->EndFrame, ConvertEndFramesToMs(loop->EndFrame, rate));
-    char text[160];
-    int length = FormatLoopSectionText(loop->StartFrame, loop->EndFrame, rate, text, sizeof text);
-    if (WriteFileAtomically(LOOP_SECTION_FILE_NAME, text, static_cast<size_t>(length),
-                            LOOP_SECTION_FILE_NAME ".bak") != 0)
-      status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "\"%s\" cannot be written here: %s",
-                                 LOOP_SECTION_FILE_NAME, strerror(errno));
   }
   ReleaseLoopSound(&sound);
   return status;

@@ -3,7 +3,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
 #include "base/frame_time.h"
 #include "base/message_text.h"
@@ -50,13 +49,11 @@ int LoadLoopSound(const char* path, bool withTags, LoopSound* sound) {
   sound->Handle = LoadSampleStore(path);
   sound->Store = GetSampleStore(sound->Handle);
   if (sound->Store == nullptr || sound->Store->SampleRate == 0) {
-    StoreLoadFailure failure = GetLastLoadFailure();
+    bool made = sound->Store != nullptr;
     ReleaseLoopSound(sound);
-    if (failure == STORE_LOAD_UNREADABLE)
-      return ReportLoopFailure(-1, "%s: %s", path, strerror(GetLastLoadError()));
-    // The figures of what the samples need and what there was tell the user what to free.
-    if (failure == STORE_LOAD_OUT_OF_MEMORY)
-      return ReportLoopFailure(-1, "%s: %s", path, GetLastLoadFailureText());
+    // The store's own words for why, as the player gives them: the system's reason, what the
+    // samples need and what there was, damaged, no decoder.
+    if (!made) return ReportLoopFailure(-1, "%s: %s", path, GetLastLoadFailureText());
     return ReportLoopFailure(-1, "%s: cannot be read as a sound file", path);
   }
   sound->Tags.Count = 0;

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "base/message_text.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 #include "tools/loop/tags/loop_engines.h"
 
@@ -58,13 +60,13 @@ void ShowEngineLoops(const TagFile* fields, const PlayedSection* played) {
     EngineLoop loop;
     ReadEngineLoop(engine, fields, played->SampleRate, played->FrameCount, &loop);
     if (!loop.Loops) {
-      printf("  %s: %s\n", engine->Title, loop.Reason);
+      printf("  %s: %s\n", engine->Title, EscapeControlCharacters(loop.Reason).c_str());
       continue;
     }
     char frames[128];
     FormatLoopFrames(loop.StartFrame, loop.EndFrame, played->SampleRate, frames, sizeof frames);
     printf("  %s: %s", engine->Title, frames);
-    if (loop.Reason[0] != '\0') printf(", %s", loop.Reason);
+    if (loop.Reason[0] != '\0') printf(", %s", EscapeControlCharacters(loop.Reason).c_str());
     long long startDifference = loop.StartFrame - played->StartFrame,
               endDifference = loop.EndFrame - played->EndFrame;
     if (!IsSectionLooped(played)) printf(", the loop file gives no loop\n");
@@ -94,8 +96,19 @@ void ShowEndAndLengthDisagree(const TagFile* fields, uint32_t sampleRate) {
     return;
   long long byLength = startFrame + lengthFrames;
   if (byLength == endFrame) return;
-  printf("%s and %s disagree: the loop ends at frame %lld by %s, at %lld by %s\n", length->Key.c_str(),
-         end->Key.c_str(), byLength, length->Key.c_str(), static_cast<long long>(endFrame), end->Key.c_str());
+  std::string lengthKey = EscapeControlCharacters(length->Key.c_str()),
+              endKey = EscapeControlCharacters(end->Key.c_str());
+  printf("%s and %s disagree: the loop ends at frame %lld by %s, at %lld by %s\n", lengthKey.c_str(),
+         endKey.c_str(), byLength, lengthKey.c_str(), static_cast<long long>(endFrame), endKey.c_str());
+}
+
+// A loop tag whose value holds a NUL byte, which the tag's text is read only up to.
+void ShowValuesCutAtNul(const TagFile* fields) {
+  for (const TagField& field : fields->Fields)
+    if (IsLoopTagName(field.Key.c_str()) && field.Value.find('\0') != std::string::npos)
+      printf("%s holds a NUL byte: it is read only up to it, as \"%s\"\n",
+             EscapeControlCharacters(field.Key.c_str()).c_str(),
+             EscapeControlCharacters(field.Value.c_str()).c_str());
 }
 
 }  // namespace
@@ -105,17 +118,19 @@ int RunShowCommand(const char* path) {
   if (LoadLoopSound(path, true, &sound) != 0) return LOOP_EXIT_NOT_READ;
   char total[32];
   FormatLoopTime(sound.Played.TotalMs, total, sizeof total);
-  printf("%s: %u Hz, %lld frames (%s)\n", path, sound.Store->SampleRate,
+  printf("%s: %u Hz, %lld frames (%s)\n", EscapeControlCharacters(path).c_str(), sound.Store->SampleRate,
          static_cast<long long>(sound.Store->FrameCount), total);
   for (int i = 0; i < sound.Tags.Count; i++) {
     const LoopTagSource& source = sound.Tags.Sources[i];
     char frames[128];
     FormatLoopFrames(source.StartFrame, source.EndFrame, sound.Store->SampleRate, frames, sizeof frames);
-    if (source.Problem[0] != '\0') printf("%s: unusable: %s\n", source.Name, source.Problem);
+    if (source.Problem[0] != '\0')
+      printf("%s: unusable: %s\n", source.Name, EscapeControlCharacters(source.Problem).c_str());
     else
       printf("%s: %s, length %lld\n", source.Name, frames,
              static_cast<long long>(source.EndFrame - source.StartFrame));
   }
+  ShowValuesCutAtNul(&sound.Fields);
   ShowEndAndLengthDisagree(&sound.Fields, sound.Store->SampleRate);
   ShowPlayedSection(&sound.Played);
   for (int i = 0; i < sound.Tags.Count; i++) ShowAgreement(sound.Tags.Sources[i], &sound.Played);

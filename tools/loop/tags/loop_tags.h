@@ -49,7 +49,8 @@ bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, in
 void AddLoopTagFrames(LoopTags* tags, const char* name, int64_t startFrame, int64_t endFrame,
                       int64_t frameCount);
 
-// The start of a tag's text for a message: printable, one line, cut short, in QUOTED_TAG_BYTES.
+// The start of a tag's text for a message, cut short to QUOTED_TAG_BYTES; whoever prints the
+// message escapes it.
 void QuoteTagText(const char* text, char* quoted);
 // Whether a tag name is one of the loop names (any case), which an export replaces.
 bool IsLoopTagName(const char* key);

@@ -117,14 +117,7 @@ bool ParseTagFrames(const char* label, const char* text, uint32_t sampleRate, in
   return false;
 }
 
-void QuoteTagText(const char* text, char* quoted) {
-  int length = 0;
-  for (; text[length] != '\0' && length < QUOTED_TAG_BYTES - 1; length++) {
-    unsigned char c = static_cast<unsigned char>(text[length]);
-    quoted[length] = c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
-  }
-  quoted[length] = '\0';
-}
+void QuoteTagText(const char* text, char* quoted) { snprintf(quoted, QUOTED_TAG_BYTES, "%s", text); }
 
 bool IsLoopTagName(const char* key) {
   const char* const names[] = {"LOOPSTART", "LOOPLENGTH", "LOOPEND", "LOOP_START", "LOOP_END"};
