@@ -4,16 +4,15 @@
 // kept where the later segment's lead-in agrees bit for bit with what its predecessor wrote
 // there; elsewhere the predecessor's instance simply decodes on over the later segment.
 #include "spectrum/store/internal/segment_decode.h"
+#include "base/work_pool.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/pcm_buffer.h"
 #include "spectrum/store/internal/store_source.h"
-#include "spectrum/store/internal/store_thread.h"
 #include "spectrum/store/internal/store_tuning.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -175,28 +174,9 @@ int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames, int threads)
   return count < 1 ? 1 : static_cast<int>(count);
 }
 
-struct SegmentQueue {
-  SegmentRun* Runs;
-  int Count;
-  std::atomic<int> Next;
-};
-
-// Decodes the queue's segments in order of their cuts until none is left.
-void TakeSegmentRuns(SegmentQueue* queue) {
-  for (int i = queue->Next.fetch_add(1); i < queue->Count; i = queue->Next.fetch_add(1))
-    DecodeSegmentRun(&queue->Runs[i]);
-}
-
-// Decodes every run on the threads, the calling one among them; a thread that cannot be
-// started leaves its share to the others.
+// Decodes every run on the threads, taken in order of their cuts.
 void RunSegments(SegmentRun* runs, int count, int threads) {
-  SegmentQueue queue = {runs, count, {0}};
-  threads = std::min(threads, count);
-  std::thread ids[STORE_MAX_THREADS];
-  for (int i = 1; i < threads; i++) ids[i] = StartStoreThread(TakeSegmentRuns, &queue);
-  TakeSegmentRuns(&queue);
-  for (int i = 1; i < threads; i++)
-    if (ids[i].joinable()) ids[i].join();
+  RunWorkPool(count, threads, [runs](int64_t i) { DecodeSegmentRun(&runs[i]); });
 }
 
 // Whether the run's instance can go on decoding: it stopped at its target, or at an

@@ -15,6 +15,7 @@
 #include "spectrum/store/testing/testing.h"
 #include "tests/spectrum/store/store_fixtures.h"
 #include "tests/support/ffmpeg_tool.h"
+#include "tests/support/resource_limit.h"
 
 namespace {
 
@@ -205,16 +206,7 @@ TEST(StoreMemoryBound, IsReadAgainOnceFfmpegIsOpen) {
 // Sets `resource` to leave `room` bytes beyond what `usageField` of /proc/self/status says is
 // in use, then reads the bound: the exit code of a child, 0 when the bound is within the room.
 int ReadBoundUnderLimit(int resource, const char* usageField, int64_t room) {
-  FILE* status = fopen("/proc/self/status", "r");
-  char line[256];
-  long long usedKb = -1;
-  while (status != nullptr && fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, usageField, strlen(usageField)) == 0)
-      sscanf(line + strlen(usageField), "%lld", &usedKb);
-  if (status != nullptr) fclose(status);
-  if (usedKb < 0) return 2;
-  struct rlimit limit = {static_cast<rlim_t>(usedKb * 1024 + room), RLIM_INFINITY};
-  if (setrlimit(resource, &limit) != 0) return 3;
+  if (!LimitBeyondUse(resource, usageField, room)) return 2;
   int64_t bound = ReadLoadMemoryBound().AddressSpace;
   fprintf(stderr, "bound %lld\n", static_cast<long long>(bound));
   return bound > 0 && bound <= room ? 0 : 1;
@@ -307,14 +299,7 @@ TEST(StoreMemoryBound, NoLoadCrashesUnderAnAddressSpaceLimit) {
     for (int64_t room : {8, 32, 96, 160, 256, 400, 1024}) {
       SCOPED_TRACE(path + " under " + std::to_string(room) + " MiB");
       auto loadUnderLimit = [&path, room] {
-        FILE* status = fopen("/proc/self/status", "r");
-        char line[256];
-        long long usedKb = -1;
-        while (status != nullptr && fgets(line, sizeof line, status) != nullptr)
-          if (strncmp(line, "VmSize:", 7) == 0) sscanf(line + 7, "%lld", &usedKb);
-        if (status != nullptr) fclose(status);
-        struct rlimit limit = {static_cast<rlim_t>(usedKb * 1024 + room * kMiB), RLIM_INFINITY};
-        if (usedKb < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+        if (!LimitBeyondUse(RLIMIT_AS, "VmSize:", room * kMiB)) _exit(3);
         GetStoreTuning()->DecoderThreads = 8;
         GetStoreTuning()->SegmentMinFrames = 48000;
         SampleStoreHandle handle = LoadSampleStore(path.c_str());
