@@ -4,6 +4,7 @@
 // kept where the later segment's lead-in agrees bit for bit with what its predecessor wrote
 // there; elsewhere the predecessor's instance simply decodes on over the later segment.
 #include "spectrum/store/internal/segment_decode.h"
+#include "base/frame_time.h"
 #include "base/work_pool.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
@@ -208,9 +209,9 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   int count = splittable && expectedFrames > 0 ? SegmentCount(codec, expectedFrames, threads) : 1;
   BeginStoreProgress(source, expectedFrames);
   int64_t leadIn = gStoreTuning.SegmentLeadInFrames > 0 ? gStoreTuning.SegmentLeadInFrames
-                                                        : codec->SampleRate * kLeadInMs / 1000;
+                                                        : ConvertMsToFrames(kLeadInMs, codec->SampleRate);
   int64_t checkFrames =
-      gStoreTuning.SegmentLeadInFrames > 0 ? leadIn / 3 : codec->SampleRate * kCheckMs / 1000;
+      gStoreTuning.SegmentLeadInFrames > 0 ? leadIn / 3 : ConvertMsToFrames(kCheckMs, codec->SampleRate);
   SegmentRun runs[MAX_SEGMENTS] = {};
   for (int i = 0; i < count; i++) {
     int64_t cut = expectedFrames * i / count;
