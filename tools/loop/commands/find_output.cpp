@@ -7,6 +7,7 @@
 
 #include "app/loop/played_section.h"
 #include "base/frame_time.h"
+#include "base/time_text.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/frame_time.h"
+#include "base/time_text.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 #include "tools/loop/files/atomic_file.h"
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/time_text.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 #include "tools/loop/tags/loop_engines.h"
 
