@@ -1,11 +1,10 @@
 // How much one load may hold and on how many threads it decodes: the memory the process can
 // still take, read once as the load starts, less what the load needs beside its samples.
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "base/memory_room.h"
 #include "base/message_text.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
@@ -18,14 +17,12 @@ namespace {
 // buffers, FFmpeg's probing of the file, and the load thread's malloc arena growing.
 constexpr int64_t kLoadAddressSpace = static_cast<int64_t>(64) << 20;
 constexpr int64_t kLoadResident = static_cast<int64_t>(16) << 20;
-// What each further decoding thread takes beside its stack: the malloc arena it is given (64
-// MiB of address space reserved, little of it touched) and a decoder instance with its
-// lead-in buffers. Measured on 60-minute files: 66 to 72 MiB of address space and 0.3 to 2.6
-// MiB resident per thread, whatever the format.
-constexpr int64_t kThreadAddressSpace = static_cast<int64_t>(72) << 20;
+// What each further decoding thread makes resident: a decoder instance with its lead-in
+// buffers. Measured on 60-minute files: 0.3 to 2.6 MiB per thread, whatever the format; its
+// address space is base's figure for any thread.
 constexpr int64_t kThreadResident = static_cast<int64_t>(4) << 20;
 
-LoadMemoryBound gLoadBound = {};
+MemoryRoom gLoadBound = {};
 int64_t gLoadByteBudget = 0;
 char gLoadRefusal[160];  // empty until the current load is refused
 
@@ -40,21 +37,6 @@ void NoteMemoryFigures(const char* format, int64_t needed, int64_t had) {
 }
 
 }  // namespace
-
-int64_t GetThreadAddressSpace(void) {
-  size_t stack = static_cast<size_t>(8) << 20;
-  pthread_attr_t attributes;
-  if (pthread_getattr_default_np(&attributes) == 0) {
-    pthread_attr_getstacksize(&attributes, &stack);
-    pthread_attr_destroy(&attributes);
-  }
-  return static_cast<int64_t>(stack) + kThreadAddressSpace;
-}
-
-SampleStoreMemoryRoom ReadSampleStoreMemoryRoom(void) {
-  LoadMemoryBound bound = gStoreTuning.MemoryBound();
-  return {bound.AddressSpace, bound.Resident};
-}
 
 void BeginLoadBudget(void) {
   gLoadBound = gStoreTuning.MemoryBound();

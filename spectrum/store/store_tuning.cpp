@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "spectrum/store/internal/load_budget.h"
-
 namespace {
 
 // The cores this process may run on (a CPU mask may leave it fewer than the machine has), up
@@ -23,8 +21,7 @@ int CountUsableCores(void) {
 
 StoreTuning gStoreTuning = {static_cast<int64_t>(4) << 30,
                             CountUsableCores(),
-                            ReadLoadMemoryBound,
-                            {"/proc/meminfo", "/proc/self/status", "/proc/self/cgroup", "/sys/fs/cgroup"},
+                            ReadMemoryRoom,
                             nullptr,
                             static_cast<int64_t>(32) << 20,
                             nullptr,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/memory_room.h"
 #include "spectrum/store/sample_store.h"
 #include "spectrum/store/testing/testing.h"
 #include "tests/loop/loop_tool_fixture.h"
@@ -14,7 +15,7 @@
 namespace {
 
 // No room at all beside the load's own state.
-LoadMemoryBound NoRoom(void) { return {INT64_MAX, 1}; }
+MemoryRoom NoRoom(void) { return {INT64_MAX, 1}; }
 
 class LoopSoundTest : public LoopDirectoryTest {
  protected:
@@ -23,7 +24,7 @@ class LoopSoundTest : public LoopDirectoryTest {
     GetStoreTuning()->MemoryBound = NoRoom;
   }
   void TearDown() override {
-    GetStoreTuning()->MemoryBound = ReadLoadMemoryBound;
+    GetStoreTuning()->MemoryBound = ReadMemoryRoom;
     LoopDirectoryTest::TearDown();
   }
 };

@@ -4,25 +4,8 @@
 
 #include <cstdint>
 
-// What this process can still take, by the kind of memory a limit counts (INT64_MAX where
-// nothing bounds it): address space, what RLIMIT_AS and RLIMIT_DATA leave beyond what is in
-// use; and memory to make resident, MemAvailable and what the memory limit of the process's
-// cgroup and of each one above it leave (inactive file pages counted as free), less 256 MiB.
-struct LoadMemoryBound {
-  int64_t AddressSpace;
-  int64_t Resident;
-};
-LoadMemoryBound ReadLoadMemoryBound(void);
-// Where ReadLoadMemoryBound reads (the tuning's MemorySources); tests point it at files of
-// their own.
-struct LoadMemoryFiles {
-  const char* MemInfo;     // /proc/meminfo
-  const char* Status;      // /proc/self/status
-  const char* Cgroup;      // /proc/self/cgroup
-  const char* CgroupRoot;  // where the cgroup file system is mounted
-};
-// Starts a load, reading the tuning's MemoryBound: its store may hold the tuning's byte limit,
-// or what the bound leaves beside the
+// Starts a load, reading the tuning's MemoryBound (base's memory room unless a test points it
+// elsewhere): its store may hold the tuning's byte limit, or what the bound leaves beside the
 // load's own needs if that is less. The decoded samples are held once, in the store's block,
 // which the playable sound shares.
 void BeginLoadBudget(void);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "spectrum/store/internal/load_budget.h"
+#include "base/memory_room.h"
 
 enum { STORE_MAX_THREADS = 32 };
 
@@ -18,9 +18,8 @@ struct StoreTuning {
   // most STORE_MAX_THREADS.
   int DecoderThreads;
   // The bound each load reads as it starts, and again once FFmpeg's libraries are mapped
-  // (ReadLoadMemoryBound unless pointed elsewhere), and the files ReadLoadMemoryBound reads.
-  LoadMemoryBound (*MemoryBound)(void);
-  LoadMemoryFiles MemorySources;
+  // (ReadMemoryRoom unless pointed elsewhere).
+  MemoryRoom (*MemoryBound)(void);
   // Called after every piece any decoder decodes, on the thread that decoded it; null for none.
   void (*ChunkHook)(void);
   // A sample block of this many bytes or more is freed on a thread of its own.

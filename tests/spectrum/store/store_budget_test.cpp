@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "spectrum/store/internal/load_budget.h"
+#include "base/memory_room.h"
 #include "spectrum/store/testing/testing.h"
 #include "tests/spectrum/store/store_fixtures.h"
 #include "tests/support/ffmpeg_tool.h"
@@ -35,24 +35,24 @@ int64_t ThreadAddressSpace() {
   return static_cast<int64_t>(stack) + 72 * kMiB;
 }
 
-LoadMemoryBound gTestBound = {};
+MemoryRoom gTestBound = {};
 
-LoadMemoryBound GetTestBound(void) { return gTestBound; }
+MemoryRoom GetTestBound(void) { return gTestBound; }
 
 // A bound that leaves `samples` bytes for the samples by resident memory alone, or by address
 // space alone.
-LoadMemoryBound ResidentRoom(int64_t samples) { return {INT64_MAX, samples + kLoadResident}; }
-LoadMemoryBound AddressRoom(int64_t samples) { return {samples + kLoadAddressSpace, INT64_MAX}; }
+MemoryRoom ResidentRoom(int64_t samples) { return {INT64_MAX, samples + kLoadResident}; }
+MemoryRoom AddressRoom(int64_t samples) { return {samples + kLoadAddressSpace, INT64_MAX}; }
 
 // Points the loader at a bound of the test's choosing for as long as the test runs.
 class StoreBudget : public ::testing::Test {
  protected:
   void SetUp() override { GetStoreTuning()->MemoryBound = GetTestBound; }
-  void TearDown() override { GetStoreTuning()->MemoryBound = ReadLoadMemoryBound; }
+  void TearDown() override { GetStoreTuning()->MemoryBound = ReadMemoryRoom; }
 
   // Loads `path` under `bound`: the handle, with the reason the load gives for failing
   // (empty when it made a store). The loader itself writes nothing on stderr.
-  SampleStoreHandle LoadUnder(LoadMemoryBound bound, const std::string& path, std::string* said) {
+  SampleStoreHandle LoadUnder(MemoryRoom bound, const std::string& path, std::string* said) {
     gTestBound = bound;
     testing::internal::CaptureStderr();
     SampleStoreHandle handle = LoadSampleStore(path.c_str());
@@ -77,7 +77,7 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
                             {WAVE_FORMAT_TAG_FLOAT, 32, "need 1.5 GiB"}};
   const int64_t dataBytes = static_cast<int64_t>(3) << 30;
   for (const WaveCase& c : cases) {
-    for (LoadMemoryBound bound : {ResidentRoom(64 * kMiB), AddressRoom(64 * kMiB)}) {
+    for (MemoryRoom bound : {ResidentRoom(64 * kMiB), AddressRoom(64 * kMiB)}) {
       SCOPED_TRACE(std::to_string(c.FormatTag) +
                    (bound.Resident == INT64_MAX ? " by address space" : " resident"));
       uint16_t block = static_cast<uint16_t>(2 * c.Bits / 8);
@@ -146,7 +146,7 @@ TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
   const int64_t samples = static_cast<int64_t>(12) * 48000 * 4;
   struct RoomCase {
     const char* Name;
-    LoadMemoryBound Bound;
+    MemoryRoom Bound;
     int Threads;
   };
   const RoomCase cases[] = {
@@ -178,7 +178,7 @@ TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
 
 int gBoundReads = 0;
 
-LoadMemoryBound CountBoundRead(void) {
+MemoryRoom CountBoundRead(void) {
   gBoundReads++;
   return {INT64_MAX, INT64_MAX};
 }
@@ -207,7 +207,7 @@ TEST(StoreMemoryBound, IsReadAgainOnceFfmpegIsOpen) {
 // in use, then reads the bound: the exit code of a child, 0 when the bound is within the room.
 int ReadBoundUnderLimit(int resource, const char* usageField, int64_t room) {
   if (!LimitBeyondUse(resource, usageField, room)) return 2;
-  int64_t bound = ReadLoadMemoryBound().AddressSpace;
+  int64_t bound = ReadMemoryRoom().AddressSpace;
   fprintf(stderr, "bound %lld\n", static_cast<long long>(bound));
   return bound > 0 && bound <= room ? 0 : 1;
 }
@@ -219,7 +219,7 @@ TEST(StoreMemoryBound, LimitsLeaveWhatIsNotInUse) {
   // In a child each, so the limit ends with it.
   EXPECT_EXIT(_exit(ReadBoundUnderLimit(RLIMIT_AS, "VmSize:", room)), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(_exit(ReadBoundUnderLimit(RLIMIT_DATA, "VmData:", room)), testing::ExitedWithCode(0), "");
-  LoadMemoryBound bound = ReadLoadMemoryBound();
+  MemoryRoom bound = ReadMemoryRoom();
   EXPECT_GT(bound.Resident, 0);
   EXPECT_LT(bound.Resident, INT64_MAX) << "/proc/meminfo gave no MemAvailable";
 }
@@ -265,7 +265,6 @@ TEST(StoreMemoryBound, MemoryAvailableAndEveryEnclosingCgroupLeaveLessTheirHeadr
        {{"a/memory.max", "268435456\n"}, {"a/memory.current", "262144000\n"}},
        0},
   };
-  ScopedStoreTuning tuning;
   for (const CgroupCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::filesystem::path root = StoreFixturePath("cgroup");
@@ -278,9 +277,9 @@ TEST(StoreMemoryBound, MemoryAvailableAndEveryEnclosingCgroupLeaveLessTheirHeadr
     ASSERT_TRUE(WriteFileBytes(meminfoPath, TextBytes(meminfo)));
     ASSERT_TRUE(WriteFileBytes(cgroupPath, TextBytes(c.ProcCgroup)));
     std::string rootText = root.string();
-    GetStoreTuning()->MemorySources = {meminfoPath.c_str(), "/proc/self/status", cgroupPath.c_str(),
-                                       rootText.c_str()};
-    EXPECT_EQ(ReadLoadMemoryBound().Resident, c.Resident);
+    const MemoryRoomFiles files = {meminfoPath.c_str(), "/proc/self/status", cgroupPath.c_str(),
+                                   rootText.c_str()};
+    EXPECT_EQ(ReadMemoryRoomFrom(&files).Resident, c.Resident);
   }
 }
 

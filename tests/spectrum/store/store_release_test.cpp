@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/memory_room.h"
 #include "tests/spectrum/store/store_fixtures.h"
 
 namespace {
@@ -24,9 +25,9 @@ void RecordFree(int64_t byteCount) {
   gFreeRunning.store(false);
 }
 
-LoadMemoryBound NoteBoundRead(void) {
+MemoryRoom NoteBoundRead(void) {
   if (gFreeRunning.load()) gBoundReadDuringFree.store(true);
-  return ReadLoadMemoryBound();
+  return ReadMemoryRoom();
 }
 
 // A WAVE store of `bytes` sample bytes.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/memory_room.h"
 #include "base/message_text.h"
 #include "tools/loop/finder/loop_finder.h"
 
@@ -36,7 +37,7 @@ int CountFindThreadsWithRoom(const SampleStore* store, int cores, std::string* r
   // thread its share of the matching, beside a further thread's stack and malloc arena.
   int64_t once = count * (FIND_DIMENSIONS * 8 + 32) + size * 80 + 16 * kMiB;
   int64_t share = count * 16 + 2 * kMiB;
-  SampleStoreMemoryRoom room = ReadSampleStoreMemoryRoom();
+  MemoryRoom room = ReadMemoryRoom();
   int64_t left = std::min(room.AddressSpace, room.Resident);
   if (left < once + share) {
     *refusal = "finding its loops needs " + FormatMemorySize(once + share) + " of memory, and " +
