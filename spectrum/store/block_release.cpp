@@ -7,7 +7,8 @@
 
 #include "base/thread_start.h"
 #include "spectrum/store/internal/block_release.h"
-#include "spectrum/store/internal/store_tuning.h"
+#include "spectrum/store/internal/store_config.h"
+#include "spectrum/store/internal/store_test_hooks.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::condition_variable gPendingDone;
 int gPendingFrees = 0;
 
 void FreeBytes(uint8_t* bytes, int64_t byteCount) {
-  if (gStoreTuning.FreeHook != nullptr) gStoreTuning.FreeHook(byteCount);
+  if (gStoreTestHooks.FreeHook != nullptr) gStoreTestHooks.FreeHook(byteCount);
   free(bytes);
 }
 
@@ -46,7 +47,7 @@ void* RunPendingFree(void* opaque) {
 
 void FreeSampleBytes(uint8_t* bytes, int64_t byteCount) {
   PendingFree* pending = nullptr;
-  if (byteCount >= gStoreTuning.BackgroundFreeBytes)
+  if (byteCount >= gStoreConfig.BackgroundFreeBytes)
     pending = static_cast<PendingFree*>(malloc(sizeof(PendingFree)));
   if (pending != nullptr) {
     *pending = {bytes, byteCount};

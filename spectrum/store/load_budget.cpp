@@ -8,7 +8,8 @@
 #include "base/message_text.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
-#include "spectrum/store/internal/store_tuning.h"
+#include "spectrum/store/internal/store_config.h"
+#include "spectrum/store/internal/store_test_hooks.h"
 #include "spectrum/store/sample_store.h"
 
 namespace {
@@ -39,17 +40,17 @@ void NoteMemoryFigures(const char* format, int64_t needed, int64_t had) {
 }  // namespace
 
 void BeginLoadBudget(void) {
-  gLoadBound = gStoreTuning.MemoryBound();
+  gLoadBound = gStoreTestHooks.MemoryBound();
   int64_t room =
       std::min(Less(gLoadBound.AddressSpace, kLoadAddressSpace), Less(gLoadBound.Resident, kLoadResident));
-  gLoadByteBudget = std::min(gStoreTuning.ByteLimit, room);
+  gLoadByteBudget = std::min(gStoreConfig.ByteLimit, room);
   gLoadRefusal[0] = '\0';
 }
 
 int64_t GetLoadByteBudget(void) { return gLoadByteBudget; }
 
 int CountLoadThreads(int64_t sampleBytes) {
-  int most = std::clamp(gStoreTuning.DecoderThreads, 1, static_cast<int>(STORE_MAX_THREADS));
+  int most = std::clamp(gStoreConfig.DecoderThreads, 1, static_cast<int>(STORE_MAX_THREADS));
   int64_t byAddress =
       Less(Less(gLoadBound.AddressSpace, kLoadAddressSpace), sampleBytes) / GetThreadAddressSpace();
   int64_t byResident = Less(Less(gLoadBound.Resident, kLoadResident), sampleBytes) / kThreadResident;

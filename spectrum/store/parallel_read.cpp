@@ -9,8 +9,8 @@
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/parallel_read.h"
+#include "spectrum/store/internal/store_config.h"
 #include "spectrum/store/internal/store_source.h"
-#include "spectrum/store/internal/store_tuning.h"
 
 namespace {
 

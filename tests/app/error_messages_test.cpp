@@ -91,7 +91,9 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
       {"out of memory",
        [&] {
          // The load keeps 16 MiB of the resident memory for itself.
-         GetStoreTuning()->MemoryBound = [] { return MemoryRoom{INT64_MAX, static_cast<int64_t>(18) << 20}; };
+         GetStoreTestHooks()->MemoryBound = [] {
+           return MemoryRoom{INT64_MAX, static_cast<int64_t>(18) << 20};
+         };
          return WriteIndexCodedWave("large.wav", 600000);
        },
        "its samples need 2.3 MiB of memory, and 2.0 MiB is available"},
@@ -101,7 +103,7 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
     ResetScript();
     std::string path = c.MakeFile();
     std::string errors = RunAndCaptureErrors({path});
-    GetStoreTuning()->MemoryBound = ReadMemoryRoom;
+    GetStoreTestHooks()->MemoryBound = ReadMemoryRoom;
     EXPECT_EQ(errors, c.Reason.empty() ? "" : "Tamsurel: cannot load '" + path + "': " + c.Reason + "\n");
   }
 }

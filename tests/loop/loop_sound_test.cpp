@@ -21,10 +21,10 @@ class LoopSoundTest : public LoopDirectoryTest {
  protected:
   void SetUp() override {
     LoopDirectoryTest::SetUp();
-    GetStoreTuning()->MemoryBound = NoRoom;
+    GetStoreTestHooks()->MemoryBound = NoRoom;
   }
   void TearDown() override {
-    GetStoreTuning()->MemoryBound = ReadMemoryRoom;
+    GetStoreTestHooks()->MemoryBound = ReadMemoryRoom;
     LoopDirectoryTest::TearDown();
   }
 };

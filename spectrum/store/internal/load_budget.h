@@ -4,16 +4,17 @@
 
 #include <cstdint>
 
-// Starts a load, reading the tuning's MemoryBound (base's memory room unless a test points it
-// elsewhere): its store may hold the tuning's byte limit, or what the bound leaves beside the
-// load's own needs if that is less. The decoded samples are held once, in the store's block,
-// which the playable sound shares.
+// Starts a load, reading the test hooks' MemoryBound (base's memory room unless a test points
+// it elsewhere): its store may hold the configuration's byte limit, or what the bound leaves
+// beside the load's own needs if that is less. The decoded samples are held once, in the
+// store's block, which the playable sound shares.
 void BeginLoadBudget(void);
 // The most bytes the current load's store may hold.
 int64_t GetLoadByteBudget(void);
-// Threads a decode of `sampleBytes` may run on: StoreDecoderThreads, or as many as the bound
-// leaves room for beside the samples (each further thread with its stack and malloc arena),
-// and never fewer than one: a load that fits one thread is not refused for wanting more.
+// Threads a decode of `sampleBytes` may run on: the configuration's DecoderThreads, or as many
+// as the bound leaves room for beside the samples (each further thread with its stack and
+// malloc arena), and never fewer than one: a load that fits one thread is not refused for
+// wanting more.
 int CountLoadThreads(int64_t sampleBytes);
 // 0 when `frames` of `blockBytes` each fit the current load (or the count is unknown, <= 0);
 // else -1, reported as for ReportLoadOverBudget.

@@ -47,8 +47,8 @@ MemoryRoom AddressRoom(int64_t samples) { return {samples + kLoadAddressSpace, I
 // Points the loader at a bound of the test's choosing for as long as the test runs.
 class StoreBudget : public ::testing::Test {
  protected:
-  void SetUp() override { GetStoreTuning()->MemoryBound = GetTestBound; }
-  void TearDown() override { GetStoreTuning()->MemoryBound = ReadMemoryRoom; }
+  void SetUp() override { GetStoreTestHooks()->MemoryBound = GetTestBound; }
+  void TearDown() override { GetStoreTestHooks()->MemoryBound = ReadMemoryRoom; }
 
   // Loads `path` under `bound`: the handle, with the reason the load gives for failing
   // (empty when it made a store). The loader itself writes nothing on stderr.
@@ -141,8 +141,8 @@ TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
   ASSERT_TRUE(
       RunFfmpeg("-f lavfi -i anoisesrc=d=12:c=pink:r=48000:a=0.3:seed=3 -ac 2 -c:a libopus '" + path + "'"));
   ScopedStoreTuning tuning;
-  GetStoreTuning()->DecoderThreads = 4;
-  GetStoreTuning()->SegmentMinFrames = 48000;
+  GetStoreConfig()->DecoderThreads = 4;
+  GetStoreTestHooks()->SegmentMinFrames = 48000;
   const int64_t samples = static_cast<int64_t>(12) * 48000 * 4;
   struct RoomCase {
     const char* Name;
@@ -164,10 +164,10 @@ TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
   for (const RoomCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::string said;
-    GetStoreTuning()->SegmentCount = 0;
+    GetStoreCounters()->SegmentCount = 0;
     SampleStoreHandle handle = LoadUnder(c.Bound, path, &said);
     ASSERT_GE(handle, 0) << said;
-    EXPECT_EQ(GetStoreTuning()->SegmentCount, c.Threads > 1 ? 2 * c.Threads : 1);
+    EXPECT_EQ(GetStoreCounters()->SegmentCount, c.Threads > 1 ? 2 * c.Threads : 1);
     std::vector<uint8_t> bytes = StoreSampleBytes(GetSampleStore(handle));
     EXPECT_EQ(int64_t(bytes.size()), samples);
     if (unbounded.empty()) unbounded = bytes;
@@ -187,7 +187,7 @@ MemoryRoom CountBoundRead(void) {
 // them reads the bound again once they are open; one the WAVE reader takes reads it once.
 TEST(StoreMemoryBound, IsReadAgainOnceFfmpegIsOpen) {
   ScopedStoreTuning tuning;
-  GetStoreTuning()->MemoryBound = CountBoundRead;
+  GetStoreTestHooks()->MemoryBound = CountBoundRead;
   std::string mp3 = StoreFixturePath("bound.mp3");
   ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=d=1 -c:a libmp3lame '" + mp3 + "'"));
   std::string wav = StoreFixturePath("bound.wav");
@@ -299,8 +299,8 @@ TEST(StoreMemoryBound, NoLoadCrashesUnderAnAddressSpaceLimit) {
       SCOPED_TRACE(path + " under " + std::to_string(room) + " MiB");
       auto loadUnderLimit = [&path, room] {
         if (!LimitBeyondUse(RLIMIT_AS, "VmSize:", room * kMiB)) _exit(3);
-        GetStoreTuning()->DecoderThreads = 8;
-        GetStoreTuning()->SegmentMinFrames = 48000;
+        GetStoreConfig()->DecoderThreads = 8;
+        GetStoreTestHooks()->SegmentMinFrames = 48000;
         SampleStoreHandle handle = LoadSampleStore(path.c_str());
         const char* text = GetLastLoadFailureText();
         bool figures = strstr(text, "MiB") != nullptr || strstr(text, "GiB") != nullptr;

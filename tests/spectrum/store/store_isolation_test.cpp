@@ -41,7 +41,7 @@ SandboxOutcome LoadInSandbox(const std::string& path) {
   const char* reason = "";
   EXPECT_NE(OpenFfmpegLibrary(&reason), nullptr) << reason;
   SandboxOutcome outcome = RunInSandbox(name, [&directory, name] {
-    GetStoreTuning()->MemoryBound = GetBoundBeforeSandbox;
+    GetStoreTestHooks()->MemoryBound = GetBoundBeforeSandbox;
     return chdir(directory.c_str()) == 0 ? LoadFrames(name) : -2;
   });
   EXPECT_FALSE(outcome.Unavailable) << "no seccomp filter could be installed";

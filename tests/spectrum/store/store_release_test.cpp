@@ -39,9 +39,9 @@ SampleStoreHandle LoadWaveOf(int64_t bytes) {
 
 TEST(StoreRelease, LargeBlockIsFreedOffTheReleasingThreadBeforeTheNextLoad) {
   ScopedStoreTuning tuning;
-  GetStoreTuning()->BackgroundFreeBytes = static_cast<int64_t>(1) << 20;
-  GetStoreTuning()->FreeHook = RecordFree;
-  GetStoreTuning()->MemoryBound = NoteBoundRead;
+  GetStoreConfig()->BackgroundFreeBytes = static_cast<int64_t>(1) << 20;
+  GetStoreTestHooks()->FreeHook = RecordFree;
+  GetStoreTestHooks()->MemoryBound = NoteBoundRead;
   gTestThread = std::this_thread::get_id();
   struct ReleaseCase {
     int64_t Bytes;
