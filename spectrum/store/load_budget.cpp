@@ -12,16 +12,14 @@
 #include "spectrum/store/internal/store_test_hooks.h"
 #include "spectrum/store/sample_store.h"
 
-namespace {
+// A load beside its samples: a decoder instance with its buffers, FFmpeg's probing of the
+// file, and the load thread's malloc arena growing. A further decoding thread: a decoder
+// instance with its lead-in buffers, measured on 60-minute files at 0.3 to 2.6 MiB resident
+// whatever the format.
+const LoadCosts kLoadCosts = {static_cast<int64_t>(64) << 20, static_cast<int64_t>(16) << 20,
+                              static_cast<int64_t>(4) << 20};
 
-// What a load holds beside its samples on any thread count: a decoder instance with its
-// buffers, FFmpeg's probing of the file, and the load thread's malloc arena growing.
-constexpr int64_t kLoadAddressSpace = static_cast<int64_t>(64) << 20;
-constexpr int64_t kLoadResident = static_cast<int64_t>(16) << 20;
-// What each further decoding thread makes resident: a decoder instance with its lead-in
-// buffers. Measured on 60-minute files: 0.3 to 2.6 MiB per thread, whatever the format; its
-// address space is base's figure for any thread.
-constexpr int64_t kThreadResident = static_cast<int64_t>(4) << 20;
+namespace {
 
 MemoryRoom gLoadBound = {};
 int64_t gLoadByteBudget = 0;
@@ -41,8 +39,8 @@ void NoteMemoryFigures(const char* format, int64_t needed, int64_t had) {
 
 void BeginLoadBudget(void) {
   gLoadBound = gStoreTestHooks.MemoryBound();
-  int64_t room =
-      std::min(Less(gLoadBound.AddressSpace, kLoadAddressSpace), Less(gLoadBound.Resident, kLoadResident));
+  int64_t room = std::min(Less(gLoadBound.AddressSpace, kLoadCosts.AddressSpace),
+                          Less(gLoadBound.Resident, kLoadCosts.Resident));
   gLoadByteBudget = std::min(gStoreConfig.ByteLimit, room);
   gLoadRefusal[0] = '\0';
 }
@@ -52,8 +50,9 @@ int64_t GetLoadByteBudget(void) { return gLoadByteBudget; }
 int CountLoadThreads(int64_t sampleBytes) {
   int most = std::clamp(gStoreConfig.DecoderThreads, 1, static_cast<int>(STORE_MAX_THREADS));
   int64_t byAddress =
-      Less(Less(gLoadBound.AddressSpace, kLoadAddressSpace), sampleBytes) / GetThreadAddressSpace();
-  int64_t byResident = Less(Less(gLoadBound.Resident, kLoadResident), sampleBytes) / kThreadResident;
+      Less(Less(gLoadBound.AddressSpace, kLoadCosts.AddressSpace), sampleBytes) / GetThreadAddressSpace();
+  int64_t byResident =
+      Less(Less(gLoadBound.Resident, kLoadCosts.Resident), sampleBytes) / kLoadCosts.ThreadResident;
   return static_cast<int>(std::min<int64_t>(most, 1 + std::min(byAddress, byResident)));
 }
 

@@ -4,6 +4,16 @@
 
 #include <cstdint>
 
+// What the budget counts beside the samples: a load's own address space and resident memory
+// on any thread count, and the resident memory of each further decoding thread, whose address
+// space is base's GetThreadAddressSpace.
+struct LoadCosts {
+  int64_t AddressSpace;
+  int64_t Resident;
+  int64_t ThreadResident;
+};
+extern const LoadCosts kLoadCosts;
+
 // Starts a load, reading the test hooks' MemoryBound (base's memory room unless a test points
 // it elsewhere): its store may hold the configuration's byte limit, or what the bound leaves
 // beside the load's own needs if that is less. The decoded samples are held once, in the

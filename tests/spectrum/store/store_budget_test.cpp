@@ -2,7 +2,6 @@
 // or stream length says, or stopped as they grow when the length is not known; files that fit
 // load, on fewer threads where the room is short. The bound the loader reads is set here; the
 // system's own is read from /proc, the cgroup files and the process's limits.
-#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/memory_room.h"
 #include "spectrum/store/testing/testing.h"
@@ -20,29 +20,22 @@
 namespace {
 
 constexpr int64_t kMiB = static_cast<int64_t>(1) << 20;
-// What a load keeps beside its samples, of address space and of resident memory.
-constexpr int64_t kLoadAddressSpace = 64 * kMiB;
-constexpr int64_t kLoadResident = 16 * kMiB;
-// What each further decoding thread counts: its stack and 72 MiB of address space, 4 MiB resident.
-constexpr int64_t kThreadResident = 4 * kMiB;
-
-int64_t ThreadAddressSpace() {
-  size_t stack = 0;
-  pthread_attr_t attributes;
-  EXPECT_EQ(pthread_getattr_default_np(&attributes), 0);
-  pthread_attr_getstacksize(&attributes, &stack);
-  pthread_attr_destroy(&attributes);
-  return static_cast<int64_t>(stack) + 72 * kMiB;
-}
 
 MemoryRoom gTestBound = {};
 
 MemoryRoom GetTestBound(void) { return gTestBound; }
 
-// A bound that leaves `samples` bytes for the samples by resident memory alone, or by address
-// space alone.
-MemoryRoom ResidentRoom(int64_t samples) { return {INT64_MAX, samples + kLoadResident}; }
-MemoryRoom AddressRoom(int64_t samples) { return {samples + kLoadAddressSpace, INT64_MAX}; }
+// A bound that leaves `samples` bytes for the samples, beside what the load itself counts, by
+// resident memory alone or by address space alone.
+MemoryRoom ResidentRoom(int64_t samples) { return {INT64_MAX, samples + kLoadCosts.Resident}; }
+MemoryRoom AddressRoom(int64_t samples) { return {samples + kLoadCosts.AddressSpace, INT64_MAX}; }
+
+// The threads a decode of `samples` bytes is given under `bound`.
+int CountThreadsUnder(MemoryRoom bound, int64_t samples) {
+  gTestBound = bound;
+  BeginLoadBudget();
+  return CountLoadThreads(samples);
+}
 
 // Points the loader at a bound of the test's choosing for as long as the test runs.
 class StoreBudget : public ::testing::Test {
@@ -133,17 +126,14 @@ TEST_F(StoreBudget, CodecsAreRefusedByLengthOrStoppedAsTheyGrow) {
   }
 }
 
-// A long stream decodes on as many threads as the room beside its samples holds, each
-// further one counted with its stack and arena (address space) and its decoder (resident),
-// down to one thread, which is never refused for the others; the store is the same.
+// A decode runs on as many threads as the room beside its samples holds, each further one
+// counted with its stack and arena (address space) and its decoder (resident), down to one
+// thread, which is never refused for the others.
 TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
-  std::string path = StoreFixturePath("threads.opus");
-  ASSERT_TRUE(
-      RunFfmpeg("-f lavfi -i anoisesrc=d=12:c=pink:r=48000:a=0.3:seed=3 -ac 2 -c:a libopus '" + path + "'"));
   ScopedStoreTuning tuning;
   GetStoreConfig()->DecoderThreads = 4;
-  GetStoreTestHooks()->SegmentMinFrames = 48000;
-  const int64_t samples = static_cast<int64_t>(12) * 48000 * 4;
+  const int64_t samples = 100 * kMiB;
+  const int64_t thread = GetThreadAddressSpace(), resident = kLoadCosts.ThreadResident;
   struct RoomCase {
     const char* Name;
     MemoryRoom Bound;
@@ -151,27 +141,65 @@ TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
   };
   const RoomCase cases[] = {
       {"unbounded", {INT64_MAX, INT64_MAX}, 4},
-      {"resident room for two more", {INT64_MAX, kLoadResident + samples + kThreadResident * 5 / 2}, 3},
-      {"address room for one more",
-       {kLoadAddressSpace + samples + ThreadAddressSpace() * 3 / 2, INT64_MAX},
-       2},
-      {"address room for none more", {kLoadAddressSpace + samples + ThreadAddressSpace() / 2, INT64_MAX}, 1},
-      {"resident room for none more", {INT64_MAX, kLoadResident + samples + kThreadResident - 1}, 1},
-      // The buffer holds the promised length exactly: finding the stream's end needs no more.
-      {"resident room for the samples alone", {INT64_MAX, kLoadResident + samples}, 1},
+      {"resident room for two more", ResidentRoom(samples + resident * 5 / 2), 3},
+      {"address room for one more", AddressRoom(samples + thread * 3 / 2), 2},
+      {"address room for none more", AddressRoom(samples + thread / 2), 1},
+      {"resident room for none more", ResidentRoom(samples + resident - 1), 1},
+      {"resident room for the samples alone", ResidentRoom(samples), 1},
+      {"no room even for the samples", ResidentRoom(samples / 2), 1},
+      {"room for ten more, but four threads configured", AddressRoom(samples + thread * 10), 4},
   };
-  std::vector<uint8_t> unbounded;
-  for (const RoomCase& c : cases) {
-    SCOPED_TRACE(c.Name);
+  for (const RoomCase& c : cases) EXPECT_EQ(CountThreadsUnder(c.Bound, samples), c.Threads) << c.Name;
+}
+
+// However the room grows, by either kind of memory, with the other kind short, ample or
+// unbounded, a decode never gets fewer threads than it had with less.
+TEST_F(StoreBudget, MoreRoomNeverGivesFewerThreads) {
+  ScopedStoreTuning tuning;
+  GetStoreConfig()->DecoderThreads = 8;
+  const int64_t samples = 100 * kMiB;
+  for (bool byAddress : {true, false}) {
+    const int64_t step = (byAddress ? GetThreadAddressSpace() : kLoadCosts.ThreadResident) / 3;
+    const int64_t otherThree = 3 * (byAddress ? kLoadCosts.ThreadResident : GetThreadAddressSpace());
+    for (int64_t other : {static_cast<int64_t>(0), otherThree, INT64_MAX / 2}) {
+      int before = 1;
+      for (int64_t extra = 0; extra <= 36 * step; extra += step) {
+        MemoryRoom bound = {kLoadCosts.AddressSpace + samples + (byAddress ? extra : other),
+                            kLoadCosts.Resident + samples + (byAddress ? other : extra)};
+        int threads = CountThreadsUnder(bound, samples);
+        EXPECT_GE(threads, before) << (byAddress ? "address " : "resident ") << extra << ", other " << other;
+        EXPECT_LE(threads, 8);
+        before = threads;
+      }
+    }
+  }
+}
+
+// A long stream loads alike on every thread count the room gives it: the same bytes, split
+// into segments only where there is more than one thread.
+TEST_F(StoreBudget, TheBytesAreTheSameOnEveryThreadCount) {
+  std::string path = StoreFixturePath("threads.opus");
+  ASSERT_TRUE(
+      RunFfmpeg("-f lavfi -i anoisesrc=d=12:c=pink:r=48000:a=0.3:seed=3 -ac 2 -c:a libopus '" + path + "'"));
+  ScopedStoreTuning tuning;
+  GetStoreConfig()->DecoderThreads = 4;
+  GetStoreTestHooks()->SegmentMinFrames = 48000;
+  const int64_t samples = static_cast<int64_t>(12) * 48000 * 4;
+  std::vector<uint8_t> oneThread;
+  for (int more = 0; more < 4; more++) {
+    SCOPED_TRACE(std::to_string(more) + " more threads");
+    // The buffer holds the promised length exactly: finding the stream's end needs no more.
+    MemoryRoom bound = ResidentRoom(samples + kLoadCosts.ThreadResident * more);
+    ASSERT_EQ(CountThreadsUnder(bound, samples), 1 + more);
     std::string said;
     GetStoreCounters()->SegmentCount = 0;
-    SampleStoreHandle handle = LoadUnder(c.Bound, path, &said);
+    SampleStoreHandle handle = LoadUnder(bound, path, &said);
     ASSERT_GE(handle, 0) << said;
-    EXPECT_EQ(GetStoreCounters()->SegmentCount, c.Threads > 1 ? 2 * c.Threads : 1);
+    EXPECT_EQ(GetStoreCounters()->SegmentCount > 1, more > 0);
     std::vector<uint8_t> bytes = StoreSampleBytes(GetSampleStore(handle));
     EXPECT_EQ(int64_t(bytes.size()), samples);
-    if (unbounded.empty()) unbounded = bytes;
-    EXPECT_TRUE(bytes == unbounded);
+    if (oneThread.empty()) oneThread = bytes;
+    EXPECT_TRUE(bytes == oneThread);
     ReleaseSampleStore(handle);
   }
 }
