@@ -1,5 +1,9 @@
-// The work pool: helper threads and the calling one take indices from one counter.
+// The work pool: helper threads and the calling one take indices from one counter; and the
+// cores there are to run them on.
 #include "base/work_pool.h"
+
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +14,13 @@
 #include <vector>
 
 #include "base/thread_start.h"
+
+int CountUsableCores(void) {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
 
 void RunWorkPool(int64_t count, int threads, const std::function<void(int64_t)>& job) {
   std::atomic<int64_t> next{0};

@@ -1,23 +1,11 @@
 // The store's configuration as the program runs with it.
 #include "spectrum/store/internal/store_config.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 
-namespace {
+#include "base/work_pool.h"
 
-// The cores this process may run on (a CPU mask may leave it fewer than the machine has), up
-// to what one stream is ever cut into.
-int CountUsableCores(void) {
-  cpu_set_t cores;
-  long count =
-      sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : sysconf(_SC_NPROCESSORS_ONLN);
-  return static_cast<int>(std::clamp(count, 1L, static_cast<long>(STORE_MAX_THREADS)));
-}
-
-}  // namespace
-
-StoreConfig gStoreConfig = {static_cast<int64_t>(4) << 30, CountUsableCores(),
+// A thread a core, up to what one stream is ever cut into.
+StoreConfig gStoreConfig = {static_cast<int64_t>(4) << 30,
+                            std::min(CountUsableCores(), static_cast<int>(STORE_MAX_THREADS)),
                             static_cast<int64_t>(32) << 20};

@@ -1,9 +1,11 @@
 // Work shared out over threads: every index done once whatever the thread count, a job's
 // failure reaching the caller, and threads that cannot start (under an address-space limit)
-// leaving their share to the others rather than ending the process.
+// leaving their share to the others rather than ending the process; and the cores counted as
+// the process's CPU mask allows them.
 #include "base/work_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -81,6 +83,25 @@ TEST(WorkPool, ThreadsThatCannotStartLeaveTheirShareToTheOthers) {
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
   EXPECT_EXIT(_exit(ShareUnderAddressLimit()), testing::ExitedWithCode(0), "");
+}
+
+// Pinned to one core of those it may run on, the process counts one, however many the machine
+// has.
+int CountCoresPinnedToOne(void) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 2;
+  int core = 0;
+  while (!CPU_ISSET(core, &allowed)) core++;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) return 3;
+  return CountUsableCores() == 1 ? 0 : 1;
+}
+
+TEST(WorkPool, CoresAreThoseTheProcessMayRunOn) {
+  EXPECT_GE(CountUsableCores(), 1);
+  EXPECT_EXIT(_exit(CountCoresPinnedToOne()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,18 +1,7 @@
-// The finder's threads: how many the process may run, and its jobs shared out over them with
-// each finished one counted.
-#include <sched.h>
-
-#include <thread>
-
+// The finder's jobs shared out over its threads, each finished one counted, and the lock its
+// FFTW plans are made under.
 #include "base/work_pool.h"
 #include "tools/loop/finder/loop_finder.h"
-
-int CountFindThreads(void) {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
-  unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores) : 1;
-}
 
 // Under a memory limit a job may run out of memory: its failure reaches the caller rather than
 // ending the process.
