@@ -2,12 +2,12 @@
 // answering and, once the load has taken a while, shows how far it has come.
 #include <chrono>
 #include <future>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "app/internal/globals.h"
 #include "app/internal/store_loading.h"
+#include "base/thread_start.h"
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
 
@@ -40,12 +40,8 @@ SampleStoreHandle LoadStoreWhilePumping(const char* path) {
   SampleStoreLoadWatch watch{};
   std::packaged_task<SampleStoreHandle(const char*, SampleStoreLoadWatch*)> task(LoadSampleStoreWatched);
   std::future<SampleStoreHandle> load = task.get_future();
-  std::thread loader;
-  try {
-    loader = std::thread(std::move(task), path, &watch);
-  } catch (const std::system_error&) {
-    return LoadSampleStore(path);
-  }
+  std::thread loader = StartThread(std::move(task), path, &watch);
+  if (!loader.joinable()) return LoadSampleStore(path);
   auto started = std::chrono::steady_clock::now();
   bool shown = false;
   while (load.wait_for(kPumpInterval) != std::future_status::ready) {

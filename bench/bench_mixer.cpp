@@ -1,13 +1,16 @@
 // Speed of the mixer: one second of 44.1 kHz stereo 16-bit audio at kit volume 200, pulled
 // in device-sized blocks, beside a plain loop that converts the same samples to float and
-// scales them; the same second resampled to a 48 kHz output; and a section looped by its loop
-// end beside a sound made of just that section, which loops at the end of its data.
+// scales them; the same second resampled to a 48 kHz output; a section looped by its loop
+// end beside a sound made of just that section, which loops at the end of its data; and a
+// second of each other stored encoding.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "media/core/internal/backend_contract.h"
 #include "media/core/internal/loudness.h"
 #include "media/core/internal/mixer.h"
@@ -139,5 +142,36 @@ BENCHMARK(BM_MixSectionByLoopEndResampledTo48k);
 
 void BM_MixSectionJoinedResampledTo48k(benchmark::State& state) { MixSectionOneSecond(state, 48000, false); }
 BENCHMARK(BM_MixSectionJoinedResampledTo48k);
+
+// A second of stereo at 44.1 kHz in the encoding of `formatTag` and `bits` (8, 24 and 32-bit
+// integers, 32-bit float), its samples random and, for float, within -1 to 1.
+void BM_MixOneSecondOfEncoding(benchmark::State& state) {
+  const uint16_t formatTag = static_cast<uint16_t>(state.range(0));
+  const uint16_t bits = static_cast<uint16_t>(state.range(1));
+  const uint16_t block = static_cast<uint16_t>(2 * bits / 8);
+  std::vector<uint8_t> samples(static_cast<size_t>(kRate) * block);
+  std::mt19937 random(11);
+  for (uint8_t& byte : samples) byte = static_cast<uint8_t>(random());
+  if (formatTag == 3)
+    for (size_t i = 0; i < samples.size(); i += 4) {
+      float value = static_cast<float>(random() % 2000001) / 1000000.0f - 1.0f;
+      memcpy(&samples[i], &value, 4);
+    }
+  std::array<uint8_t, 18> format = {};
+  PutLittle16(&format[0], formatTag);
+  PutLittle16(&format[2], 2);
+  PutLittle32(&format[4], kRate);
+  PutLittle32(&format[8], static_cast<uint32_t>(kRate) * block);
+  PutLittle16(&format[12], block);
+  PutLittle16(&format[14], bits);
+  ReleaseAllSounds();
+  SoundHandle sound =
+      MakeSoundFromSamples(format.data(), samples.data(), static_cast<int64_t>(samples.size()), 3);
+  SetSoundVolume(sound, 200);
+  PlaySound(sound, MEDIA_PLAY_LOOPED);
+  SetMixerOutputRate(kRate);
+  MixSoundSeconds(state, sound, kRate);
+}
+BENCHMARK(BM_MixOneSecondOfEncoding)->Args({1, 8})->Args({1, 24})->Args({1, 32})->Args({3, 32});
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Speed of the band analysis as the bar view calls it (stereo 16-bit, 4096 frames, 10 bands),
 // beside FFTW's single-precision real transform doing the same job (the same loads,
-// magnitudes and banding), and beside the literal per-butterfly evaluation.
+// magnitudes and banding), and beside the literal per-butterfly evaluation; and the same
+// analysis of the other sample widths and of one channel.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
 #include <fftw3.h>
@@ -47,6 +48,30 @@ void BM_BandAnalysis(benchmark::State& state, BandAnalysis analysis) {
   }
 }
 BENCHMARK_CAPTURE(BM_BandAnalysis, GetBandSpectrum, GetBandSpectrum);
+
+// One analysis of a second of random stereo frames `bits` wide, of the mix (channel -1) or of
+// one channel, per iteration.
+void BM_BandAnalysisOfWidth(benchmark::State& state) {
+  const uint16_t bits = static_cast<uint16_t>(state.range(0));
+  const int32_t channel = static_cast<int32_t>(state.range(1));
+  const int64_t bytes = static_cast<int64_t>(44100) * 2 * (bits / 8);
+  uint8_t* data = static_cast<uint8_t*>(malloc(static_cast<size_t>(bytes)));
+  std::mt19937 random(5);
+  for (int64_t i = 0; i < bytes; i++) data[i] = static_cast<uint8_t>(random());
+  SampleStoreHandle store = AddSampleStore(WAVE_FORMAT_TAG_PCM, 2, 44100, bits, data, bytes);
+  float bands[kBands];
+  for (auto _ : state) {
+    GetBandSpectrum(store, channel, kPosition, kWindow, bands, nullptr, kBands);
+    benchmark::DoNotOptimize(bands);
+  }
+  ReleaseSampleStore(store);
+}
+BENCHMARK(BM_BandAnalysisOfWidth)
+    ->Args({8, -1})
+    ->Args({16, 0})
+    ->Args({24, -1})
+    ->Args({32, -1})
+    ->Args({24, 1});
 
 // The peer: the same mixed samples loaded four frames at a time, FFTW's real-input transform
 // (its best measured plan), the same scaled magnitudes four bins at a time and the same banding.

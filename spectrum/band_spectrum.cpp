@@ -5,22 +5,18 @@
 
 #include <emmintrin.h>
 
+#include "base/sample_bytes.h"
 #include "spectrum/internal/band_averaging.h"
 #include "spectrum/internal/fft_transform.h"
 #include "spectrum/internal/fft_work_buffers.h"
 
 namespace {
 
-int16_t ReadSample16(const uint8_t* p) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-}
-
-// A 24- or 32-bit little-endian sample as a signed integer: the top byte carries the sign.
+// A 24- or 32-bit sample as a signed integer.
 template <size_t Bytes>
 int32_t ReadSampleWide(const uint8_t* p) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < Bytes; i++) value |= static_cast<uint32_t>(p[i]) << (8 * (4 - Bytes + i));
-  return static_cast<int32_t>(value) >> (8 * (4 - Bytes));
+  if constexpr (Bytes == 3) return GetSampleS24(p);
+  else return GetSampleS32(p);
 }
 
 // Loads the mix of a stereo 16-bit window four frames at a time: the pair sums s0 + s1 are
@@ -68,22 +64,19 @@ void LoadWindow(const SampleStore* store, int32_t channel, int64_t position, int
   for (int32_t n = 0; n < size; n++) work[2 * n + 1] = 0.0f;
   if (store->BitsPerSample == 8 && channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = static_cast<float>((static_cast<int32_t>(frame[0]) - 127) +
-                                       (static_cast<int32_t>(frame[1]) - 127)) *
-                    (1.0f / 256.0f);
+      work[2 * n] =
+          static_cast<float>((GetSampleU8(frame) - 127) + (GetSampleU8(frame + 1) - 127)) * (1.0f / 256.0f);
   } else if (store->BitsPerSample == 8) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = static_cast<float>(static_cast<int32_t>(frame[offset]) - 127) * (1.0f / 128.0f);
+      work[2 * n] = static_cast<float>(GetSampleU8(frame + offset) - 127) * (1.0f / 128.0f);
   } else if (store->BitsPerSample == 16 && channel < 0 && step == 4) {
     LoadStereo16Mix(frame, size, work);
   } else if (store->BitsPerSample == 16 && channel < 0) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = static_cast<float>(static_cast<int32_t>(ReadSample16(frame)) +
-                                       static_cast<int32_t>(ReadSample16(frame + 2))) *
-                    (1.0f / 65536.0f);
+      work[2 * n] = static_cast<float>(GetSampleS16(frame) + GetSampleS16(frame + 2)) * (1.0f / 65536.0f);
   } else if (store->BitsPerSample == 16) {
     for (int32_t n = 0; n < size; n++, frame += step)
-      work[2 * n] = static_cast<float>(ReadSample16(frame + offset)) * (1.0f / 32768.0f);
+      work[2 * n] = static_cast<float>(GetSampleS16(frame + offset)) * (1.0f / 32768.0f);
   } else if (store->BitsPerSample == 24 && store->FormatTag == WAVE_FORMAT_TAG_PCM) {
     LoadWideWindow<3>(frame, step, channel, size, work);
   } else if (store->BitsPerSample == 32 && store->FormatTag == WAVE_FORMAT_TAG_PCM) {

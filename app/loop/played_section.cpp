@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/time_text.h"
+
 void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* played) {
   played->SampleRate = sampleRate;
   played->FrameCount = frameCount;
@@ -30,19 +32,13 @@ bool IsSectionLooped(const PlayedSection* played) {
   return played->Section.LoopEndMs > played->Section.LoopStartMs && played->Section.LoopEndMs > 0;
 }
 
-void FormatLoopTime(int64_t ms, char* text, int textBytes) {
-  const char* sign = ms < 0 ? "-" : "";
-  long long magnitude = ms < 0 ? -static_cast<long long>(ms) : static_cast<long long>(ms);
-  snprintf(text, static_cast<size_t>(textBytes), "%s%lld:%02lld.%03lld", sign, magnitude / 60000,
-           magnitude / 1000 % 60, magnitude % 1000);
-}
-
 // Writes the six values of a loop file for the two times into `text`: its length.
 static int FormatLoopMsText(int64_t startMs, int64_t endMs, char* text, int textBytes) {
+  TimeParts start = SplitTimeMs(startMs), end = SplitTimeMs(endMs);
   return snprintf(text, static_cast<size_t>(textBytes), "%lld %lld %lld\n%lld %lld %lld\n",
-                  static_cast<long long>(startMs / 60000), static_cast<long long>(startMs / 1000 % 60),
-                  static_cast<long long>(startMs % 1000), static_cast<long long>(endMs / 60000),
-                  static_cast<long long>(endMs / 1000 % 60), static_cast<long long>(endMs % 1000));
+                  static_cast<long long>(start.Minutes), static_cast<long long>(start.Seconds),
+                  static_cast<long long>(start.Milliseconds), static_cast<long long>(end.Minutes),
+                  static_cast<long long>(end.Seconds), static_cast<long long>(end.Milliseconds));
 }
 
 int FormatLoopSectionText(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text,

@@ -30,5 +30,3 @@ bool IsSectionLooped(const PlayedSection* played);
 // then "frames START END". Its length, as snprintf gives it.
 int FormatLoopSectionText(int64_t startFrame, int64_t endFrame, uint32_t sampleRate, char* text,
                           int textBytes);
-// Writes m:ss.mmm of `ms` into `text` (at least 32 bytes).
-void FormatLoopTime(int64_t ms, char* text, int textBytes);

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "base/thread_start.h"
 #include "media/core/internal/backend_contract.h"
 
 enum { SILENT_BLOCK_FRAMES = 1024, SILENT_PERIOD_MS = 5 };
@@ -38,12 +39,8 @@ int StartSilentSoundOutput(int rate) {
   StopSilentSoundOutput();
   SetMixerOutputRate(rate);
   SilentStopAsked = 0;
-  try {
-    SilentThread = std::thread(RunSilentOutput, rate);
-  } catch (const std::system_error&) {
-    return -1;
-  }
-  return 0;
+  SilentThread = StartThread(RunSilentOutput, rate);
+  return SilentThread.joinable() ? 0 : -1;
 }
 
 void StopSilentSoundOutput(void) {

@@ -10,9 +10,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
+#include "base/thread_start.h"
 #include "media/core/internal/backend_contract.h"
 #include "media/core/internal/kit_settings.h"
 #include "media/sdl/internal/sdl_backend.h"
@@ -124,9 +124,8 @@ int OpenSoundService(void) {
   // Without the closer the output simply runs on from its first sound.
   backend->Closer = new (std::nothrow) SdlOutputCloser;
   if (backend->Closer == nullptr) return 0;
-  try {
-    backend->Closer->Thread = std::thread(RunOutputCloser);
-  } catch (const std::system_error&) {
+  backend->Closer->Thread = StartThread(RunOutputCloser);
+  if (!backend->Closer->Thread.joinable()) {
     delete backend->Closer;
     backend->Closer = nullptr;
   }

@@ -1,14 +1,14 @@
 // Freeing the bytes of a sample block: a large block on a thread of its own, since unmapping
 // gigabytes keeps the kernel busy long enough (about 0.1 ms per MiB) to stall the window
 // that let go of it.
-#include <pthread.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
+#include "base/thread_start.h"
 #include "spectrum/store/internal/block_release.h"
-#include "spectrum/store/internal/store_tuning.h"
+#include "spectrum/store/internal/store_config.h"
+#include "spectrum/store/internal/store_test_hooks.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::condition_variable gPendingDone;
 int gPendingFrees = 0;
 
 void FreeBytes(uint8_t* bytes, int64_t byteCount) {
-  if (gStoreTuning.FreeHook != nullptr) gStoreTuning.FreeHook(byteCount);
+  if (gStoreTestHooks.FreeHook != nullptr) gStoreTestHooks.FreeHook(byteCount);
   free(bytes);
 }
 
@@ -43,28 +43,16 @@ void* RunPendingFree(void* opaque) {
   return nullptr;
 }
 
-// Starts a detached thread that frees `pending`: true, or false when none could be started.
-bool StartPendingFree(PendingFree* pending) {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_t thread;
-  bool started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
-                 pthread_attr_setstacksize(&attributes, kFreeThreadStackBytes) == 0 &&
-                 pthread_create(&thread, &attributes, RunPendingFree, pending) == 0;
-  pthread_attr_destroy(&attributes);
-  return started;
-}
-
 }  // namespace
 
 void FreeSampleBytes(uint8_t* bytes, int64_t byteCount) {
   PendingFree* pending = nullptr;
-  if (byteCount >= gStoreTuning.BackgroundFreeBytes)
+  if (byteCount >= gStoreConfig.BackgroundFreeBytes)
     pending = static_cast<PendingFree*>(malloc(sizeof(PendingFree)));
   if (pending != nullptr) {
     *pending = {bytes, byteCount};
     CountPendingFrees(1);
-    if (StartPendingFree(pending)) return;
+    if (StartDetachedThread(RunPendingFree, pending, kFreeThreadStackBytes)) return;
     // Without a thread the block is freed here, as a small one is.
     CountPendingFrees(-1);
     free(pending);

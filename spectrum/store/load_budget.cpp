@@ -1,31 +1,27 @@
 // How much one load may hold and on how many threads it decodes: the memory the process can
 // still take, read once as the load starts, less what the load needs beside its samples.
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "base/memory_room.h"
 #include "base/message_text.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
-#include "spectrum/store/internal/store_tuning.h"
+#include "spectrum/store/internal/store_config.h"
+#include "spectrum/store/internal/store_test_hooks.h"
 #include "spectrum/store/sample_store.h"
+
+// A load beside its samples: a decoder instance with its buffers, FFmpeg's probing of the
+// file, and the load thread's malloc arena growing. A further decoding thread: a decoder
+// instance with its lead-in buffers, measured on 60-minute files at 0.3 to 2.6 MiB resident
+// whatever the format.
+const LoadCosts kLoadCosts = {static_cast<int64_t>(64) << 20, static_cast<int64_t>(16) << 20,
+                              static_cast<int64_t>(4) << 20};
 
 namespace {
 
-// What a load holds beside its samples on any thread count: a decoder instance with its
-// buffers, FFmpeg's probing of the file, and the load thread's malloc arena growing.
-constexpr int64_t kLoadAddressSpace = static_cast<int64_t>(64) << 20;
-constexpr int64_t kLoadResident = static_cast<int64_t>(16) << 20;
-// What each further decoding thread takes beside its stack: the malloc arena it is given (64
-// MiB of address space reserved, little of it touched) and a decoder instance with its
-// lead-in buffers. Measured on 60-minute files: 66 to 72 MiB of address space and 0.3 to 2.6
-// MiB resident per thread, whatever the format.
-constexpr int64_t kThreadAddressSpace = static_cast<int64_t>(72) << 20;
-constexpr int64_t kThreadResident = static_cast<int64_t>(4) << 20;
-
-LoadMemoryBound gLoadBound = {};
+MemoryRoom gLoadBound = {};
 int64_t gLoadByteBudget = 0;
 char gLoadRefusal[160];  // empty until the current load is refused
 
@@ -41,36 +37,22 @@ void NoteMemoryFigures(const char* format, int64_t needed, int64_t had) {
 
 }  // namespace
 
-int64_t GetThreadAddressSpace(void) {
-  size_t stack = static_cast<size_t>(8) << 20;
-  pthread_attr_t attributes;
-  if (pthread_getattr_default_np(&attributes) == 0) {
-    pthread_attr_getstacksize(&attributes, &stack);
-    pthread_attr_destroy(&attributes);
-  }
-  return static_cast<int64_t>(stack) + kThreadAddressSpace;
-}
-
-SampleStoreMemoryRoom ReadSampleStoreMemoryRoom(void) {
-  LoadMemoryBound bound = gStoreTuning.MemoryBound();
-  return {bound.AddressSpace, bound.Resident};
-}
-
 void BeginLoadBudget(void) {
-  gLoadBound = gStoreTuning.MemoryBound();
-  int64_t room =
-      std::min(Less(gLoadBound.AddressSpace, kLoadAddressSpace), Less(gLoadBound.Resident, kLoadResident));
-  gLoadByteBudget = std::min(gStoreTuning.ByteLimit, room);
+  gLoadBound = gStoreTestHooks.MemoryBound();
+  int64_t room = std::min(Less(gLoadBound.AddressSpace, kLoadCosts.AddressSpace),
+                          Less(gLoadBound.Resident, kLoadCosts.Resident));
+  gLoadByteBudget = std::min(gStoreConfig.ByteLimit, room);
   gLoadRefusal[0] = '\0';
 }
 
 int64_t GetLoadByteBudget(void) { return gLoadByteBudget; }
 
 int CountLoadThreads(int64_t sampleBytes) {
-  int most = std::clamp(gStoreTuning.DecoderThreads, 1, static_cast<int>(STORE_MAX_THREADS));
+  int most = std::clamp(gStoreConfig.DecoderThreads, 1, static_cast<int>(STORE_MAX_THREADS));
   int64_t byAddress =
-      Less(Less(gLoadBound.AddressSpace, kLoadAddressSpace), sampleBytes) / GetThreadAddressSpace();
-  int64_t byResident = Less(Less(gLoadBound.Resident, kLoadResident), sampleBytes) / kThreadResident;
+      Less(Less(gLoadBound.AddressSpace, kLoadCosts.AddressSpace), sampleBytes) / GetThreadAddressSpace();
+  int64_t byResident =
+      Less(Less(gLoadBound.Resident, kLoadCosts.Resident), sampleBytes) / kLoadCosts.ThreadResident;
   return static_cast<int>(std::min<int64_t>(most, 1 + std::min(byAddress, byResident)));
 }
 

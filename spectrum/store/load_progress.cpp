@@ -2,7 +2,7 @@
 // threads and the thread that waits for them.
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/store_source.h"
-#include "spectrum/store/internal/store_tuning.h"
+#include "spectrum/store/internal/store_test_hooks.h"
 
 void BeginStoreProgress(const StoreSource* source, int64_t totalUnits) {
   if (source->Watch == nullptr) return;
@@ -11,7 +11,7 @@ void BeginStoreProgress(const StoreSource* source, int64_t totalUnits) {
 }
 
 int ReportStoreProgress(const StoreSource* source, int64_t units) {
-  if (gStoreTuning.ChunkHook != nullptr) gStoreTuning.ChunkHook();
+  if (gStoreTestHooks.ChunkHook != nullptr) gStoreTestHooks.ChunkHook();
   if (source->Watch == nullptr) return 0;
   source->Watch->DoneUnits.fetch_add(units, std::memory_order_relaxed);
   return source->Watch->Cancelled.load(std::memory_order_relaxed) ? -1 : 0;

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "base/work_pool.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/parallel_read.h"
+#include "spectrum/store/internal/store_config.h"
 #include "spectrum/store/internal/store_source.h"
-#include "spectrum/store/internal/store_thread.h"
-#include "spectrum/store/internal/store_tuning.h"
 
 namespace {
 
@@ -49,17 +49,11 @@ int64_t ReadFileStretch(const StoreSource* source, int64_t offset, uint8_t* out,
   int64_t count = std::min<int64_t>(CountLoadThreads(bytes), bytes / kMinBytesPerThread);
   if (count < 1) count = 1;
   ReadStretch stretches[STORE_MAX_THREADS];
-  std::thread threads[STORE_MAX_THREADS];
   for (int64_t i = 0; i < count; i++) {
     int64_t from = bytes * i / count;
     stretches[i] = {source, offset + from, out + from, bytes * (i + 1) / count - from, 0, false};
-    if (i > 0) threads[i] = StartStoreThread(ReadStretchPieces, &stretches[i]);
   }
-  ReadStretchPieces(&stretches[0]);
-  for (int64_t i = 1; i < count; i++) {
-    if (threads[i].joinable()) threads[i].join();
-    else ReadStretchPieces(&stretches[i]);
-  }
+  RunWorkPool(count, static_cast<int>(count), [&](int64_t i) { ReadStretchPieces(&stretches[i]); });
   // A short read keeps what came before it, as one sequential read would.
   int64_t got = 0;
   bool cancelled = false;

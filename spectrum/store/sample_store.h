@@ -81,16 +81,6 @@ SampleBlock* HoldSampleBlock(const SampleStore* store);
 // Lets go of one hold (any thread); the last one frees the block, a large one on a thread of
 // its own. Shaped as a release callback.
 void ReleaseSampleBlock(void* block);
-// The memory this process can still take, as a load reads it when it starts (INT64_MAX where
-// nothing bounds it): address space that RLIMIT_AS and RLIMIT_DATA leave beyond what is in use,
-// and memory to make resident that MemAvailable and the cgroups' limits leave, less 256 MiB.
-struct SampleStoreMemoryRoom {
-  int64_t AddressSpace;
-  int64_t Resident;
-};
-SampleStoreMemoryRoom ReadSampleStoreMemoryRoom(void);
-// The address space a further thread of this process takes: its stack and its malloc arena.
-int64_t GetThreadAddressSpace(void);
 // Waits until every block let go of is freed. Each load waits so before it reads how much
 // memory there is, and the program before it ends.
 void WaitForSampleBlockFrees(void);

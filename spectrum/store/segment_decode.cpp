@@ -4,16 +4,17 @@
 // kept where the later segment's lead-in agrees bit for bit with what its predecessor wrote
 // there; elsewhere the predecessor's instance simply decodes on over the later segment.
 #include "spectrum/store/internal/segment_decode.h"
+#include "base/frame_time.h"
+#include "base/work_pool.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
 #include "spectrum/store/internal/load_progress.h"
 #include "spectrum/store/internal/pcm_buffer.h"
+#include "spectrum/store/internal/store_counters.h"
 #include "spectrum/store/internal/store_source.h"
-#include "spectrum/store/internal/store_thread.h"
-#include "spectrum/store/internal/store_tuning.h"
+#include "spectrum/store/internal/store_test_hooks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -172,35 +173,16 @@ bool CutAgrees(const SegmentRun* run, const SegmentRun* chain) {
 
 int SegmentCount(const SegmentCodec* codec, int64_t expectedFrames, int threads) {
   if (threads < 2) return 1;
-  int64_t minFrames = gStoreTuning.SegmentMinFrames > 0 ? gStoreTuning.SegmentMinFrames
-                                                        : kMinSegmentSeconds * codec->SampleRate;
+  int64_t minFrames = gStoreTestHooks.SegmentMinFrames > 0 ? gStoreTestHooks.SegmentMinFrames
+                                                           : kMinSegmentSeconds * codec->SampleRate;
   int64_t count = std::min<int64_t>(static_cast<int64_t>(threads) * kSegmentsPerThread, MAX_SEGMENTS);
   if (minFrames > 0 && expectedFrames / minFrames < count) count = expectedFrames / minFrames;
   return count < 1 ? 1 : static_cast<int>(count);
 }
 
-struct SegmentQueue {
-  SegmentRun* Runs;
-  int Count;
-  std::atomic<int> Next;
-};
-
-// Decodes the queue's segments in order of their cuts until none is left.
-void TakeSegmentRuns(SegmentQueue* queue) {
-  for (int i = queue->Next.fetch_add(1); i < queue->Count; i = queue->Next.fetch_add(1))
-    DecodeSegmentRun(&queue->Runs[i]);
-}
-
-// Decodes every run on the threads, the calling one among them; a thread that cannot be
-// started leaves its share to the others.
+// Decodes every run on the threads, taken in order of their cuts.
 void RunSegments(SegmentRun* runs, int count, int threads) {
-  SegmentQueue queue = {runs, count, {0}};
-  threads = std::min(threads, count);
-  std::thread ids[STORE_MAX_THREADS];
-  for (int i = 1; i < threads; i++) ids[i] = StartStoreThread(TakeSegmentRuns, &queue);
-  TakeSegmentRuns(&queue);
-  for (int i = 1; i < threads; i++)
-    if (ids[i].joinable()) ids[i].join();
+  RunWorkPool(count, threads, [runs](int64_t i) { DecodeSegmentRun(&runs[i]); });
 }
 
 // Whether the run's instance can go on decoding: it stopped at its target, or at an
@@ -231,10 +213,10 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   int threads = CountLoadThreads(expectedFrames * block);
   int count = splittable && expectedFrames > 0 ? SegmentCount(codec, expectedFrames, threads) : 1;
   BeginStoreProgress(source, expectedFrames);
-  int64_t leadIn = gStoreTuning.SegmentLeadInFrames > 0 ? gStoreTuning.SegmentLeadInFrames
-                                                        : codec->SampleRate * kLeadInMs / 1000;
+  int64_t leadIn = gStoreTestHooks.SegmentLeadInFrames > 0 ? gStoreTestHooks.SegmentLeadInFrames
+                                                           : ConvertMsToFrames(kLeadInMs, codec->SampleRate);
   int64_t checkFrames =
-      gStoreTuning.SegmentLeadInFrames > 0 ? leadIn / 3 : codec->SampleRate * kCheckMs / 1000;
+      gStoreTestHooks.SegmentLeadInFrames > 0 ? leadIn / 3 : ConvertMsToFrames(kCheckMs, codec->SampleRate);
   SegmentRun runs[MAX_SEGMENTS] = {};
   for (int i = 0; i < count; i++) {
     int64_t cut = expectedFrames * i / count;
@@ -251,8 +233,8 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
   bool failed = runs[0].Instance == nullptr || runs[0].Position != 0;
   if (!failed && count > 1) RunSegments(runs, count, threads);
   int chain = 0;
-  gStoreTuning.SegmentCount = count;
-  gStoreTuning.SegmentCutsKept = 0;
+  gStoreCounters.SegmentCount = count;
+  gStoreCounters.SegmentCutsKept = 0;
   for (int i = 1; i < count && !failed; i++) {
     SegmentRun* run = &runs[chain];
     if (CanContinue(run) && run->Position < runs[i].Cut) ContinueRun(run, runs[i].Cut);
@@ -261,7 +243,7 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
     if (CutAgrees(&runs[i], run)) {
       CloseRun(run);
       chain = i;
-      gStoreTuning.SegmentCutsKept++;
+      gStoreCounters.SegmentCutsKept++;
     } else {
       CloseRun(&runs[i]);
     }
@@ -277,7 +259,7 @@ int DecodeStoreSegments(const StoreSource* source, const SegmentCodec* codec, in
         source,  codec, pcm, codec->Open(codec->Context, 0, &last->Position), 0, 0, 0, 0, 0, RUN_AT_TARGET,
         nullptr, false, 0};
     BeginStoreProgress(source, expectedFrames);
-    gStoreTuning.SegmentCutsKept = 0;
+    gStoreCounters.SegmentCutsKept = 0;
     if (last->Instance == nullptr) last->Status = RUN_FAILED;
     else ContinueRun(last, -1);
   }

@@ -1,11 +1,11 @@
 // The WAVE reader: RIFF and RF64 files walked chunk by chunk, integer PCM kept as stored and
 // 32-bit float turned into 16-bit integers. No size in the file is trusted past its end.
 #include <cstdlib>
-#include <cstring>
 
 #include "base/byte_order.h"
 #include "base/regular_file.h"
 #include "base/riff_chunks.h"
+#include "base/sample_bytes.h"
 #include "spectrum/store/internal/add_sample_store.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/load_failure.h"
@@ -115,9 +115,7 @@ SampleStoreHandle ReadIntegerFrames(const StoreSource* source, const WaveLayout*
 
 // Scales by 32768 in single precision, truncates toward zero and holds the 16-bit range; NaN
 // has no meaningful level and becomes silence.
-int16_t FloatSampleToPcm16(uint32_t bits) {
-  float sample;
-  memcpy(&sample, &bits, sizeof sample);
+int16_t FloatSampleToPcm16(float sample) {
   float scaled = sample * 32768.0f;
   if (scaled != scaled) return 0;
   if (scaled <= -32768.0f) return -32768;
@@ -143,7 +141,7 @@ SampleStoreHandle ReadFloatFrames(const StoreSource* source, const WaveLayout* l
                          : static_cast<int64_t>(sizeof piece / 4);
       size_t got = fread(piece, 4, static_cast<size_t>(want), source->File);
       for (size_t i = 0; i < got; i++) {
-        uint16_t pcm = static_cast<uint16_t>(FloatSampleToPcm16(GetLittle32(piece + 4 * i)));
+        uint16_t pcm = static_cast<uint16_t>(FloatSampleToPcm16(GetSampleF32(piece + 4 * i)));
         data[2 * (done + static_cast<int64_t>(i))] = static_cast<uint8_t>(pcm);
         data[2 * (done + static_cast<int64_t>(i)) + 1] = static_cast<uint8_t>(pcm >> 8);
       }

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/internal/loop_section.h"
+#include "base/memory_room.h"
 #include "media/script/script.h"
-#include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/testing/testing.h"
 #include "tests/app/scenario.h"
 #include "tests/support/captured_output.h"
@@ -91,8 +91,8 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
       {"out of memory",
        [&] {
          // The load keeps 16 MiB of the resident memory for itself.
-         GetStoreTuning()->MemoryBound = [] {
-           return LoadMemoryBound{INT64_MAX, static_cast<int64_t>(18) << 20};
+         GetStoreTestHooks()->MemoryBound = [] {
+           return MemoryRoom{INT64_MAX, static_cast<int64_t>(18) << 20};
          };
          return WriteIndexCodedWave("large.wav", 600000);
        },
@@ -103,7 +103,7 @@ TEST_F(ErrorMessagesTest, EachDroppedFileThatFailsIsNamedOnceWithItsReason) {
     ResetScript();
     std::string path = c.MakeFile();
     std::string errors = RunAndCaptureErrors({path});
-    GetStoreTuning()->MemoryBound = ReadLoadMemoryBound;
+    GetStoreTestHooks()->MemoryBound = ReadMemoryRoom;
     EXPECT_EQ(errors, c.Reason.empty() ? "" : "Tamsurel: cannot load '" + path + "': " + c.Reason + "\n");
   }
 }

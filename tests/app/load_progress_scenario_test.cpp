@@ -39,12 +39,12 @@ class LoadProgressTest : public PlayerScenarioTest {
     sound = WriteIndexCodedWave("long.wav", kLongFrames);
     second = WriteIndexCodedWave("second.wav", kSecondFrames, 100000);
     // One reading thread, so that the slowed pieces add up as the test expects.
-    savedThreads = GetStoreTuning()->DecoderThreads;
-    GetStoreTuning()->DecoderThreads = 1;
+    savedThreads = GetStoreConfig()->DecoderThreads;
+    GetStoreConfig()->DecoderThreads = 1;
   }
   void TearDown() override {
-    GetStoreTuning()->ChunkHook = nullptr;
-    GetStoreTuning()->DecoderThreads = savedThreads;
+    GetStoreTestHooks()->ChunkHook = nullptr;
+    GetStoreConfig()->DecoderThreads = savedThreads;
     PlayerScenarioTest::TearDown();
   }
   std::string sound;
@@ -78,13 +78,13 @@ TEST_F(LoadProgressTest, ALongLoadShowsItsProgressAndAQuickOneNothing) {
   for (int slow : {0, 1}) {
     SCOPED_TRACE(slow ? "slow load" : "quick load");
     ResetScript();
-    if (slow) GetStoreTuning()->ChunkHook = DelayPiece;
+    if (slow) GetStoreTestHooks()->ChunkHook = DelayPiece;
     ScheduleDroppedPath(2, sound.c_str());
     ScheduleDroppedPath(4, second.c_str());  // during the slow load, which leaves it queued
     ScheduleKeyDown(1, TAP_KEY);             // held through the load: the start prompt ends at once
     ScheduleWindowClose(slow ? 160 : 60);    // progress pictures count as passes
     ScenarioResult result = RunScenario();
-    GetStoreTuning()->ChunkHook = nullptr;
+    GetStoreTestHooks()->ChunkHook = nullptr;
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.HitPassLimit, 0);
     std::string screens = GetScreens(result);
@@ -124,7 +124,7 @@ TEST_F(LoadProgressTest, ALongLoadShowsItsProgressAndAQuickOneNothing) {
 }
 
 TEST_F(LoadProgressTest, ClosingTheWindowDuringALoadEndsTheProgramAtOnce) {
-  GetStoreTuning()->ChunkHook = DelayPiece;
+  GetStoreTestHooks()->ChunkHook = DelayPiece;
   ScheduleDroppedPath(2, sound.c_str());
   ScheduleWindowClose(3);  // at the pump after the first progress picture
   ScenarioResult result = RunScenario();

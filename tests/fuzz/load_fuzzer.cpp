@@ -25,7 +25,7 @@ volatile uint8_t gSampleSink;  // keeps the read of every sample byte from being
 // Keeps stores within what the fuzzer's memory limit allows, so an expanding stream shows as
 // the -1 of running out rather than as the fuzzer's out-of-memory report.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  GetStoreTuning()->ByteLimit = int64_t(256) << 20;
+  GetStoreConfig()->ByteLimit = int64_t(256) << 20;
   gInputFile = memfd_create("tamsurel-fuzz-input", 0);
   if (gInputFile < 0) abort();
   snprintf(gInputPath, sizeof gInputPath, "/proc/self/fd/%d", gInputFile);
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // Loads the input with `threads` decoding threads, segments of a few milliseconds allowed.
 SampleStoreHandle LoadInput(int threads) {
-  GetStoreTuning()->DecoderThreads = threads;
-  GetStoreTuning()->SegmentMinFrames = 256;
-  GetStoreTuning()->SegmentLeadInFrames = 1536;
+  GetStoreConfig()->DecoderThreads = threads;
+  GetStoreTestHooks()->SegmentMinFrames = 256;
+  GetStoreTestHooks()->SegmentLeadInFrames = 1536;
   SampleStoreHandle handle = LoadSampleStore(gInputPath);
   const SampleStore* store = GetSampleStore(handle);
   if (handle >= 0 && store == nullptr) abort();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/memory_room.h"
 #include "spectrum/store/sample_store.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/wave_writer.h"

@@ -1,6 +1,7 @@
-// The tool's tag readers: the texts a loop tag may hold, hostile ones included; the tags of
-// every container as FFmpeg's own writer writes them; WAVE sample loops, damaged ones
-// included; and every file of the loader's fuzz corpus read without harm.
+// The tool's tag readers: the texts a loop tag may hold, hostile ones included; of equal
+// fields the first, in what the tool lists and in what show compares; the tags of every
+// container as FFmpeg's own writer writes them; WAVE sample loops, damaged ones included; and
+// every file of the loader's fuzz corpus read without harm.
 #include "tools/loop/tags/loop_tags.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include "spectrum/store/sample_store.h"
 #include "tests/app/working_directory.h"
 #include "tests/loop/loop_tool_fixture.h"
+#include "tests/loop/raw_tags.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/wave_writer.h"
+#include "tools/loop/tags/tag_fields.h"
 
 namespace {
 
@@ -74,7 +77,56 @@ TEST(LoopTagTexts, EachTextGivesItsFramesOrSaysWhyNot) {
   EXPECT_EQ(tags.Count, 0);
 }
 
+// Of two fields that name the same point, in either spelling and any case, the first in the
+// file's order counts.
+TEST(LoopTagFields, TheFirstOfEqualFieldsCounts) {
+  struct FieldCase {
+    const char* Name;
+    std::vector<TagField> Fields;
+    int64_t StartFrame, EndFrame;
+  };
+  const FieldCase cases[] = {
+      {"a later start", {{"LOOPSTART", "100"}, {"LOOPLENGTH", "900"}, {"LOOPSTART", "5"}}, 100, 1000},
+      {"the other spelling first",
+       {{"LOOP_START", "200"}, {"LOOPSTART", "100"}, {"LOOPLENGTH", "900"}},
+       200,
+       1100},
+      {"another case first", {{"looplength", "900"}, {"LOOPSTART", "100"}, {"LOOPLENGTH", "50"}}, 100, 1000},
+      {"two ends", {{"LOOPSTART", "100"}, {"LOOP_END", "1000"}, {"LOOPEND", "500"}}, 100, 1000},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TagFile file = {TAG_CONTAINER_FLAC, c.Fields, {}};
+    LoopTags tags = {};
+    FindLoopTags(&file, kRate, kFrames, &tags);
+    ASSERT_EQ(tags.Count, 1);
+    EXPECT_STREQ(tags.Sources[0].Problem, "");
+    EXPECT_EQ(tags.Sources[0].StartFrame, c.StartFrame);
+    EXPECT_EQ(tags.Sources[0].EndFrame, c.EndFrame);
+  }
+}
+
 class LoopTagFileTest : public LoopDirectoryTest {};
+
+// show reads the same fields as the loop it lists: its note on a LOOPEND that disagrees with
+// LOOPLENGTH names the first LOOPEND, not a later one that would agree.
+TEST_F(LoopTagFileTest, ShowComparesTheFieldsItReads) {
+  ASSERT_TRUE(WriteFileBytes(
+      "twice.wav",
+      MakeWaveForm("RIFF", {MakeChunk("fmt ", MakeFormatBody(WAVE_FORMAT_TAG_PCM, 2, kRate, 4, 16, false)),
+                            MakeChunk("data", MakeNoisePcm16(2 * 44100, 3)),
+                            MakeChunk("id3 ", MakeId3Tag(3, {{"TXXX", MakeId3Text("11025", "LOOPSTART")},
+                                                             {"TXXX", MakeId3Text("66150", "LOOPLENGTH")},
+                                                             {"TXXX", MakeId3Text("77000", "LOOPEND")},
+                                                             {"TXXX", MakeId3Text("5", "LOOPSTART")},
+                                                             {"TXXX", MakeId3Text("77175", "LOOPEND")}}))})));
+  ToolRun run = RunLoopToolBinary("show twice.wav");
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  for (const char* line : {"WAVE id3 chunk: frames 11025 to 77175 ",
+                           "LOOPLENGTH and LOOPEND disagree: the loop ends at frame "
+                           "77175 by LOOPLENGTH, at 77000 by LOOPEND\n"})
+    EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
+}
 
 LoopTags ReadTags(const std::string& path, int64_t frames = 2 * 44100) {
   LoopTags tags = {};

@@ -15,6 +15,7 @@
 #include "spectrum/store/sample_store.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/wave_writer.h"
+#include "tools/loop/finder/internal/find_test_hooks.h"
 
 namespace {
 
@@ -37,20 +38,22 @@ void PutLittle32(std::vector<uint8_t>* bytes, uint32_t value) {
   for (int i = 0; i < 4; i++) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-LoadMemoryBound GetLoopTestRoom(void) { return gLoopTestRoom; }
+MemoryRoom GetLoopTestRoom(void) { return gLoopTestRoom; }
 
 }  // namespace
 
-LoadMemoryBound gLoopTestRoom = {INT64_MAX, INT64_MAX};
+MemoryRoom gLoopTestRoom = {INT64_MAX, INT64_MAX};
 
 void LoopRoomTest::SetUp() {
   LoopDirectoryTest::SetUp();
   gLoopTestRoom = {INT64_MAX, INT64_MAX};
-  GetStoreTuning()->MemoryBound = GetLoopTestRoom;
+  GetStoreTestHooks()->MemoryBound = GetLoopTestRoom;
+  gFindTestHooks.ReadRoom = GetLoopTestRoom;
 }
 
 void LoopRoomTest::TearDown() {
-  GetStoreTuning()->MemoryBound = ReadLoadMemoryBound;
+  GetStoreTestHooks()->MemoryBound = ReadMemoryRoom;
+  gFindTestHooks.ReadRoom = ReadMemoryRoom;
   LoopDirectoryTest::TearDown();
 }
 

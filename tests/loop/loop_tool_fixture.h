@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_room.h"
 #include "spectrum/store/testing/testing.h"
 #include "tests/app/scenario.h"
 #include "tests/app/working_directory.h"
@@ -25,7 +26,7 @@ class LoopDirectoryTest : public ::testing::Test {
 
 // The memory room that every load and every find reads while a LoopRoomTest runs, in place of
 // the machine's: no bound until the test sets one.
-extern LoadMemoryBound gLoopTestRoom;
+extern MemoryRoom gLoopTestRoom;
 class LoopRoomTest : public LoopDirectoryTest {
  protected:
   void SetUp() override;

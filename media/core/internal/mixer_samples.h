@@ -3,30 +3,23 @@
 #pragma once
 
 #include <cmath>
-#include <cstring>
 
+#include "base/sample_bytes.h"
 #include "media/core/internal/mixer.h"
 
 // Reads one sample. Divisions are by powers of two so 8-, 16- and 24-bit values stay exact.
 template <int Encoding>
 inline float ReadSample(const uint8_t* p) {
   if constexpr (Encoding == SAMPLE_U8) {
-    return static_cast<float>(static_cast<int>(p[0]) - 128) * (1.0f / 128.0f);
+    return static_cast<float>(GetSampleU8(p) - 128) * (1.0f / 128.0f);
   } else if constexpr (Encoding == SAMPLE_S16) {
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return static_cast<float>(v) * (1.0f / 32768.0f);
+    return static_cast<float>(GetSampleS16(p)) * (1.0f / 32768.0f);
   } else if constexpr (Encoding == SAMPLE_S24) {
-    uint32_t u = static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
-                 static_cast<uint32_t>(p[2]) << 24;
-    return static_cast<float>(static_cast<int32_t>(u) >> 8) * (1.0f / 8388608.0f);
+    return static_cast<float>(GetSampleS24(p)) * (1.0f / 8388608.0f);
   } else if constexpr (Encoding == SAMPLE_S32) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return static_cast<float>(v) * (1.0f / 2147483648.0f);
+    return static_cast<float>(GetSampleS32(p)) * (1.0f / 2147483648.0f);
   } else {
-    float v;
-    std::memcpy(&v, p, 4);
+    float v = GetSampleF32(p);
     if (std::isnan(v)) return 0.0f;  // NaN has no defined level: silence
     return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
   }

@@ -4,33 +4,27 @@
 
 #include <cstdint>
 
-// What this process can still take, by the kind of memory a limit counts (INT64_MAX where
-// nothing bounds it): address space, what RLIMIT_AS and RLIMIT_DATA leave beyond what is in
-// use; and memory to make resident, MemAvailable and what the memory limit of the process's
-// cgroup and of each one above it leave (inactive file pages counted as free), less 256 MiB.
-struct LoadMemoryBound {
+// What the budget counts beside the samples: a load's own address space and resident memory
+// on any thread count, and the resident memory of each further decoding thread, whose address
+// space is base's GetThreadAddressSpace.
+struct LoadCosts {
   int64_t AddressSpace;
   int64_t Resident;
+  int64_t ThreadResident;
 };
-LoadMemoryBound ReadLoadMemoryBound(void);
-// Where ReadLoadMemoryBound reads (the tuning's MemorySources); tests point it at files of
-// their own.
-struct LoadMemoryFiles {
-  const char* MemInfo;     // /proc/meminfo
-  const char* Status;      // /proc/self/status
-  const char* Cgroup;      // /proc/self/cgroup
-  const char* CgroupRoot;  // where the cgroup file system is mounted
-};
-// Starts a load, reading the tuning's MemoryBound: its store may hold the tuning's byte limit,
-// or what the bound leaves beside the
-// load's own needs if that is less. The decoded samples are held once, in the store's block,
-// which the playable sound shares.
+extern const LoadCosts kLoadCosts;
+
+// Starts a load, reading the test hooks' MemoryBound (base's memory room unless a test points
+// it elsewhere): its store may hold the configuration's byte limit, or what the bound leaves
+// beside the load's own needs if that is less. The decoded samples are held once, in the
+// store's block, which the playable sound shares.
 void BeginLoadBudget(void);
 // The most bytes the current load's store may hold.
 int64_t GetLoadByteBudget(void);
-// Threads a decode of `sampleBytes` may run on: StoreDecoderThreads, or as many as the bound
-// leaves room for beside the samples (each further thread with its stack and malloc arena),
-// and never fewer than one: a load that fits one thread is not refused for wanting more.
+// Threads a decode of `sampleBytes` may run on: the configuration's DecoderThreads, or as many
+// as the bound leaves room for beside the samples (each further thread with its stack and
+// malloc arena), and never fewer than one: a load that fits one thread is not refused for
+// wanting more.
 int CountLoadThreads(int64_t sampleBytes);
 // 0 when `frames` of `blockBytes` each fit the current load (or the count is unknown, <= 0);
 // else -1, reported as for ReportLoadOverBudget.

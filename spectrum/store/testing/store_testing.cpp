@@ -1,6 +1,8 @@
-// The store's tuning handed to tests.
+// The store's configuration, test hooks and counters handed to tests.
 #include "spectrum/store/testing/testing.h"
 
-StoreTuning* GetStoreTuning(void) { return &gStoreTuning; }
+StoreConfig* GetStoreConfig(void) { return &gStoreConfig; }
 
-void SetStoreTuning(const StoreTuning* tuning) { gStoreTuning = *tuning; }
+StoreTestHooks* GetStoreTestHooks(void) { return &gStoreTestHooks; }
+
+StoreCounters* GetStoreCounters(void) { return &gStoreCounters; }

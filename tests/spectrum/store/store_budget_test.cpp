@@ -2,7 +2,6 @@
 // or stream length says, or stopped as they grow when the length is not known; files that fit
 // load, on fewer threads where the room is short. The bound the loader reads is set here; the
 // system's own is read from /proc, the cgroup files and the process's limits.
-#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -10,48 +9,43 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "spectrum/store/internal/load_budget.h"
+#include "base/memory_room.h"
 #include "spectrum/store/testing/testing.h"
 #include "tests/spectrum/store/store_fixtures.h"
 #include "tests/support/ffmpeg_tool.h"
+#include "tests/support/resource_limit.h"
 
 namespace {
 
 constexpr int64_t kMiB = static_cast<int64_t>(1) << 20;
-// What a load keeps beside its samples, of address space and of resident memory.
-constexpr int64_t kLoadAddressSpace = 64 * kMiB;
-constexpr int64_t kLoadResident = 16 * kMiB;
-// What each further decoding thread counts: its stack and 72 MiB of address space, 4 MiB resident.
-constexpr int64_t kThreadResident = 4 * kMiB;
 
-int64_t ThreadAddressSpace() {
-  size_t stack = 0;
-  pthread_attr_t attributes;
-  EXPECT_EQ(pthread_getattr_default_np(&attributes), 0);
-  pthread_attr_getstacksize(&attributes, &stack);
-  pthread_attr_destroy(&attributes);
-  return static_cast<int64_t>(stack) + 72 * kMiB;
+MemoryRoom gTestBound = {};
+
+MemoryRoom GetTestBound(void) { return gTestBound; }
+
+// A bound that leaves `samples` bytes for the samples, beside what the load itself counts, by
+// resident memory alone or by address space alone.
+MemoryRoom ResidentRoom(int64_t samples) { return {INT64_MAX, samples + kLoadCosts.Resident}; }
+MemoryRoom AddressRoom(int64_t samples) { return {samples + kLoadCosts.AddressSpace, INT64_MAX}; }
+
+// The threads a decode of `samples` bytes is given under `bound`.
+int CountThreadsUnder(MemoryRoom bound, int64_t samples) {
+  gTestBound = bound;
+  BeginLoadBudget();
+  return CountLoadThreads(samples);
 }
-
-LoadMemoryBound gTestBound = {};
-
-LoadMemoryBound GetTestBound(void) { return gTestBound; }
-
-// A bound that leaves `samples` bytes for the samples by resident memory alone, or by address
-// space alone.
-LoadMemoryBound ResidentRoom(int64_t samples) { return {INT64_MAX, samples + kLoadResident}; }
-LoadMemoryBound AddressRoom(int64_t samples) { return {samples + kLoadAddressSpace, INT64_MAX}; }
 
 // Points the loader at a bound of the test's choosing for as long as the test runs.
 class StoreBudget : public ::testing::Test {
  protected:
-  void SetUp() override { GetStoreTuning()->MemoryBound = GetTestBound; }
-  void TearDown() override { GetStoreTuning()->MemoryBound = ReadLoadMemoryBound; }
+  void SetUp() override { GetStoreTestHooks()->MemoryBound = GetTestBound; }
+  void TearDown() override { GetStoreTestHooks()->MemoryBound = ReadMemoryRoom; }
 
   // Loads `path` under `bound`: the handle, with the reason the load gives for failing
   // (empty when it made a store). The loader itself writes nothing on stderr.
-  SampleStoreHandle LoadUnder(LoadMemoryBound bound, const std::string& path, std::string* said) {
+  SampleStoreHandle LoadUnder(MemoryRoom bound, const std::string& path, std::string* said) {
     gTestBound = bound;
     testing::internal::CaptureStderr();
     SampleStoreHandle handle = LoadSampleStore(path.c_str());
@@ -76,7 +70,7 @@ TEST_F(StoreBudget, WaveIsRefusedByItsHeader) {
                             {WAVE_FORMAT_TAG_FLOAT, 32, "need 1.5 GiB"}};
   const int64_t dataBytes = static_cast<int64_t>(3) << 30;
   for (const WaveCase& c : cases) {
-    for (LoadMemoryBound bound : {ResidentRoom(64 * kMiB), AddressRoom(64 * kMiB)}) {
+    for (MemoryRoom bound : {ResidentRoom(64 * kMiB), AddressRoom(64 * kMiB)}) {
       SCOPED_TRACE(std::to_string(c.FormatTag) +
                    (bound.Resident == INT64_MAX ? " by address space" : " resident"));
       uint16_t block = static_cast<uint16_t>(2 * c.Bits / 8);
@@ -132,52 +126,87 @@ TEST_F(StoreBudget, CodecsAreRefusedByLengthOrStoppedAsTheyGrow) {
   }
 }
 
-// A long stream decodes on as many threads as the room beside its samples holds, each
-// further one counted with its stack and arena (address space) and its decoder (resident),
-// down to one thread, which is never refused for the others; the store is the same.
+// A decode runs on as many threads as the room beside its samples holds, each further one
+// counted with its stack and arena (address space) and its decoder (resident), down to one
+// thread, which is never refused for the others.
 TEST_F(StoreBudget, ThreadsFollowTheRoomBesideTheSamples) {
-  std::string path = StoreFixturePath("threads.opus");
-  ASSERT_TRUE(
-      RunFfmpeg("-f lavfi -i anoisesrc=d=12:c=pink:r=48000:a=0.3:seed=3 -ac 2 -c:a libopus '" + path + "'"));
   ScopedStoreTuning tuning;
-  GetStoreTuning()->DecoderThreads = 4;
-  GetStoreTuning()->SegmentMinFrames = 48000;
-  const int64_t samples = static_cast<int64_t>(12) * 48000 * 4;
+  GetStoreConfig()->DecoderThreads = 4;
+  const int64_t samples = 100 * kMiB;
+  const int64_t thread = GetThreadAddressSpace(), resident = kLoadCosts.ThreadResident;
   struct RoomCase {
     const char* Name;
-    LoadMemoryBound Bound;
+    MemoryRoom Bound;
     int Threads;
   };
   const RoomCase cases[] = {
       {"unbounded", {INT64_MAX, INT64_MAX}, 4},
-      {"resident room for two more", {INT64_MAX, kLoadResident + samples + kThreadResident * 5 / 2}, 3},
-      {"address room for one more",
-       {kLoadAddressSpace + samples + ThreadAddressSpace() * 3 / 2, INT64_MAX},
-       2},
-      {"address room for none more", {kLoadAddressSpace + samples + ThreadAddressSpace() / 2, INT64_MAX}, 1},
-      {"resident room for none more", {INT64_MAX, kLoadResident + samples + kThreadResident - 1}, 1},
-      // The buffer holds the promised length exactly: finding the stream's end needs no more.
-      {"resident room for the samples alone", {INT64_MAX, kLoadResident + samples}, 1},
+      {"resident room for two more", ResidentRoom(samples + resident * 5 / 2), 3},
+      {"address room for one more", AddressRoom(samples + thread * 3 / 2), 2},
+      {"address room for none more", AddressRoom(samples + thread / 2), 1},
+      {"resident room for none more", ResidentRoom(samples + resident - 1), 1},
+      {"resident room for the samples alone", ResidentRoom(samples), 1},
+      {"no room even for the samples", ResidentRoom(samples / 2), 1},
+      {"room for ten more, but four threads configured", AddressRoom(samples + thread * 10), 4},
   };
-  std::vector<uint8_t> unbounded;
-  for (const RoomCase& c : cases) {
-    SCOPED_TRACE(c.Name);
+  for (const RoomCase& c : cases) EXPECT_EQ(CountThreadsUnder(c.Bound, samples), c.Threads) << c.Name;
+}
+
+// However the room grows, by either kind of memory, with the other kind short, ample or
+// unbounded, a decode never gets fewer threads than it had with less.
+TEST_F(StoreBudget, MoreRoomNeverGivesFewerThreads) {
+  ScopedStoreTuning tuning;
+  GetStoreConfig()->DecoderThreads = 8;
+  const int64_t samples = 100 * kMiB;
+  for (bool byAddress : {true, false}) {
+    const int64_t step = (byAddress ? GetThreadAddressSpace() : kLoadCosts.ThreadResident) / 3;
+    const int64_t otherThree = 3 * (byAddress ? kLoadCosts.ThreadResident : GetThreadAddressSpace());
+    for (int64_t other : {static_cast<int64_t>(0), otherThree, INT64_MAX / 2}) {
+      int before = 1;
+      for (int64_t extra = 0; extra <= 36 * step; extra += step) {
+        MemoryRoom bound = {kLoadCosts.AddressSpace + samples + (byAddress ? extra : other),
+                            kLoadCosts.Resident + samples + (byAddress ? other : extra)};
+        int threads = CountThreadsUnder(bound, samples);
+        EXPECT_GE(threads, before) << (byAddress ? "address " : "resident ") << extra << ", other " << other;
+        EXPECT_LE(threads, 8);
+        before = threads;
+      }
+    }
+  }
+}
+
+// A long stream loads alike on every thread count the room gives it: the same bytes, split
+// into segments only where there is more than one thread.
+TEST_F(StoreBudget, TheBytesAreTheSameOnEveryThreadCount) {
+  std::string path = StoreFixturePath("threads.opus");
+  ASSERT_TRUE(
+      RunFfmpeg("-f lavfi -i anoisesrc=d=12:c=pink:r=48000:a=0.3:seed=3 -ac 2 -c:a libopus '" + path + "'"));
+  ScopedStoreTuning tuning;
+  GetStoreConfig()->DecoderThreads = 4;
+  GetStoreTestHooks()->SegmentMinFrames = 48000;
+  const int64_t samples = static_cast<int64_t>(12) * 48000 * 4;
+  std::vector<uint8_t> oneThread;
+  for (int more = 0; more < 4; more++) {
+    SCOPED_TRACE(std::to_string(more) + " more threads");
+    // The buffer holds the promised length exactly: finding the stream's end needs no more.
+    MemoryRoom bound = ResidentRoom(samples + kLoadCosts.ThreadResident * more);
+    ASSERT_EQ(CountThreadsUnder(bound, samples), 1 + more);
     std::string said;
-    GetStoreTuning()->SegmentCount = 0;
-    SampleStoreHandle handle = LoadUnder(c.Bound, path, &said);
+    GetStoreCounters()->SegmentCount = 0;
+    SampleStoreHandle handle = LoadUnder(bound, path, &said);
     ASSERT_GE(handle, 0) << said;
-    EXPECT_EQ(GetStoreTuning()->SegmentCount, c.Threads > 1 ? 2 * c.Threads : 1);
+    EXPECT_EQ(GetStoreCounters()->SegmentCount > 1, more > 0);
     std::vector<uint8_t> bytes = StoreSampleBytes(GetSampleStore(handle));
     EXPECT_EQ(int64_t(bytes.size()), samples);
-    if (unbounded.empty()) unbounded = bytes;
-    EXPECT_TRUE(bytes == unbounded);
+    if (oneThread.empty()) oneThread = bytes;
+    EXPECT_TRUE(bytes == oneThread);
     ReleaseSampleStore(handle);
   }
 }
 
 int gBoundReads = 0;
 
-LoadMemoryBound CountBoundRead(void) {
+MemoryRoom CountBoundRead(void) {
   gBoundReads++;
   return {INT64_MAX, INT64_MAX};
 }
@@ -186,7 +215,7 @@ LoadMemoryBound CountBoundRead(void) {
 // them reads the bound again once they are open; one the WAVE reader takes reads it once.
 TEST(StoreMemoryBound, IsReadAgainOnceFfmpegIsOpen) {
   ScopedStoreTuning tuning;
-  GetStoreTuning()->MemoryBound = CountBoundRead;
+  GetStoreTestHooks()->MemoryBound = CountBoundRead;
   std::string mp3 = StoreFixturePath("bound.mp3");
   ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=d=1 -c:a libmp3lame '" + mp3 + "'"));
   std::string wav = StoreFixturePath("bound.wav");
@@ -205,17 +234,8 @@ TEST(StoreMemoryBound, IsReadAgainOnceFfmpegIsOpen) {
 // Sets `resource` to leave `room` bytes beyond what `usageField` of /proc/self/status says is
 // in use, then reads the bound: the exit code of a child, 0 when the bound is within the room.
 int ReadBoundUnderLimit(int resource, const char* usageField, int64_t room) {
-  FILE* status = fopen("/proc/self/status", "r");
-  char line[256];
-  long long usedKb = -1;
-  while (status != nullptr && fgets(line, sizeof line, status) != nullptr)
-    if (strncmp(line, usageField, strlen(usageField)) == 0)
-      sscanf(line + strlen(usageField), "%lld", &usedKb);
-  if (status != nullptr) fclose(status);
-  if (usedKb < 0) return 2;
-  struct rlimit limit = {static_cast<rlim_t>(usedKb * 1024 + room), RLIM_INFINITY};
-  if (setrlimit(resource, &limit) != 0) return 3;
-  int64_t bound = ReadLoadMemoryBound().AddressSpace;
+  if (!LimitBeyondUse(resource, usageField, room)) return 2;
+  int64_t bound = ReadMemoryRoom().AddressSpace;
   fprintf(stderr, "bound %lld\n", static_cast<long long>(bound));
   return bound > 0 && bound <= room ? 0 : 1;
 }
@@ -227,7 +247,7 @@ TEST(StoreMemoryBound, LimitsLeaveWhatIsNotInUse) {
   // In a child each, so the limit ends with it.
   EXPECT_EXIT(_exit(ReadBoundUnderLimit(RLIMIT_AS, "VmSize:", room)), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(_exit(ReadBoundUnderLimit(RLIMIT_DATA, "VmData:", room)), testing::ExitedWithCode(0), "");
-  LoadMemoryBound bound = ReadLoadMemoryBound();
+  MemoryRoom bound = ReadMemoryRoom();
   EXPECT_GT(bound.Resident, 0);
   EXPECT_LT(bound.Resident, INT64_MAX) << "/proc/meminfo gave no MemAvailable";
 }
@@ -273,7 +293,6 @@ TEST(StoreMemoryBound, MemoryAvailableAndEveryEnclosingCgroupLeaveLessTheirHeadr
        {{"a/memory.max", "268435456\n"}, {"a/memory.current", "262144000\n"}},
        0},
   };
-  ScopedStoreTuning tuning;
   for (const CgroupCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::filesystem::path root = StoreFixturePath("cgroup");
@@ -286,9 +305,9 @@ TEST(StoreMemoryBound, MemoryAvailableAndEveryEnclosingCgroupLeaveLessTheirHeadr
     ASSERT_TRUE(WriteFileBytes(meminfoPath, TextBytes(meminfo)));
     ASSERT_TRUE(WriteFileBytes(cgroupPath, TextBytes(c.ProcCgroup)));
     std::string rootText = root.string();
-    GetStoreTuning()->MemorySources = {meminfoPath.c_str(), "/proc/self/status", cgroupPath.c_str(),
-                                       rootText.c_str()};
-    EXPECT_EQ(ReadLoadMemoryBound().Resident, c.Resident);
+    const MemoryRoomFiles files = {meminfoPath.c_str(), "/proc/self/status", cgroupPath.c_str(),
+                                   rootText.c_str()};
+    EXPECT_EQ(ReadMemoryRoomFrom(&files).Resident, c.Resident);
   }
 }
 
@@ -307,16 +326,9 @@ TEST(StoreMemoryBound, NoLoadCrashesUnderAnAddressSpaceLimit) {
     for (int64_t room : {8, 32, 96, 160, 256, 400, 1024}) {
       SCOPED_TRACE(path + " under " + std::to_string(room) + " MiB");
       auto loadUnderLimit = [&path, room] {
-        FILE* status = fopen("/proc/self/status", "r");
-        char line[256];
-        long long usedKb = -1;
-        while (status != nullptr && fgets(line, sizeof line, status) != nullptr)
-          if (strncmp(line, "VmSize:", 7) == 0) sscanf(line + 7, "%lld", &usedKb);
-        if (status != nullptr) fclose(status);
-        struct rlimit limit = {static_cast<rlim_t>(usedKb * 1024 + room * kMiB), RLIM_INFINITY};
-        if (usedKb < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-        GetStoreTuning()->DecoderThreads = 8;
-        GetStoreTuning()->SegmentMinFrames = 48000;
+        if (!LimitBeyondUse(RLIMIT_AS, "VmSize:", room * kMiB)) _exit(3);
+        GetStoreConfig()->DecoderThreads = 8;
+        GetStoreTestHooks()->SegmentMinFrames = 48000;
         SampleStoreHandle handle = LoadSampleStore(path.c_str());
         const char* text = GetLastLoadFailureText();
         bool figures = strstr(text, "MiB") != nullptr || strstr(text, "GiB") != nullptr;

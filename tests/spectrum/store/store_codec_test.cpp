@@ -321,7 +321,7 @@ TEST(StoreCodec, TruncatedStreamsKeepTheirFrames) {
 // Decoders growing their buffer past the memory allowed give -1.
 TEST(StoreCodec, OutOfMemoryGivesMinusOne) {
   ScopedStoreTuning tuning;
-  GetStoreTuning()->ByteLimit = 20000;
+  GetStoreConfig()->ByteLimit = 20000;
   const char* fixtures[][2] = {
       {"small.ogg", "-c:a libvorbis"}, {"small.opus", "-c:a libopus"}, {"small.flac", "-c:a flac"}};
   for (const auto& [name, options] : fixtures) {

@@ -66,13 +66,13 @@ TEST(StoreCorpus, EveryCorpusFileSplitGivesWhatOnePassGives) {
   ScopedStoreTuning tuning;
   for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(kCorpus)) {
     SCOPED_TRACE(entry.path().filename().string());
-    GetStoreTuning()->DecoderThreads = 1;
+    GetStoreConfig()->DecoderThreads = 1;
     SampleStoreHandle onePass = LoadSampleStore(entry.path().c_str());
-    GetStoreTuning()->DecoderThreads = 4;
-    GetStoreTuning()->SegmentMinFrames = 256;
-    GetStoreTuning()->SegmentLeadInFrames = 1536;
+    GetStoreConfig()->DecoderThreads = 4;
+    GetStoreTestHooks()->SegmentMinFrames = 256;
+    GetStoreTestHooks()->SegmentLeadInFrames = 1536;
     SampleStoreHandle segmented = LoadSampleStore(entry.path().c_str());
-    GetStoreTuning()->SegmentMinFrames = GetStoreTuning()->SegmentLeadInFrames = 0;
+    GetStoreTestHooks()->SegmentMinFrames = GetStoreTestHooks()->SegmentLeadInFrames = 0;
     const SampleStore* one = GetSampleStore(onePass);
     const SampleStore* split = GetSampleStore(segmented);
     ASSERT_EQ(one == nullptr, split == nullptr);

@@ -170,7 +170,7 @@ TEST(StoreDamaged, OutOfMemoryGivesMinusOne) {
   StoreLoadFailure failure = STORE_LOAD_OK, vorbisFailure = STORE_LOAD_OK;
   {
     ScopedStoreTuning tuning;
-    GetStoreTuning()->ByteLimit = 1000;
+    GetStoreConfig()->ByteLimit = 1000;
     handle = LoadStoreFromBytes(MakeWaveBytes(1, 2, 44100, 16, Bytes(4000)));
     failure = GetLastLoadFailure();
     vorbis = LoadStoreFromBytes(CorpusPrefix("seed-vorbis.ogg", SIZE_MAX));

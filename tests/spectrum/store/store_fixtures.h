@@ -25,10 +25,15 @@ inline std::filesystem::path CorpusPath(const std::string& name) {
   return std::filesystem::path(TAMSUREL_FUZZ_CORPUS) / name;
 }
 
-// The store's tuning as it stood, put back when this goes out of scope, however the test ends.
+// The store's configuration and test hooks as they stood, put back when this goes out of
+// scope, however the test ends.
 struct ScopedStoreTuning {
-  StoreTuning Saved = *GetStoreTuning();
-  ~ScopedStoreTuning() { SetStoreTuning(&Saved); }
+  StoreConfig SavedConfig = *GetStoreConfig();
+  StoreTestHooks SavedHooks = *GetStoreTestHooks();
+  ~ScopedStoreTuning() {
+    *GetStoreConfig() = SavedConfig;
+    *GetStoreTestHooks() = SavedHooks;
+  }
 };
 
 // The directory of this test process's own fixtures, removed when the process ends.

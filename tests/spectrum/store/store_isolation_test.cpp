@@ -5,8 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "base/memory_room.h"
 #include "spectrum/store/internal/ffmpeg_library.h"
-#include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/testing/testing.h"
 #include "tests/spectrum/store/store_fixtures.h"
 #include "tests/support/ffmpeg_tool.h"
@@ -26,22 +26,22 @@ int64_t LoadFrames(const char* path) {
 // Each load starts by reading the memory it may take from /proc, whatever the file holds; the
 // child is handed that bound as read just before, so the filter sees only what the file and
 // its content make the loader open.
-LoadMemoryBound gBoundBeforeSandbox = {};
+MemoryRoom gBoundBeforeSandbox = {};
 
-LoadMemoryBound GetBoundBeforeSandbox() { return gBoundBeforeSandbox; }
+MemoryRoom GetBoundBeforeSandbox() { return gBoundBeforeSandbox; }
 
 // Loads `path` in the sandbox from the fixture directory, so that relative names in the
 // content would find the files beside it; only the loader's own open of `path` is let through.
 SandboxOutcome LoadInSandbox(const std::string& path) {
   std::string directory = std::filesystem::path(path).parent_path().string();
   const char* name = path.c_str();
-  gBoundBeforeSandbox = ReadLoadMemoryBound();
+  gBoundBeforeSandbox = ReadMemoryRoom();
   // A player opens FFmpeg's libraries once, at the first file that needs them; here before the
   // filter, so that it sees only the opens a file makes.
   const char* reason = "";
   EXPECT_NE(OpenFfmpegLibrary(&reason), nullptr) << reason;
   SandboxOutcome outcome = RunInSandbox(name, [&directory, name] {
-    GetStoreTuning()->MemoryBound = GetBoundBeforeSandbox;
+    GetStoreTestHooks()->MemoryBound = GetBoundBeforeSandbox;
     return chdir(directory.c_str()) == 0 ? LoadFrames(name) : -2;
   });
   EXPECT_FALSE(outcome.Unavailable) << "no seccomp filter could be installed";

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/memory_room.h"
 #include "tests/spectrum/store/store_fixtures.h"
 
 namespace {
@@ -24,9 +25,9 @@ void RecordFree(int64_t byteCount) {
   gFreeRunning.store(false);
 }
 
-LoadMemoryBound NoteBoundRead(void) {
+MemoryRoom NoteBoundRead(void) {
   if (gFreeRunning.load()) gBoundReadDuringFree.store(true);
-  return ReadLoadMemoryBound();
+  return ReadMemoryRoom();
 }
 
 // A WAVE store of `bytes` sample bytes.
@@ -38,9 +39,9 @@ SampleStoreHandle LoadWaveOf(int64_t bytes) {
 
 TEST(StoreRelease, LargeBlockIsFreedOffTheReleasingThreadBeforeTheNextLoad) {
   ScopedStoreTuning tuning;
-  GetStoreTuning()->BackgroundFreeBytes = static_cast<int64_t>(1) << 20;
-  GetStoreTuning()->FreeHook = RecordFree;
-  GetStoreTuning()->MemoryBound = NoteBoundRead;
+  GetStoreConfig()->BackgroundFreeBytes = static_cast<int64_t>(1) << 20;
+  GetStoreTestHooks()->FreeHook = RecordFree;
+  GetStoreTestHooks()->MemoryBound = NoteBoundRead;
   gTestThread = std::this_thread::get_id();
   struct ReleaseCase {
     int64_t Bytes;

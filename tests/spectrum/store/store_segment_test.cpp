@@ -52,15 +52,15 @@ struct TwoLoads {
 TwoLoads LoadBothWays(const std::string& path, int threads = kThreads, int64_t leadIn = 0,
                       int64_t minFrames = kRate) {
   ScopedStoreTuning tuning;
-  GetStoreTuning()->SegmentLeadInFrames = leadIn;
-  GetStoreTuning()->DecoderThreads = 1;
+  GetStoreTestHooks()->SegmentLeadInFrames = leadIn;
+  GetStoreConfig()->DecoderThreads = 1;
   TwoLoads loads = {LoadSampleStore(path.c_str()), -1, 0, 0};
-  GetStoreTuning()->DecoderThreads = threads;
-  GetStoreTuning()->SegmentMinFrames = minFrames;
-  GetStoreTuning()->SegmentCount = GetStoreTuning()->SegmentCutsKept = 0;
+  GetStoreConfig()->DecoderThreads = threads;
+  GetStoreTestHooks()->SegmentMinFrames = minFrames;
+  GetStoreCounters()->SegmentCount = GetStoreCounters()->SegmentCutsKept = 0;
   loads.Segmented = LoadSampleStore(path.c_str());
-  loads.Segments = GetStoreTuning()->SegmentCount;
-  loads.CutsKept = GetStoreTuning()->SegmentCutsKept;
+  loads.Segments = GetStoreCounters()->SegmentCount;
+  loads.CutsKept = GetStoreCounters()->SegmentCutsKept;
   return loads;
 }
 
@@ -213,7 +213,7 @@ TEST(StoreSegments, LongWaveFileReadOnThreadsKeepsEveryByte) {
   SampleStoreHandle handle = -1;
   {
     ScopedStoreTuning tuning;
-    GetStoreTuning()->DecoderThreads = 3;
+    GetStoreConfig()->DecoderThreads = 3;
     handle = LoadStoreFromBytes(MakeWaveBytes(WAVE_FORMAT_TAG_PCM, 2, kRate, 16, data), "long.wav");
   }
   ASSERT_GE(handle, 0);
@@ -227,7 +227,7 @@ TEST(StoreSegments, CancelledLoadGivesMinusOne) {
   SampleStoreLoadWatch watch{};
   watch.Cancelled.store(1);
   ScopedStoreTuning tuning;
-  GetStoreTuning()->SegmentMinFrames = kRate;
+  GetStoreTestHooks()->SegmentMinFrames = kRate;
   EXPECT_EQ(LoadSampleStoreWatched(path.c_str(), &watch), -1);
   EXPECT_LT(GetSampleStoreLoadPercent(&watch), 50);
 }

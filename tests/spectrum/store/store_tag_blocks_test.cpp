@@ -85,13 +85,13 @@ TEST(StoreTagBlocks, SparedTagsChangeNoSample) {
     for (int threads : {1, 4}) {
       SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(threads) + " threads");
       ScopedStoreTuning tuning;
-      GetStoreTuning()->DecoderThreads = threads;
-      GetStoreTuning()->SegmentMinFrames = kRate / 10;
-      GetStoreTuning()->SegmentLeadInFrames = kRate / 10;
+      GetStoreConfig()->DecoderThreads = threads;
+      GetStoreTestHooks()->SegmentMinFrames = kRate / 10;
+      GetStoreTestHooks()->SegmentLeadInFrames = kRate / 10;
       SampleStoreHandle handle = LoadSampleStore(path.c_str());
       ASSERT_GE(handle, 0);
       if (threads > 1) {
-        EXPECT_GT(GetStoreTuning()->SegmentCount, 1);
+        EXPECT_GT(GetStoreCounters()->SegmentCount, 1);
       }
       EXPECT_TRUE(StoreSamples16(GetSampleStore(handle)) == reference);
       ReleaseSampleStore(handle);

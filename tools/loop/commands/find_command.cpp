@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/work_pool.h"
 #include "tools/loop/commands/internal/find_output.h"
 #include "tools/loop/commands/internal/find_processes.h"
 #include "tools/loop/commands/internal/find_progress.h"
@@ -84,7 +85,7 @@ int PrintRun(FindRun* run, const FindOptions* options) {
 // for even one, or that runs short all the same, ends with one line rather than a crash.
 int FindAndPrint(FindRun* run, const FindOptions* options) {
   std::string refusal;
-  int threads = CountFindThreadsWithRoom(run->Sound.Store, CountFindThreads(), &refusal);
+  int threads = CountFindThreadsWithRoom(run->Sound.Store, CountUsableCores(), &refusal);
   if (threads == 0) {
     StopFindProgress();
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s", run->Path, refusal.c_str());

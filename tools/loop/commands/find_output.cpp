@@ -8,6 +8,7 @@
 #include "app/loop/played_section.h"
 #include "base/frame_time.h"
 #include "base/message_text.h"
+#include "base/time_text.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "base/message_text.h"
+#include "base/thread_start.h"
 
 namespace {
 
@@ -47,11 +47,8 @@ void StartFindProgress(void) {
   gProgress.Running = true;
   gProgress.Shown = false;
   gProgress.Text[0] = '\0';
-  try {
-    gProgress.Drawer = std::thread(DrawProgress);
-  } catch (const std::system_error&) {
-    // No room for the thread (under a memory limit): the run goes on without a progress line.
-  }
+  // Without room for the thread (under a memory limit) the run goes on without a progress line.
+  gProgress.Drawer = StartThread(DrawProgress);
 }
 
 void SetFindProgress(const char* format, ...) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/frame_time.h"
+#include "base/time_text.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 #include "tools/loop/commands/internal/loop_file_writer.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/time_text.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 #include "tools/loop/commands/internal/loop_options.h"
 
@@ -172,17 +173,12 @@ double GetLoopSeconds(const LoopArguments* parsed, LoopOptionId option, double a
 }
 
 bool ParseLoopTime(const char* text, const char* stop, int64_t* ms) {
-  const char* colon = static_cast<const char*>(memchr(text, ':', static_cast<size_t>(stop - text)));
-  long minutes = 0;
-  const char* seconds = text;
-  if (colon != nullptr) {
-    std::string head(text, static_cast<size_t>(colon - text));
-    if (!ParseCount(head.c_str(), 0, 100000, &minutes)) return false;
-    seconds = colon + 1;
-  }
-  double value = 0;
-  if (!ParseSeconds(seconds, stop, &value) || (colon != nullptr && value >= 60)) return false;
-  *ms = static_cast<int64_t>(minutes) * 60000 + llround(value * 1000);
+  TimeText time;
+  if (!ParseTimeText(text, stop, &time) || time.FieldCount > 2) return false;
+  int64_t seconds = time.Fields[time.FieldCount - 1];
+  if (time.FieldCount == 2 ? time.Fields[0] > 100000 || seconds >= 60 : seconds >= 10000000) return false;
+  // The fraction to the nearest millisecond, a half up.
+  *ms = GetTimeTextSeconds(&time) * 1000 + (time.Nanoseconds + 500000) / 1000000;
   return true;
 }
 

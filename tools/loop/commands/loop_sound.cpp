@@ -6,6 +6,7 @@
 
 #include "base/frame_time.h"
 #include "base/message_text.h"
+#include "base/time_text.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 
 namespace {

@@ -1,9 +1,11 @@
 // `seam`: how clean the current loop's wrap is against the file's own continuation, and the
 // loop end near it that the seam measure rates best, with the loop file that gives it.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 
+#include "base/frame_time.h"
 #include "tools/loop/commands/internal/find_output.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 #include "tools/loop/finder/seam_measure.h"
@@ -57,7 +59,7 @@ int RunSeamCommand(const char* path, int64_t windowMs) {
     if (jump.TypicalStep > 0) printf(" (%.1f times)", jump.Jump / jump.TypicalStep);
     printf("\n");
     SeamMismatch best;
-    int64_t reach = windowMs * rate / 1000 > 0 ? windowMs * rate / 1000 : 1;
+    int64_t reach = std::max<int64_t>(1, ConvertMsToFrames(windowMs, rate));
     int64_t bestEnd = RefineLoopEnd(sound.Store, played.StartFrame, played.EndFrame, reach, &best);
     printf("best loop end within %lld ms: frame %lld (%+lld frames)", static_cast<long long>(windowMs),
            static_cast<long long>(bestEnd), static_cast<long long>(bestEnd - played.EndFrame));

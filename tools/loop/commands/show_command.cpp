@@ -1,12 +1,11 @@
 // `show`: the loops a file's tags name, the section the loop file gives, whether they agree,
 // and the loop each engine plays from the tags.
-#include <strings.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/message_text.h"
+#include "base/time_text.h"
 #include "tools/loop/commands/internal/loop_commands.h"
 #include "tools/loop/tags/loop_engines.h"
 
@@ -80,13 +79,9 @@ void ShowEngineLoops(const TagFile* fields, const PlayedSection* played) {
 // A LOOPEND and a LOOPLENGTH that end the loop on different frames: readers differ in which
 // they take.
 void ShowEndAndLengthDisagree(const TagFile* fields, uint32_t sampleRate) {
-  const TagField *start = nullptr, *length = nullptr, *end = nullptr;
-  for (const TagField& field : fields->Fields) {
-    const char* key = field.Key.c_str();
-    if (strcasecmp(key, "LOOPSTART") == 0 || strcasecmp(key, "LOOP_START") == 0) start = &field;
-    if (strcasecmp(key, "LOOPLENGTH") == 0) length = &field;
-    if (strcasecmp(key, "LOOPEND") == 0 || strcasecmp(key, "LOOP_END") == 0) end = &field;
-  }
+  const TagField* start = FindLoopTagField(fields, "LOOPSTART", "LOOP_START");
+  const TagField* length = FindLoopTagField(fields, "LOOPLENGTH", nullptr);
+  const TagField* end = FindLoopTagField(fields, "LOOPEND", "LOOP_END");
   if (start == nullptr || length == nullptr || end == nullptr) return;
   int64_t startFrame = 0, lengthFrames = 0, endFrame = 0;
   char problem[LOOP_TAG_PROBLEM_BYTES];

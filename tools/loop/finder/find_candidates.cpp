@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/frame_time.h"
 #include "tools/loop/finder/internal/find_lags.h"
 #include "tools/loop/finder/loop_finder.h"
 
@@ -114,7 +115,7 @@ LoopCandidate RefineMatch(const SampleStore* store, const FindFeatures* f, const
                           int64_t windowMs, int64_t half) {
   LoopCandidate c;
   c.StartFrame = match.Start * f->Hop;
-  int64_t reach = std::max<int64_t>(1, windowMs * store->SampleRate / 1000);
+  int64_t reach = std::max<int64_t>(1, ConvertMsToFrames(windowMs, store->SampleRate));
   c.EndFrame = RefineLoopEnd(store, c.StartFrame, c.StartFrame + match.Lag * f->Hop, reach, &c.Seam);
   MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
   c.Score = ScoreNeighbourhoods(store, f, c.StartFrame, c.EndFrame, half, match.Score);

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/memory_room.h"
 #include "base/message_text.h"
+#include "tools/loop/finder/internal/find_test_hooks.h"
 #include "tools/loop/finder/loop_finder.h"
 
 namespace {
@@ -27,6 +29,8 @@ float* AllocateFindFloats(size_t count) {
 
 }  // namespace
 
+FindTestHooks gFindTestHooks = {ReadMemoryRoom};
+
 int CountFindThreadsWithRoom(const SampleStore* store, int cores, std::string* refusal) {
   int64_t count = store->FrameCount / GetFindHop(store->SampleRate) + 1;
   int64_t size = 1;
@@ -36,7 +40,7 @@ int CountFindThreadsWithRoom(const SampleStore* store, int cores, std::string* r
   // thread its share of the matching, beside a further thread's stack and malloc arena.
   int64_t once = count * (FIND_DIMENSIONS * 8 + 32) + size * 80 + 16 * kMiB;
   int64_t share = count * 16 + 2 * kMiB;
-  SampleStoreMemoryRoom room = ReadSampleStoreMemoryRoom();
+  MemoryRoom room = gFindTestHooks.ReadRoom();
   int64_t left = std::min(room.AddressSpace, room.Resident);
   if (left < once + share) {
     *refusal = "finding its loops needs " + FormatMemorySize(once + share) + " of memory, and " +

@@ -60,8 +60,6 @@ void RunFindJobs(int64_t count, int threads, const std::function<void(int64_t)>&
                  std::atomic<int64_t>* done);
 // The analysis hop for a sound at `sampleRate`, in frames: about 20 ms, a power of two.
 int GetFindHop(uint32_t sampleRate);
-// How many threads this process may run at once.
-int CountFindThreads(void);
 // The lock every FFTW plan is made and destroyed under: FFTW's planner is not safe on several
 // threads at once (its plans, once made, run anywhere).
 std::mutex& GetPlanLock(void);

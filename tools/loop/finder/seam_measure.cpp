@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/frame_time.h"
 #include "tools/loop/finder/internal/store_frames.h"
 
 namespace {
@@ -21,8 +22,8 @@ SeamShape GetSeamShape(const SampleStore* store) {
   SeamShape shape;
   shape.Frames = store->FrameCount;
   shape.Channels = store->Channels;
-  shape.FullHalf = std::max<int64_t>(2, static_cast<int64_t>(store->SampleRate) * SEAM_FULL_BAND_MS / 1000);
-  shape.HighHalf = std::max<int64_t>(2, static_cast<int64_t>(store->SampleRate) * SEAM_HIGH_BAND_MS / 1000);
+  shape.FullHalf = std::max<int64_t>(2, ConvertMsToFrames(SEAM_FULL_BAND_MS, store->SampleRate));
+  shape.HighHalf = std::max<int64_t>(2, ConvertMsToFrames(SEAM_HIGH_BAND_MS, store->SampleRate));
   return shape;
 }
 

@@ -3,26 +3,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "base/sample_bytes.h"
 
 double ReadStoreSample(const SampleStore* store, int64_t frame, int channel) {
   const uint8_t* at = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
   if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT) {
-    float value;
-    memcpy(&value, at, sizeof value);
+    float value = GetSampleF32(at);
     return std::isfinite(value) ? static_cast<double>(value) : 0.0;
   }
   switch (store->BitsPerSample) {
-    case 8: return (static_cast<int>(at[0]) - 128) / 128.0;
-    case 16: return static_cast<int16_t>(static_cast<uint16_t>(at[0] | at[1] << 8)) / 32768.0;
-    case 24:
-      return static_cast<int32_t>(static_cast<uint32_t>(at[0]) << 8 | static_cast<uint32_t>(at[1]) << 16 |
-                                  static_cast<uint32_t>(at[2]) << 24) /
-             2147483648.0;
-    default:
-      return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-                                  static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24) /
-             2147483648.0;
+    case 8: return (GetSampleU8(at) - 128) / 128.0;
+    case 16: return GetSampleS16(at) / 32768.0;
+    case 24: return GetSampleS24(at) / 8388608.0;
+    default: return GetSampleS32(at) / 2147483648.0;
   }
 }
 
@@ -38,16 +32,14 @@ void ReadStoreMono(const SampleStore* store, int64_t from, int64_t count, float*
   if (store->FormatTag == WAVE_FORMAT_TAG_PCM && store->BitsPerSample == 16) {
     for (int64_t i = lo; i < hi; i++, at += store->BlockSize) {
       int32_t sum = 0;
-      for (int c = 0; c < channels; c++)
-        sum += static_cast<int16_t>(static_cast<uint16_t>(at[2 * c] | at[2 * c + 1] << 8));
+      for (int c = 0; c < channels; c++) sum += GetSampleS16(at + 2 * c);
       mono[i] = static_cast<float>(sum) * scale / 32768.0f;
     }
   } else if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT && store->BitsPerSample == 32) {
     for (int64_t i = lo; i < hi; i++, at += store->BlockSize) {
       float sum = 0;
       for (int c = 0; c < channels; c++) {
-        float value;
-        memcpy(&value, at + 4 * c, sizeof value);
+        float value = GetSampleF32(at + 4 * c);
         sum += std::isfinite(value) ? value : 0.0f;
       }
       mono[i] = sum * scale;

@@ -9,13 +9,10 @@
 
 namespace {
 
-// The value of the first field named `name` or `otherName`, in any case; null when none is.
-const char* FindField(const TagFile& file, const char* name, const char* otherName) {
-  for (const TagField& field : file.Fields)
-    if (strcasecmp(field.Key.c_str(), name) == 0 ||
-        (otherName != nullptr && strcasecmp(field.Key.c_str(), otherName) == 0))
-      return field.Value.c_str();
-  return nullptr;
+// The value of the field the tool reads, or null.
+const char* FindFieldValue(const TagFile& file, const char* name, const char* otherName) {
+  const TagField* field = FindLoopTagField(&file, name, otherName);
+  return field != nullptr ? field->Value.c_str() : nullptr;
 }
 
 const char* NameFieldSource(TagContainer container) {
@@ -25,6 +22,14 @@ const char* NameFieldSource(TagContainer container) {
 }
 
 }  // namespace
+
+const TagField* FindLoopTagField(const TagFile* file, const char* name, const char* otherName) {
+  for (const TagField& field : file->Fields)
+    if (strcasecmp(field.Key.c_str(), name) == 0 ||
+        (otherName != nullptr && strcasecmp(field.Key.c_str(), otherName) == 0))
+      return &field;
+  return nullptr;
+}
 
 int ReadLoopTags(const char* path, uint32_t sampleRate, int64_t frameCount, LoopTags* tags) {
   tags->Count = 0;
@@ -37,8 +42,9 @@ int ReadLoopTags(const char* path, uint32_t sampleRate, int64_t frameCount, Loop
 void FindLoopTags(const TagFile* fields, uint32_t sampleRate, int64_t frameCount, LoopTags* tags) {
   const TagFile& file = *fields;
   tags->Count = 0;
-  LoopTagTexts texts = {FindField(file, "LOOPSTART", "LOOP_START"), FindField(file, "LOOPLENGTH", nullptr),
-                        FindField(file, "LOOPEND", "LOOP_END")};
+  LoopTagTexts texts = {FindFieldValue(file, "LOOPSTART", "LOOP_START"),
+                        FindFieldValue(file, "LOOPLENGTH", nullptr),
+                        FindFieldValue(file, "LOOPEND", "LOOP_END")};
   AddLoopTagTexts(tags, NameFieldSource(file.Container), &texts, sampleRate, frameCount);
   int loopNumber = 0;
   for (const StoredSampleLoop& loop : file.SampleLoops) {

@@ -43,6 +43,12 @@ struct TagFile {
   OpusPacketEnds OpusPackets;  // for Ogg Opus; no ends where its pages cannot be read
 };
 
+// The field the tool reads for `name` or `otherName` (which may be null), in any case: the
+// first of them in the file's order, for the loop it lists and imports and for every note show
+// makes on the tags alike. Engines read by rules of their own (those that read every field in
+// turn keep the last), which the engine table keeps row by row. Null when none is.
+const TagField* FindLoopTagField(const TagFile* file, const char* name, const char* otherName);
+
 // Reads the fields of the regular file at `path`: 0, or -1 when it cannot be opened.
 int ReadTagFile(const char* path, TagFile* file);
 // Reads where the packets of the Ogg Opus file `in` end: 0, or -1 where its pages are not one

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/time_text.h"
 #include "tools/loop/tags/loop_tags.h"
 
 namespace {
@@ -13,41 +14,11 @@ namespace {
 // Past this a frame count is no real file's, and sums of two stay far inside 64 bits.
 constexpr int64_t kMostTagFrames = static_cast<int64_t>(1) << 52;
 
-// Reads up to `most` digits into `value`; false when there are none or too many.
-bool ReadDigits(const char** text, int most, int64_t* value) {
-  *value = 0;
-  int count = 0;
-  while (isdigit(static_cast<unsigned char>(**text))) {
-    if (++count > most) return false;
-    *value = *value * 10 + (**text - '0');
-    (*text)++;
-  }
-  return count > 0;
-}
-
 // A [[H:]M:]S[.fraction] time in frames at `sampleRate`, floored as the player floors: true on success.
 bool ParseTagTime(const char* text, uint32_t sampleRate, int64_t* frames) {
-  int64_t parts[3];
-  int partCount = 0;
-  for (;;) {
-    if (partCount == 3 || !ReadDigits(&text, 9, &parts[partCount])) return false;
-    partCount++;
-    if (*text != ':') break;
-    text++;
-  }
-  __int128 nanoseconds = 0;
-  for (int i = 0; i < partCount; i++) nanoseconds = nanoseconds * 60 + parts[i];
-  nanoseconds *= 1000000000;
-  if (*text == '.') {
-    text++;
-    int64_t scale = 100000000;
-    if (!isdigit(static_cast<unsigned char>(*text))) return false;
-    for (; isdigit(static_cast<unsigned char>(*text)); text++) {
-      nanoseconds += (*text - '0') * scale;
-      scale /= 10;
-    }
-  }
-  if (*text != '\0') return false;
+  TimeText time;
+  if (!ParseTimeText(text, text + strlen(text), &time)) return false;
+  __int128 nanoseconds = static_cast<__int128>(GetTimeTextSeconds(&time)) * 1000000000 + time.Nanoseconds;
   __int128 count = nanoseconds * sampleRate / 1000000000;
   if (count > kMostTagFrames) return false;
   *frames = static_cast<int64_t>(count);

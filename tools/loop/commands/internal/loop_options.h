@@ -68,7 +68,8 @@ int ReportLoopUsage(LoopCommandId command, const char* problem);
 long GetLoopCount(const LoopArguments* parsed, LoopOptionId option, long absent);
 // The value of a seconds option, or `absent` where it was not given.
 double GetLoopSeconds(const LoopArguments* parsed, LoopOptionId option, double absent);
-// M:SS.mmm (or plain seconds) into milliseconds; false where the text is not one.
+// M:SS.mmm (or plain seconds, fewer than 10^7) into milliseconds, the minutes at most 100000;
+// false where the text is not one.
 bool ParseLoopTime(const char* text, const char* stop, int64_t* ms);
 // Splits TIMES into its start and its end (-1 where only a start is given).
 bool ParseLoopTimes(const char* text, int64_t* startMs, int64_t* endMs);
