@@ -89,9 +89,7 @@ int ExportCheckedCopy(const char* path, FILE* in, int64_t inBytes, TagContainer 
 int ExportForEngine(const char* path, const char* outPath, bool force, const LoopSound& sound,
                     const LoopEngine* engine) {
   const PlayedSection& played = sound.Played;
-  if (!IsSectionLooped(&played))
-    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)",
-                             path);
+  if (!IsSectionLooped(&played)) return ReportSectionNotLooped(path, &played);
   int64_t inBytes = 0;
   FILE* in = OpenRegularFileStream(path, &inBytes);
   if (in == nullptr) return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: cannot be opened", path);

@@ -87,3 +87,10 @@ void FormatLoopFrames(int64_t startFrame, int64_t endFrame, uint32_t sampleRate,
   snprintf(text, static_cast<size_t>(textBytes), "frames %lld to %lld (%s to %s)",
            static_cast<long long>(startFrame), static_cast<long long>(endFrame), start, end);
 }
+
+int ReportSectionNotLooped(const char* path, const PlayedSection* played) {
+  // A start before 0 with an end of 0 is after its start, yet the player loops nothing there.
+  const char* why =
+      played->Section.LoopEndMs > played->Section.LoopStartMs ? "end not after 0" : "end not after start";
+  return ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (%s)", path, why);
+}

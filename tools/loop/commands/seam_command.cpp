@@ -42,8 +42,7 @@ int RunSeamCommand(const char* path, int64_t windowMs) {
   SeamMismatch current;
   int status = LOOP_EXIT_SUCCESS;
   if (!IsSectionLooped(&played)) {
-    status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "the loop file gives no loop for %s (end not after start)",
-                               path);
+    status = ReportSectionNotLooped(path, &played);
   } else if (MeasureSeamMismatch(sound.Store, played.StartFrame, played.EndFrame, &current) != 0) {
     status = ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: the loop lies outside the sound", path);
   } else {

@@ -24,6 +24,9 @@ const unsigned kZMusicFlags =
 
 }  // namespace
 
+// Of two fields of one name, every row below takes the last: each of these engines reads the
+// fields in turn and keeps what it read last (Godot reads no fields). The tool's own reading
+// takes the first (FindLoopTagField), which is what it writes and imports.
 const LoopEngine kLoopEngines[] = {
     // The tool's own form: LOOPSTART and LOOPLENGTH everywhere, and a smpl loop in WAVE files.
     {"generic",
@@ -41,7 +44,8 @@ const LoopEngine kLoopEngines[] = {
     // RPG Maker MV (rpg_core.js of corescript 1.6) and MZ (rmmz_core.js 1.x),
     // WebAudio._readLoopComments and _readMetaData: the comment packet searched with
     // /LOOPSTART=([0-9]+)/ and /LOOPLENGTH=([0-9]+)/, upper case, the digits right after the "=";
-    // a loop needs a length above 0, and without LOOPSTART it starts at 0.
+    // a loop needs a length above 0, and without LOOPSTART it starts at 0. Every comment is
+    // searched in turn, so the last match counts.
     {"rpgmaker",
      "RPG Maker MV/MZ",
      {{TAG_CONTAINER_OGG_VORBIS,
@@ -55,7 +59,8 @@ const LoopEngine kLoopEngines[] = {
      {TAG_CONTAINER_OGG_VORBIS},
      true},
     // mkxp-z (master of 2023), src/audio/vorbissource.cpp: LOOPSTART and LOOPLENGTH compared
-    // with strcmp and read with strtol; the loop is valid only when both are non-zero.
+    // with strcmp and read with strtol; the loop is valid only when both are non-zero. The
+    // comments are read in turn, the last of a name counting.
     {"mkxp",
      "mkxp-z",
      {{TAG_CONTAINER_OGG_VORBIS,
@@ -74,7 +79,7 @@ const LoopEngine kLoopEngines[] = {
     // _Mix_ParseTime, the length through strtoll alone; a loop past the end dropped. Its Opus
     // reader cuts the packet that runs past the loop end by the overrun counted in bytes, and
     // wraps early (the later versions in public view keep it). music_wav.c reads the first smpl
-    // loop's end as its last frame.
+    // loop's end as its last frame. The comments are read in turn, the last of a name counting.
     {"sdl",
      "SDL_mixer",
      {{TAG_CONTAINER_OGG_VORBIS,
@@ -99,7 +104,8 @@ const LoopEngine kLoopEngines[] = {
     // LOOPEND is not read; no end runs to the end of the file, one past it stops there),
     // src/meta/ogg_opus.c (LOOP_START or LoopStart with LOOP_END or LoopEnd), each value through
     // atol, names in their case; src/meta/riff.c (a smpl chunk of one loop, its end the last
-    // frame unless it equals the file's length).
+    // frame unless it equals the file's length). The comments are read in turn, the last of a
+    // name counting.
     {"vgmstream",
      "vgmstream",
      {{TAG_CONTAINER_OGG_VORBIS,
@@ -124,7 +130,8 @@ const LoopEngine kLoopEngines[] = {
     // The ZDoom family (GZDoom, through ZMusic's FindLoopTags and SndFileSong, source of 2023):
     // LOOP_START and LOOP_END of Ogg Vorbis and FLAC comments in any case, sample counts or
     // times with a colon to the millisecond; one without the other starts at 0 or runs to the
-    // end, and an end past the file's stops there.
+    // end, and an end past the file's stops there. The comments are read in turn, the last of a
+    // name counting.
     {"zdoom",
      "ZDoom family",
      {{TAG_CONTAINER_OGG_VORBIS, {"LOOP_START"}, {}, {"LOOP_END"}, ENGINE_VALUE_ZMUSIC_TIME, kZMusicFlags},
@@ -135,6 +142,7 @@ const LoopEngine kLoopEngines[] = {
      true},
     // Xash3D FWGS, as its Documentation/extensions/mp3-loops.md states it: an ID3v2.3 or 2.4
     // TXXX frame LOOP_START or LOOPSTART in samples, the loop running on to the end of the file.
+    // Its documentation names no precedence; the last frame is taken, as the other rows do.
     {"xash",
      "Xash3D",
      {{TAG_CONTAINER_MP3, {"LOOP_START", "LOOPSTART"}, {}, {}, ENGINE_VALUE_SAMPLES, ENGINE_START_ONLY}},

@@ -43,6 +43,8 @@ int ReportLoopFailure(int status, const char* format, ...) __attribute__((format
 // The same for a message that stops nothing.
 void ReportLoopNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Says on stderr that the loop file's frames pair does not fit the sound at `path`, where it
+// Says that the loop file gives `path` no loop, and why: LOOP_EXIT_NOT_READ.
+int ReportSectionNotLooped(const char* path, const PlayedSection* played);
 // does not, and which frames the loop file's milliseconds give instead.
 void WarnStaleFramesPair(const char* path, const PlayedSection* played);
 // The first usable tagged loop, or null.
