@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (the loader's, the RIFF chunk walk's and the loop tool's tag
-# readers') with clang and the sanitizers in build/fuzz, then runs each over the seed corpus for
+# Builds the libFuzzer targets (the loader's, the RIFF chunk walk's, the loop tool's tag
+# readers' and the loop file's) with clang and the sanitizers in build/fuzz, then runs each over the seed corpus for
 # a fixed number of inputs from a fixed seed, so that the fuzz build cannot rot unnoticed and a
 # run is the same every time:
 # check_fuzz.sh [runs per target, default 20000]
@@ -11,10 +11,10 @@ dir="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSUREL_SANITIZE=ON \
   -DTAMSUREL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target tamsurel_load_fuzzer \
-  tamsurel_riff_chunks_fuzzer tamsurel_loop_tags_fuzzer
+  tamsurel_riff_chunks_fuzzer tamsurel_loop_tags_fuzzer tamsurel_loop_file_fuzzer
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for name in load riff_chunks loop_tags; do
+for name in load riff_chunks loop_tags loop_file; do
   mkdir -p "$work/$name"
   cp "$top"/tests/fuzz/corpus/* "$work/$name/"
   LSAN_OPTIONS=suppressions="$top/tests/fuzz/lsan.supp" "$dir/tests/fuzz/tamsurel_${name}_fuzzer" -seed=1 \
