@@ -62,6 +62,32 @@ std::string EscapeControlCharacters(const char* text) {
   return escaped;
 }
 
+std::string QuoteJsonText(const char* text) {
+  std::string quoted = "\"";
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(text);
+  while (*at != '\0') {
+    int length = MeasureUtf8Character(at);
+    if (*at == '"' || *at == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(*at);
+    } else if (*at == '\n') {
+      quoted += "\\n";
+    } else if (length == 0) {
+      // JSON holds characters only: a byte of none stands as the replacement character.
+      quoted += "\\ufffd";
+      length = 1;
+    } else if (*at < 0x20 || *at == 0x7F || (length == 2 && at[0] == 0xC2 && at[1] <= 0x9F)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", length == 1 ? *at : at[1]);
+      quoted += escape;
+    } else {
+      quoted.append(reinterpret_cast<const char*>(at), static_cast<size_t>(length));
+    }
+    at += length;
+  }
+  return quoted + "\"";
+}
+
 std::string FormatMemorySize(int64_t bytes) {
   char text[32];
   if (bytes < (static_cast<int64_t>(1) << 30))

@@ -13,5 +13,10 @@
 // name and tag value a message shows.
 std::string EscapeControlCharacters(const char* text);
 
+// `text` as a JSON string, quotes included, as fit for a terminal as the escaper's text: every
+// C0 and C1 control and DEL as \u00XX (a newline as \n), and a byte of no well-formed UTF-8
+// character, which JSON cannot hold, as U+FFFD.
+std::string QuoteJsonText(const char* text);
+
 // An amount of memory for a message: "512.0 MiB" below a gibibyte, else "7.1 GiB".
 std::string FormatMemorySize(int64_t bytes);

@@ -43,3 +43,28 @@ TEST(MessageText, ControlCharactersAreEscapedAndTheRestStands) {
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeControlCharacters(c.Text), c.Escaped) << c.Name;
 }
+
+// A name in JSON: the string a JSON reader gets back is the name wherever the name is text, and
+// no byte of it reaches a terminal as a control.
+TEST(MessageText, JsonStringsHoldEveryCharacterAndNoControl) {
+  const struct {
+    const char* Text;
+    const char* Quoted;
+  } cases[] = {
+      {"take \"3\"\\b.wav", "\"take \\\"3\\\"\\\\b.wav\""},
+      {"ループ.wav", "\"ループ.wav\""},
+      {"a\nb\x1b[2J\x7f", "\"a\\nb\\u001b[2J\\u007f\""},
+      {"\xc2\x9b"
+       "31m",
+       "\"\\u009b31m\""},
+      {"\xc2\xa0", "\"\xc2\xa0\""},  // U+00A0 is the first character past the C1 controls
+      // A lone 0x9B is CSI to an 8-bit terminal, and no character JSON could hold.
+      {"a\x9b"
+       "b\xe3\x83",
+       "\"a\\ufffdb\\ufffd\\ufffd\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(QuoteJsonText(c.Text), c.Quoted);
+  }
+}

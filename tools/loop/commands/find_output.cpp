@@ -89,26 +89,7 @@ void FormatFindJson(uint32_t sampleRate, const std::vector<LoopCandidate>& candi
     else Append(out, "\"seam_db\":%.2f,", decibels);
     if (std::isnan(ratio)) Append(out, "\"jump_ratio\":null,");
     else Append(out, "\"jump_ratio\":%.3f,", ratio);
-    Append(out, "\"loop_file\":%s}", QuoteJson(text).c_str());
+    Append(out, "\"loop_file\":%s}", QuoteJsonText(text).c_str());
   }
   *out += "]";
-}
-
-std::string QuoteJson(const char* text) {
-  std::string quoted = "\"";
-  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != '\0'; c++) {
-    unsigned char u = *c;
-    // C1 controls (U+0080 to U+009F) as well as C0: a terminal showing the line obeys both.
-    bool c1 = u == 0xC2 && c[1] >= 0x80 && c[1] <= 0x9F;
-    if (u == '"' || u == '\\') {
-      quoted += '\\';
-      quoted += static_cast<char>(u);
-    } else if (u == '\n') quoted += "\\n";
-    else if (u < 0x20 || c1) {
-      char escape[8];
-      snprintf(escape, sizeof escape, "\\u%04x", c1 ? *++c : u);
-      quoted += escape;
-    } else quoted += static_cast<char>(u);
-  }
-  return quoted + "\"";
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/message_text.h"
 #include "tools/loop/commands/internal/find_output.h"
 #include "tools/loop/commands/internal/find_progress.h"
 #include "tools/loop/commands/internal/loop_commands.h"
@@ -68,8 +69,9 @@ int PrintFileProcess(const char* path, bool json, FileProcess* process) {
   close(process->Out);
   close(process->Err);
   while (!out.empty() && out.back() == '\n') out.pop_back();
-  if (json && !out.empty()) printf("{\"file\":%s,\"candidates\":%s}\n", QuoteJson(path).c_str(), out.c_str());
-  else if (json) printf("{\"file\":%s,\"error\":\"cannot be read\"}\n", QuoteJson(path).c_str());
+  if (json && !out.empty())
+    printf("{\"file\":%s,\"candidates\":%s}\n", QuoteJsonText(path).c_str(), out.c_str());
+  else if (json) printf("{\"file\":%s,\"error\":\"cannot be read\"}\n", QuoteJsonText(path).c_str());
   else if (!out.empty()) printf("%s\n", out.c_str());
   fflush(stdout);
   fputs(err.c_str(), stderr);

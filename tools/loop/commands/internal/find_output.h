@@ -12,5 +12,3 @@ void FormatFindTable(const char* path, uint32_t sampleRate, int64_t frameCount,
                      const std::vector<LoopCandidate>& candidates, std::string* out);
 // One JSON array of the candidates, in rank order.
 void FormatFindJson(uint32_t sampleRate, const std::vector<LoopCandidate>& candidates, std::string* out);
-// `text` as a JSON string, quotes included.
-std::string QuoteJson(const char* text);
