@@ -42,13 +42,9 @@ void ApplyLoopSection(void) {
   CloseLoopSectionFile(opening);
 }
 
-// Starts a file loaded from the drop prompt; its volume is left as the new sound has it.
+// Starts a newly loaded file with the volume shown, as a resume does: a new sound would
+// otherwise play at the kit's full level, louder than the same 100 after a pause.
 void StartPlayback(void) {
-  ApplyLoopSection();
-  PlaySound(CurrentSound, MEDIA_PLAY_LOOPED);
-}
-
-void StartAfterDrop(void) {
   ApplyLoopSection();
   ResumePlayback();
 }

@@ -101,7 +101,7 @@ void RunPlaying(void) {
     if (IsDropWaiting()) {
       LoadDroppedFile(1);
       RunStartScreen();
-      StartAfterDrop();
+      StartPlayback();
     }
     int opening = CheckLoopSection();
     // Pumped on both sides of the Escape test, as the other screens end their passes.
