@@ -1,5 +1,5 @@
-// The command line `tamsurel [OPTION]... [FILE]...`: its usage text, the answers to the options
-// and the queueing of the files.
+// The command line `tamsurel [OPTION]... [FILE]...`: its usage text, the answers to the options,
+// the options that change how the player plays, and the queueing of the files.
 #include "app/internal/command_line.h"
 
 #include <cstdio>
@@ -12,7 +12,14 @@
 
 namespace {
 
-enum CommandLineWord { WORD_FILE, WORD_END_OF_OPTIONS, WORD_HELP, WORD_VERSION, WORD_UNKNOWN };
+enum CommandLineWord {
+  WORD_FILE,
+  WORD_END_OF_OPTIONS,
+  WORD_HELP,
+  WORD_VERSION,
+  WORD_PRESS_ONCE,
+  WORD_UNKNOWN,
+};
 
 // A lone "-" is a file name, as is everything once "--" has ended the options.
 CommandLineWord ClassifyWord(const char* word, bool optionsEnded) {
@@ -20,6 +27,7 @@ CommandLineWord ClassifyWord(const char* word, bool optionsEnded) {
   if (strcmp(word, "--") == 0) return WORD_END_OF_OPTIONS;
   if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) return WORD_HELP;
   if (strcmp(word, "--version") == 0) return WORD_VERSION;
+  if (strcmp(word, "--press-once") == 0) return WORD_PRESS_ONCE;
   return WORD_UNKNOWN;
 }
 
@@ -43,20 +51,31 @@ const char kUsage[] =
     "  Shift, while paused                           restart from the loop start\n"
     "  mouse wheel                                   volume, 0 to 100 percent\n"
     "  Escape while playing, or closing the window   quit\n"
+    "A key held down acts again on every displayed frame until it is let go, unless --press-once.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n"
-    "  --             end the options: every later argument is a FILE\n"
+    "  -h, --help        print this help and exit\n"
+    "      --version     print the version and exit\n"
+    "      --press-once  each press of a key, mouse button or joypad button acts once, however\n"
+    "                    long it is held (Escape still quits)\n"
+    "  --                end the options: every later argument is a FILE\n"
     "\n"
     "Exit status:\n"
     "  0    normal end, also after --help and --version\n"
     "  2    unknown option\n"
     "  255  the window, the font or the drawing could not be started\n";
 
+// Ends the program for a wrong command line: the line that says why, then the usage.
+bool RefuseCommandLine(const std::string& why, int* exitCode) {
+  fprintf(stderr, "Tamsurel: %s\n%s", why.c_str(), kUsage);
+  *exitCode = EXIT_CODE_USAGE;
+  return true;
+}
+
 }  // namespace
 
-bool AnswerCommandLineOptions(int argc, const char* const* argv, int* exitCode) {
+bool AnswerCommandLineOptions(int argc, const char* const* argv, PlayerOptions* options, int* exitCode) {
+  *options = PlayerOptions{};
   bool optionsEnded = false;
   for (int i = 1; i < argc; i++) {
     switch (ClassifyWord(argv[i], optionsEnded)) {
@@ -70,11 +89,9 @@ bool AnswerCommandLineOptions(int argc, const char* const* argv, int* exitCode) 
         printf("tamsurel %s\n", TAMSUREL_VERSION);
         *exitCode = 0;
         return true;
+      case WORD_PRESS_ONCE: options->PressOnce = true; break;
       case WORD_UNKNOWN:
-        fprintf(stderr, "Tamsurel: unknown option '%s'\n%s", EscapeControlCharacters(argv[i]).c_str(),
-                kUsage);
-        *exitCode = EXIT_CODE_USAGE;
-        return true;
+        return RefuseCommandLine("unknown option '" + EscapeControlCharacters(argv[i]) + "'", exitCode);
     }
   }
   return false;

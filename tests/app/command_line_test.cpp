@@ -91,7 +91,7 @@ TEST_F(CommandLineTest, OptionsAnswerBeforeTheKitStarts) {
     if (c.Help) {
       EXPECT_EQ(run.Out.rfind("Usage: tamsurel [OPTION]... [FILE]...\n", 0), 0u) << run.Out;
       for (const char* part : {"\"" LOOP_SECTION_FILE_NAME "\" in the working directory", "0 to 0", "Shift",
-                               "mouse wheel", "Escape", "--version", "Exit status:", "  2 "})
+                               "mouse wheel", "Escape", "--version", "--press-once", "Exit status:", "  2 "})
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
     } else {
       EXPECT_EQ(run.Out, c.Out);
