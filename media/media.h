@@ -120,6 +120,11 @@ int SetSoundCurrentTimeMs(SoundHandle sound, int64_t ms);
 int SetSoundLoopStartFrame(SoundHandle sound, int64_t frame);
 int SetSoundLoopEndFrame(SoundHandle sound, int64_t frame);
 int SetSoundPlayPositionFrames(SoundHandle sound, int64_t frame);
+// A skip inside the loop: playback that reaches `fromFrame` goes on at `toFrame` in the same mix,
+// so each round plays [loop start, fromFrame) then [toFrame, loop end). It counts only while
+// loop start < fromFrame < toFrame < loop end, as the loop lands; otherwise (0 and 0 at first)
+// the loop plays whole.
+int SetSoundLoopSkipFrames(SoundHandle sound, int64_t fromFrame, int64_t toFrame);
 int PlaySound(SoundHandle sound, int playType);
 int StopSound(SoundHandle sound, int how);
 int SetSoundVolume(SoundHandle sound, int volume);
