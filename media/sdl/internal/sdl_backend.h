@@ -102,6 +102,12 @@ void CloseAllJoypads(void);
 // Copies every open joypad's buttons, hats and axes into the core's state.
 void ReadJoypads(void);
 
+// Starts SDL's video as SDL_InitSubSystem does, leaving Wayland out of the automatic choice
+// where IsWaylandReachable says no Wayland display can be reached (no absolute WAYLAND_DISPLAY
+// and no absolute XDG_RUNTIME_DIR).
+int StartSdlVideo(void);
+bool IsWaylandReachable(void);
+
 // True where GL in `window` would surely be drawn by the CPU, known without loading GL; false
 // where a GPU may draw it (its renderer string then tells).
 bool IsGlDrawnOnCpu(SDL_Window* window);
