@@ -82,7 +82,9 @@ struct SdlBackendState {
   SDL_AudioDeviceID AudioDevice = 0;
   int AudioSubsystemStarted = 0;
   int SilentOutputRunning = 0;
-  int RequestedRate = 0;              // the sound rate the running output was started for
+  int SilenceReported = 0;         // the line that no device opened is written once per start of the service
+  char AudioStartError[256] = {};  // SDL's reason when its audio did not start
+  int RequestedRate = 0;           // the sound rate the running output was started for
   SdlOutputCloser* Closer = nullptr;  // while the sound service is open
   int OutputResting = 0;
   std::chrono::steady_clock::time_point OutputRestEnd;
@@ -114,6 +116,8 @@ bool IsGlDrawnOnCpu(SDL_Window* window);
 
 // Whether the audio output (device or silent stand-in) runs; the caller holds OutputLock.
 bool IsOutputRunning(void);
+// Once SDL's audio has started: ALSA's error lines, where SDL plays through ALSA, are dropped.
+void QuietAlsaErrors(void);
 
 // Starts the present pacing from now, at the refresh rate of the window's display.
 void StartPresentPacing(void);
