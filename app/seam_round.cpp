@@ -3,6 +3,7 @@
 #include "app/internal/seam_round.h"
 
 #include "app/internal/globals.h"
+#include "app/loop/played_section.h"
 #include "base/frame_time.h"
 #include "media/media.h"
 
@@ -11,8 +12,8 @@ int64_t SetSeamRound(void) {
   if (CurrentOptions.SeamMs <= 0 || store == nullptr) return -1;
   int64_t start = 0, end = 0;
   LandLoopSectionFrames(&CurrentLoopSection, store->SampleRate, store->FrameCount, &start, &end);
-  const int64_t side = ConvertMsToFrames(CurrentOptions.SeamMs, store->SampleRate);
-  // A section no longer than the round puts the skip outside the loop, which then plays whole.
-  SetSoundLoopSkipFrames(CurrentSound, start + side, end - side);
-  return end - side > start ? end - side : start;
+  SeamRound round = GetSeamRound(start, end, ConvertMsToFrames(CurrentOptions.SeamMs, store->SampleRate));
+  // A loop that plays whole gets a skip of no frames, which the sound ignores.
+  SetSoundLoopSkipFrames(CurrentSound, round.SkipFrom, round.First);
+  return round.First;
 }
