@@ -1,5 +1,5 @@
-// The command line `tamsurel [OPTION]... [FILE]...`: its usage text, the answers to the options
-// and the queueing of the files.
+// The command line `tamsurel [OPTION]... [FILE]...`: its usage text, the answers to the options,
+// the options that change how the player plays, and the queueing of the files.
 #include "app/internal/command_line.h"
 
 #include <cstdio>
@@ -12,7 +12,19 @@
 
 namespace {
 
-enum CommandLineWord { WORD_FILE, WORD_END_OF_OPTIONS, WORD_HELP, WORD_VERSION, WORD_UNKNOWN };
+enum CommandLineWord {
+  WORD_FILE,
+  WORD_END_OF_OPTIONS,
+  WORD_HELP,
+  WORD_VERSION,
+  WORD_PRESS_ONCE,
+  WORD_SEAM,  // takes the next word as its value
+  WORD_UNKNOWN,
+};
+
+enum {
+  SEAM_MAX_MS = 3600 * 1000,  // an hour on each side of the seam plays any loop whole
+};
 
 // A lone "-" is a file name, as is everything once "--" has ended the options.
 CommandLineWord ClassifyWord(const char* word, bool optionsEnded) {
@@ -20,7 +32,30 @@ CommandLineWord ClassifyWord(const char* word, bool optionsEnded) {
   if (strcmp(word, "--") == 0) return WORD_END_OF_OPTIONS;
   if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) return WORD_HELP;
   if (strcmp(word, "--version") == 0) return WORD_VERSION;
+  if (strcmp(word, "--press-once") == 0) return WORD_PRESS_ONCE;
+  if (strcmp(word, "--seam") == 0) return WORD_SEAM;
   return WORD_UNKNOWN;
+}
+
+// Seconds written as digits with at most three after a point ("2", "0.5", "1.25"), as whole
+// milliseconds; -1 for anything else, 0, or more than SEAM_MAX_MS.
+int64_t ParseSeamSeconds(const char* text) {
+  int64_t ms = 0;
+  int digits = 0, decimals = -1;
+  for (const char* c = text; *c != '\0'; c++) {
+    if (*c == '.' && decimals < 0 && digits > 0) {
+      decimals = 0;
+      continue;
+    }
+    if (*c < '0' || *c > '9' || decimals == 3) return -1;
+    ms = ms * 10 + (*c - '0');
+    digits += 1;
+    if (decimals >= 0) decimals += 1;
+    if (digits > 12) return -1;
+  }
+  if (digits == 0 || decimals == 0) return -1;
+  for (int d = decimals < 0 ? 0 : decimals; d < 3; d++) ms *= 10;
+  return ms > 0 && ms <= SEAM_MAX_MS ? ms : -1;
 }
 
 const char kUsage[] =
@@ -43,20 +78,35 @@ const char kUsage[] =
     "  Shift, while paused                           restart from the loop start\n"
     "  mouse wheel                                   volume, 0 to 100 percent\n"
     "  Escape while playing, or closing the window   quit\n"
+    "A key held down acts again on every displayed frame until it is let go, unless --press-once.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n"
-    "  --             end the options: every later argument is a FILE\n"
+    "  -h, --help        print this help and exit\n"
+    "      --version     print the version and exit\n"
+    "      --press-once  each press of a key, mouse button or joypad button acts once, however\n"
+    "                    long it is held (Escape still quits)\n"
+    "      --seam SECONDS\n"
+    "                    play only the SECONDS before the loop end and the SECONDS after the loop\n"
+    "                    start (such as 2 or 0.5), so that the seam comes round every 2 x SECONDS;\n"
+    "                    every start, and Shift, begins SECONDS before the end\n"
+    "  --                end the options: every later argument is a FILE\n"
     "\n"
     "Exit status:\n"
     "  0    normal end, also after --help and --version\n"
-    "  2    unknown option\n"
+    "  2    unknown option, or no good SECONDS after --seam\n"
     "  255  the window, the font or the drawing could not be started\n";
+
+// Ends the program for a wrong command line: the line that says why, then the usage.
+bool RefuseCommandLine(const std::string& why, int* exitCode) {
+  fprintf(stderr, "Tamsurel: %s\n%s", why.c_str(), kUsage);
+  *exitCode = EXIT_CODE_USAGE;
+  return true;
+}
 
 }  // namespace
 
-bool AnswerCommandLineOptions(int argc, const char* const* argv, int* exitCode) {
+bool AnswerCommandLineOptions(int argc, const char* const* argv, PlayerOptions* options, int* exitCode) {
+  *options = PlayerOptions{};
   bool optionsEnded = false;
   for (int i = 1; i < argc; i++) {
     switch (ClassifyWord(argv[i], optionsEnded)) {
@@ -70,11 +120,17 @@ bool AnswerCommandLineOptions(int argc, const char* const* argv, int* exitCode) 
         printf("tamsurel %s\n", TAMSUREL_VERSION);
         *exitCode = 0;
         return true;
+      case WORD_PRESS_ONCE: options->PressOnce = true; break;
+      case WORD_SEAM:
+        if (i + 1 == argc) return RefuseCommandLine("--seam needs SECONDS after it", exitCode);
+        options->SeamMs = ParseSeamSeconds(argv[++i]);
+        if (options->SeamMs < 0)
+          return RefuseCommandLine("--seam takes seconds above 0 and up to an hour, such as 2 or 0.5, not '" +
+                                       EscapeControlCharacters(argv[i]) + "'",
+                                   exitCode);
+        break;
       case WORD_UNKNOWN:
-        fprintf(stderr, "Tamsurel: unknown option '%s'\n%s", EscapeControlCharacters(argv[i]).c_str(),
-                kUsage);
-        *exitCode = EXIT_CODE_USAGE;
-        return true;
+        return RefuseCommandLine("unknown option '" + EscapeControlCharacters(argv[i]) + "'", exitCode);
     }
   }
   return false;
@@ -85,6 +141,7 @@ void QueueCommandLineFiles(int argc, const char* const* argv) {
   for (int i = 1; i < argc; i++) {
     CommandLineWord word = ClassifyWord(argv[i], optionsEnded);
     if (word == WORD_END_OF_OPTIONS) optionsEnded = true;
+    if (word == WORD_SEAM) i++;
     if (word != WORD_FILE || AddDroppedPath(argv[i]) == 0) continue;
     std::string name = EscapeControlCharacters(argv[i]);
     if (strlen(argv[i]) >= MEDIA_PATH_CAPACITY)

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "app/internal/error_messages.h"
+#include "app/internal/press_once.h"
 
+PlayerOptions CurrentOptions = {};
 char DroppedPath[MEDIA_PATH_CAPACITY];
 SampleStoreHandle CurrentStore = -1;
 SoundHandle CurrentSound = -1;
@@ -15,6 +17,7 @@ LoopSection CurrentLoopSection = {};
 PlayClock CurrentPlayClock = {};
 
 void ResetPlayerState(void) {
+  CurrentOptions = PlayerOptions{};
   memset(DroppedPath, 0, sizeof DroppedPath);
   CurrentStore = -1;
   CurrentSound = -1;
@@ -24,4 +27,5 @@ void ResetPlayerState(void) {
   CurrentLoopSection = LoopSection{};
   CurrentPlayClock = PlayClock{};
   ResetErrorMessages();
+  ResetPressOnce();
 }

@@ -1,10 +1,11 @@
 // Starting, restarting, pausing and resuming the current sound, and the end-of-pass check that
-// keeps it inside the loop section.
+// keeps it inside the loop section (or, under --seam, its seam round).
 #include <cstdint>
 
 #include "app/internal/globals.h"
 #include "app/internal/loop_section.h"
 #include "app/internal/playback.h"
+#include "app/internal/seam_round.h"
 #include "media/media.h"
 
 // Whether the loop file's frames pair holds for the current sound's store.
@@ -14,8 +15,9 @@ static bool HasSectionFrames(void) {
 }
 
 // Gives the sound the section's loop start and end: the frames pair where it holds, else the
-// milliseconds.
-static void SetSoundLoopFromSection(bool frames) {
+// milliseconds; under --seam also the seam round's skip. Returns the frame a start lands on
+// under --seam, else -1.
+static int64_t SetSoundLoopFromSection(bool frames) {
   const LoopSection* section = &CurrentLoopSection;
   if (frames) {
     SetSoundLoopStartFrame(CurrentSound, section->FramesStart);
@@ -27,28 +29,26 @@ static void SetSoundLoopFromSection(bool frames) {
     bool looped = section->LoopEndMs > section->LoopStartMs;
     SetSoundLoopEndMs(CurrentSound, looped ? section->LoopEndMs : INT64_MAX);
   }
+  return SetSeamRound();
 }
 
-// Reads the file afresh and puts the stopped sound at the loop start, which it loops back to
-// from the loop end.
+// Reads the file afresh and puts the stopped sound at the loop start (under --seam, at its
+// seam round's start), which it loops back to from the loop end.
 void ApplyLoopSection(void) {
   int opening = ReadLoopSection();
   int64_t totalMs = GetSoundTotalTimeMs(CurrentSound);
   ComputeLoopBounds(totalMs);
   bool frames = HasSectionFrames();
-  SetSoundLoopFromSection(frames);
-  if (frames) SetSoundPlayPositionFrames(CurrentSound, CurrentLoopSection.FramesStart);
+  int64_t seamStart = SetSoundLoopFromSection(frames);
+  if (seamStart >= 0) SetSoundPlayPositionFrames(CurrentSound, seamStart);
+  else if (frames) SetSoundPlayPositionFrames(CurrentSound, CurrentLoopSection.FramesStart);
   else SetSoundCurrentTimeMs(CurrentSound, CurrentLoopSection.LoopStartMs);
   CloseLoopSectionFile(opening);
 }
 
-// Starts a file loaded from the drop prompt; its volume is left as the new sound has it.
+// Starts a newly loaded file with the volume shown, as a resume does: a new sound would
+// otherwise play at the kit's full level, louder than the same 100 after a pause.
 void StartPlayback(void) {
-  ApplyLoopSection();
-  PlaySound(CurrentSound, MEDIA_PLAY_LOOPED);
-}
-
-void StartAfterDrop(void) {
   ApplyLoopSection();
   ResumePlayback();
 }

@@ -5,6 +5,7 @@
 #include "app/internal/globals.h"
 #include "app/internal/play_clock.h"
 #include "app/internal/playback.h"
+#include "app/internal/press_once.h"
 #include "app/internal/volume.h"
 #include "app/internal/workers.h"
 #include "media/media.h"
@@ -38,7 +39,7 @@ void RunStartScreen(void) {
     DrawFormattedText(866, 532, TextColor, "スタート 音量　%03d　％", VolumePercent);
     PresentBackBuffer();
     // Two pumps, as the drop prompt has: a close that arrives after the first ends the screen this pass.
-    if (IsAnyInputDown() || PumpReportsClosed() || PumpReportsClosed()) break;
+    if (TakeAnyPress() || PumpReportsClosed() || PumpReportsClosed()) break;
   }
   // After a drop from Paused the pass goes on to its present without drawing: it shows black, not this text.
   ClearDrawTarget();
@@ -47,9 +48,9 @@ void RunStartScreen(void) {
 // Restarts once while `key` is down; the key itself counts as input, so the first test succeeds.
 static void RestartWhileShiftDown(int key) {
   // Two tests on purpose: each reads the keyboard afresh, so a Shift let go in between does not restart.
-  if (!(IsKeyDown(key) && IsKeyDown(key))) return;
-  while (IsKeyDown(key)) {
-    if (IsAnyInputDown()) {
+  if (!(IsKeyPressDown(key) && IsKeyPressDown(key))) return;
+  while (IsKeyPressDown(key)) {
+    if (IsAnyPressDown()) {
       RestartPlayback();
       return;
     }
@@ -70,7 +71,7 @@ static void RunPaused(void) {
     ClearDrawTarget();
     RestartWhileShiftDown(MEDIA_KEY_RSHIFT);
     RestartWhileShiftDown(MEDIA_KEY_LSHIFT);
-    if (IsAnyInputDown() || PumpReportsClosed()) return;
+    if (TakeAnyPress() || PumpReportsClosed()) return;
     if (IsDropWaiting()) {
       // The new sound is started by the resume that every way out of Paused goes through.
       LoadDroppedFile(1);
@@ -96,12 +97,12 @@ void RunPlaying(void) {
     DrawSpectrumBars(CurrentStore, CurrentSound);
     RunWorkerAndWait(PlayClockWorker);
     VolumeOverlayStep();
-    if (IsAnyInputDown()) RunPauseSequence();
+    if (TakeAnyPress()) RunPauseSequence();
     PresentBackBuffer();
     if (IsDropWaiting()) {
       LoadDroppedFile(1);
       RunStartScreen();
-      StartAfterDrop();
+      StartPlayback();
     }
     int opening = CheckLoopSection();
     // Pumped on both sides of the Escape test, as the other screens end their passes.

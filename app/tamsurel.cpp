@@ -12,8 +12,9 @@
 #include "spectrum/store/sample_store.h"
 
 // Makes the kit settings in their order and creates the band buffer; the kit is not started yet.
-static void PrepareStartUp(void) {
+static void PrepareStartUp(const PlayerOptions* options) {
   ResetPlayerState();
+  CurrentOptions = *options;
   SetLogFileOutput(0);
   SetRunWhileInactive(1);
   SetAcceptDroppedFiles(1);
@@ -52,8 +53,9 @@ static void RunMainLoop(void) {
 
 int RunTamsurel(int argc, const char* const* argv) {
   int exitCode = 0;
-  if (AnswerCommandLineOptions(argc, argv, &exitCode)) return exitCode;
-  PrepareStartUp();
+  PlayerOptions options;
+  if (AnswerCommandLineOptions(argc, argv, &options, &exitCode)) return exitCode;
+  PrepareStartUp(&options);
   if (InitMediaKit() < 0) {
     // Only the band buffer exists by now; freeing it lets the program be started again cleanly.
     ReleaseSpectrumBandBuffer();

@@ -32,6 +32,21 @@ enum {
   MEDIA_KEY_CODE_COUNT = 256,
 };
 
+enum {
+  MEDIA_MOUSE_BUTTON_COUNT = 8,
+  MEDIA_JOYPAD_COUNT = 16,
+};
+
+// What the any-input test counts, one flag per input: the keys by code (the mode toggles never),
+// the mouse buttons while they count (the window active and the pointer on its client area), and
+// for each joypad a bit per button (bits 0 to 31), hat direction (32 to 47, four a hat) and axis
+// side past the dead zone (48 to 63, below then above its rest, two an axis).
+struct MediaInputSet {
+  uint8_t Keys[MEDIA_KEY_CODE_COUNT];
+  uint8_t MouseButtons[MEDIA_MOUSE_BUTTON_COUNT];
+  uint64_t Joypads[MEDIA_JOYPAD_COUNT];
+};
+
 // Start-up settings; each is made before InitMediaKit and returns 0.
 int SetLogFileOutput(int on);
 int SetRunWhileInactive(int on);
@@ -63,6 +78,9 @@ int PresentBackBuffer(void);
 // Input state at the moment of the call.
 int IsKeyDown(int keyCode);
 int IsAnyInputDown(void);
+// Fills `down` with what the any-input test counts at the moment of the call: 0, or -1 for a
+// null `down`.
+int GetInputDownSet(MediaInputSet* down);
 // Whole wheel notches since the last query with reset (positive away from the user).
 int TakeWheelNotches(int reset);
 
@@ -102,6 +120,11 @@ int SetSoundCurrentTimeMs(SoundHandle sound, int64_t ms);
 int SetSoundLoopStartFrame(SoundHandle sound, int64_t frame);
 int SetSoundLoopEndFrame(SoundHandle sound, int64_t frame);
 int SetSoundPlayPositionFrames(SoundHandle sound, int64_t frame);
+// A skip inside the loop: playback that reaches `fromFrame` goes on at `toFrame` in the same mix,
+// so each round plays [loop start, fromFrame) then [toFrame, loop end). It counts only while
+// loop start < fromFrame < toFrame < loop end, as the loop lands; otherwise (0 and 0 at first)
+// the loop plays whole.
+int SetSoundLoopSkipFrames(SoundHandle sound, int64_t fromFrame, int64_t toFrame);
 int PlaySound(SoundHandle sound, int playType);
 int StopSound(SoundHandle sound, int how);
 int SetSoundVolume(SoundHandle sound, int volume);

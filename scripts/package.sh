@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$(cd "$here/.." && pwd)/build/package
-"$here/setup.sh" packages-run.txt packages-test.txt
+"$here/setup.sh" packages-run.txt packages-package.txt
 "$here/build.sh" package >/dev/null
 rm -f "$dir"/tamsurel_*.deb
 log=$(cd "$dir" && cpack -G DEB 2>&1) || { echo "$log" >&2; exit 1; }

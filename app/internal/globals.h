@@ -1,9 +1,11 @@
-// The player's state for the whole run: the screens' shared handles, the loop section, the
-// volume, the overlay count and the play clock. ResetPlayerState gives every one its start value.
+// The player's state for the whole run: the options, the screens' shared handles, the loop
+// section, the volume, the overlay count and the play clock. ResetPlayerState gives every one
+// its start value.
 #pragma once
 
 #include <cstdint>
 
+#include "app/internal/command_line.h"
 #include "app/loop/loop_file.h"
 #include "media/media.h"
 #include "spectrum/store/sample_store.h"
@@ -18,6 +20,7 @@ struct PlayClock {
   int32_t TotalMilliseconds;
 };
 
+extern PlayerOptions CurrentOptions;
 extern char DroppedPath[MEDIA_PATH_CAPACITY];
 extern SampleStoreHandle CurrentStore;
 extern SoundHandle CurrentSound;

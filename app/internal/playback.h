@@ -3,7 +3,6 @@
 
 void ApplyLoopSection(void);
 void StartPlayback(void);
-void StartAfterDrop(void);
 void RestartPlayback(void);
 void PausePlayback(void);
 void ResumePlayback(void);

@@ -1,5 +1,5 @@
-// Reading "spectrum loop time.csv" into the six loop-section values, and turning them into the
-// loop start and end in milliseconds.
+// Reading "spectrum loop time.csv" into the six loop-section values, turning them into the
+// loop start and end in milliseconds, and landing those on the frames a sound loops over.
 #include <unistd.h>
 #include <cerrno>
 #include <cstdint>
@@ -220,4 +220,15 @@ bool HasLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64
   // clamp brings the end back: there the six values must give that rounded-up end themselves.
   int64_t endSum = SumLoopTime(section->EndMinutes, section->EndSeconds, section->EndMilliseconds);
   return section->LoopEndMs == totalMs && endSum == endMs;
+}
+
+void LandLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64_t frameCount,
+                           int64_t* startFrame, int64_t* endFrame) {
+  bool frames = HasLoopSectionFrames(section, sampleRate, frameCount);
+  *startFrame = frames ? section->FramesStart : LandLoopStartMs(section->LoopStartMs, sampleRate, frameCount);
+  int64_t end = frameCount;
+  if (frames) end = section->FramesEnd;
+  else if (section->LoopEndMs > section->LoopStartMs)
+    end = LandLoopEndMs(section->LoopEndMs, sampleRate, frameCount);
+  *endFrame = ResolveLoopWrapFrame(*startFrame, end, frameCount);
 }

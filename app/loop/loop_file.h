@@ -62,3 +62,10 @@ void ComputeLoopSectionBounds(LoopSection* section, int64_t totalMs);
 // six values' end, clamped back, must be that millisecond). Then the sound loops over exactly
 // [FramesStart, FramesEnd).
 bool HasLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64_t frameCount);
+
+// The frames that a sound of `frameCount` frames at `sampleRate` loops over once
+// ComputeLoopSectionBounds has set the bounds, as the player's sound plays them: the frames
+// pair where it holds, else the bounds landed by the rules of base/frame_time.h, a section with
+// no length wrapping at the end of the data. The sound plays [*startFrame, *endFrame) round.
+void LandLoopSectionFrames(const LoopSection* section, uint32_t sampleRate, int64_t frameCount,
+                           int64_t* startFrame, int64_t* endFrame);

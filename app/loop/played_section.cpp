@@ -1,4 +1,5 @@
-// The player's loop section for a given sound, and the millisecond that lands on a frame.
+// The player's loop section for a given sound, its seam round, and the millisecond that lands on
+// a frame.
 #include "app/loop/played_section.h"
 
 #include <climits>
@@ -16,20 +17,18 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
   CloseLoopSectionFile(opening);
   ComputeLoopSectionBounds(&played->Section, played->TotalMs);
   played->FramesPair = HasLoopSectionFrames(&played->Section, sampleRate, frameCount);
-  if (played->FramesPair) {
-    played->StartFrame = played->Section.FramesStart;
-    played->EndFrame = played->Section.FramesEnd;
-    return;
-  }
-  played->StartFrame = LandLoopStartMs(played->Section.LoopStartMs, sampleRate, frameCount);
-  // A section with no length wraps at the end of the data, as the player's sound does.
-  int64_t endFrame =
-      IsSectionLooped(played) ? LandLoopEndMs(played->Section.LoopEndMs, sampleRate, frameCount) : frameCount;
-  played->EndFrame = ResolveLoopWrapFrame(played->StartFrame, endFrame, frameCount);
+  LandLoopSectionFrames(&played->Section, sampleRate, frameCount, &played->StartFrame, &played->EndFrame);
 }
 
 bool IsSectionLooped(const PlayedSection* played) {
   return played->Section.LoopEndMs > played->Section.LoopStartMs && played->Section.LoopEndMs > 0;
+}
+
+SeamRound GetSeamRound(int64_t startFrame, int64_t endFrame, int64_t sideFrames) {
+  if (startFrame + sideFrames < endFrame - sideFrames)
+    return SeamRound{endFrame - sideFrames, startFrame + sideFrames};
+  int64_t first = endFrame - sideFrames > startFrame ? endFrame - sideFrames : startFrame;
+  return SeamRound{first, first};
 }
 
 // Writes the six values of a loop file for the two times into `text`: its length.

@@ -25,6 +25,15 @@ void ReadPlayedSection(uint32_t sampleRate, int64_t frameCount, PlayedSection* p
 // Whether the player loops the section; when not, it restarts from the start at every pass.
 bool IsSectionLooped(const PlayedSection* played);
 
+// The round that the player's --seam plays of the loop [start, end) with `sideFrames` frames on
+// each side of the wrap: from First to the loop end, then from the loop start to SkipFrom, where
+// playback skips on to First. A loop no longer than two sides plays whole, from First.
+struct SeamRound {
+  int64_t First;     // sideFrames before the end, or the start for a loop shorter than that
+  int64_t SkipFrom;  // sideFrames after the start, or First for a loop that plays whole
+};
+SeamRound GetSeamRound(int64_t startFrame, int64_t endFrame, int64_t sideFrames);
+
 // Writes a frame-exact loop file for the loop [startFrame, endFrame) at `sampleRate`: the six
 // values floor(start x 1000 / rate) and ceil(end x 1000 / rate), which the pair lies inside,
 // then "frames START END". Its length, as snprintf gives it.

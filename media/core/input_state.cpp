@@ -100,22 +100,22 @@ void SetJoypadAxisRest(int pad, int axis, int rest) {
   joypad->AxisRest[axis] = rest;
 }
 
-// A pad reports input through any button, any hat direction or an axis past the dead zone.
-static int IsPadActive(const JoypadState& joypad) {
+// A pad's input as the bits of MediaInputSet: its buttons, its hat directions, and each axis
+// past the dead zone on one side of its rest.
+static uint64_t GetPadInputBits(const JoypadState& joypad) {
   if (!joypad.Connected) return 0;
-  for (uint8_t button : joypad.Buttons)
-    if (button) return 1;
-  for (uint8_t hat : joypad.Hats)
-    if (hat) return 1;
-  for (int axis = 0; axis < INPUT_JOYPAD_AXIS_COUNT; ++axis)
-    if (std::abs(joypad.Axes[axis] - joypad.AxisRest[axis]) >= INPUT_JOYPAD_DEAD_ZONE) return 1;
-  return 0;
-}
-
-int IsJoypadInputDown(void) {
-  for (const JoypadState& joypad : Input.Joypads)
-    if (IsPadActive(joypad)) return 1;
-  return 0;
+  uint64_t bits = 0;
+  for (int button = 0; button < INPUT_JOYPAD_BUTTON_COUNT; ++button)
+    if (joypad.Buttons[button]) bits |= uint64_t{1} << button;
+  for (int hat = 0; hat < INPUT_JOYPAD_HAT_COUNT; ++hat)
+    bits |= static_cast<uint64_t>(joypad.Hats[hat]) << (INPUT_JOYPAD_BUTTON_COUNT + 4 * hat);
+  for (int axis = 0; axis < INPUT_JOYPAD_AXIS_COUNT; ++axis) {
+    int offset = joypad.Axes[axis] - joypad.AxisRest[axis];
+    int side = offset <= -INPUT_JOYPAD_DEAD_ZONE ? 0 : offset >= INPUT_JOYPAD_DEAD_ZONE ? 1 : -1;
+    if (side >= 0)
+      bits |= uint64_t{1} << (INPUT_JOYPAD_BUTTON_COUNT + 4 * INPUT_JOYPAD_HAT_COUNT + 2 * axis + side);
+  }
+  return bits;
 }
 
 // The lock keys of a Japanese keyboard toggle modes rather than act as keys.
@@ -125,20 +125,34 @@ static int IsModeToggleKey(int keyCode) {
 
 // A click counts only where the program can see it: its window active and the pointer on the
 // client area, both far edges included.
-static int IsMouseInputDown(void) {
+static int IsMouseCounted(void) {
   if (!Input.WindowActive) return 0;
   if (Input.MouseX < 0 || Input.MouseX > MEDIA_SCREEN_WIDTH) return 0;
   if (Input.MouseY < 0 || Input.MouseY > MEDIA_SCREEN_HEIGHT) return 0;
-  for (uint8_t button : Input.MouseButtons)
-    if (button) return 1;
+  return 1;
+}
+
+int GetInputDownSet(MediaInputSet* down) {
+  if (down == nullptr) return -1;
+  RefreshKitInput();
+  *down = MediaInputSet{};
+  for (int code = 1; code < MEDIA_KEY_CODE_COUNT; ++code)
+    down->Keys[code] = Input.Keys[code] && !IsModeToggleKey(code);
+  if (IsMouseCounted()) std::memcpy(down->MouseButtons, Input.MouseButtons, sizeof down->MouseButtons);
+  for (int pad = 0; pad < INPUT_JOYPAD_COUNT; ++pad) down->Joypads[pad] = GetPadInputBits(Input.Joypads[pad]);
   return 0;
 }
 
 int IsAnyInputDown(void) {
-  RefreshKitInput();
-  for (int code = 1; code < MEDIA_KEY_CODE_COUNT; ++code)
-    if (Input.Keys[code] && !IsModeToggleKey(code)) return 1;
-  return IsJoypadInputDown() || IsMouseInputDown();
+  MediaInputSet down;
+  GetInputDownSet(&down);
+  for (uint8_t key : down.Keys)
+    if (key) return 1;
+  for (uint8_t button : down.MouseButtons)
+    if (button) return 1;
+  for (uint64_t pad : down.Joypads)
+    if (pad) return 1;
+  return 0;
 }
 
 // Saturates rather than wraps, so a runaway device cannot flip the sign of the count.

@@ -1,6 +1,7 @@
-// The mixer's pull: every playing sound added into the output frames, with its gain ramp and its
-// loop from the loop end (or the end of the data) back to the loop start. Runs on the audio
-// thread under the mixer's lock; it never allocates and holds the lock only for the one block it mixes.
+// The mixer's pull: every playing sound added into the output frames, with its gain ramp, its
+// loop from the loop end (or the end of the data) back to the loop start, and a skip inside the
+// loop. Runs on the audio thread under the mixer's lock; it never allocates and holds the lock
+// only for the one block it mixes.
 #include "media/core/internal/mixer.h"
 
 #include <cstring>
@@ -28,22 +29,32 @@ int GetMixerOutputRate(void) {
   return MixerOutputRate;
 }
 
-int64_t GetEffectiveLoopStart(const MixerSound& sound) {
-  return LandLoopStartFrame(sound.LoopStartFrame, sound.FrameCount);
+LoopRound GetLoopRound(const MixerSound& sound) {
+  LoopRound round;
+  round.Start = LandLoopStartFrame(sound.LoopStartFrame, sound.FrameCount);
+  round.End = ResolveLoopWrapFrame(round.Start, sound.LoopEndFrame, sound.FrameCount);
+  // Both parts keep a frame at least, so a round never stands still.
+  bool inside = round.Start < sound.SkipFromFrame && sound.SkipFromFrame < sound.SkipToFrame &&
+                sound.SkipToFrame < round.End;
+  round.SkipFrom = inside ? sound.SkipFromFrame : round.End;
+  round.SkipTo = inside ? sound.SkipToFrame : round.End;
+  return round;
 }
 
-int64_t GetLoopPassEnd(const MixerSound& sound) {
-  const int64_t loopEnd =
-      ResolveLoopWrapFrame(GetEffectiveLoopStart(sound), sound.LoopEndFrame, sound.FrameCount);
-  return sound.Position <= loopEnd ? loopEnd : sound.FrameCount;
+LoopPass GetLoopPass(const MixerSound& sound) {
+  const LoopRound round = GetLoopRound(sound);
+  if (sound.Position <= round.SkipFrom && round.SkipFrom < round.End)
+    return LoopPass{round.SkipFrom, round.SkipTo};
+  return LoopPass{sound.Position <= round.End ? round.End : sound.FrameCount, round.Start};
 }
 
 void AdvanceSoundPosition(MixerSound& sound, int64_t frames) {
-  const int64_t passEnd = GetLoopPassEnd(sound);
+  const LoopPass pass = GetLoopPass(sound);
   sound.Position += frames;
-  if (sound.Position >= passEnd) {
-    sound.Position = GetEffectiveLoopStart(sound);
-    sound.WrappedFrom = passEnd;
+  if (sound.Position >= pass.End) {
+    sound.Position = pass.Next;
+    sound.WrappedFrom = pass.End;
+    sound.WrappedTo = pass.Next;
   }
 }
 
@@ -60,7 +71,7 @@ float StepSoundGain(MixerSound& sound) {
 static void MixDirectSound(MixerSound& sound, float* out, int frameCount) {
   int64_t done = 0;
   while (done < frameCount) {
-    int64_t run = GetLoopPassEnd(sound) - sound.Position;
+    int64_t run = GetLoopPass(sound).End - sound.Position;
     if (run > frameCount - done) run = frameCount - done;
     const uint8_t* source = sound.Samples + sound.Position * sound.BlockSize;
     if (sound.RampFramesLeft > 0) {
@@ -81,7 +92,7 @@ void MixSoundOutput(float* out, int frameCount) {
   std::unique_lock<std::mutex> hold = LockMixer();
   for (MixerSound& sound : MixerSounds) {
     if (!sound.InUse || !sound.Playing || sound.FrameCount <= 0) continue;
-    AdvanceSoundPosition(sound, 0);  // a seek or a loop end put at the position has reached the end
+    AdvanceSoundPosition(sound, 0);  // a seek, a loop end or a skip put at the position has reached it
     if (sound.SampleRate == MixerOutputRate) {
       MixDirectSound(sound, out, frameCount);
     } else {

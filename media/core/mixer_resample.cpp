@@ -49,13 +49,39 @@ static float KernelAt(float x) {
   return KernelTable[i] + (KernelTable[i + 1] - KernelTable[i]) * f;
 }
 
+// The frame `k` steps on in a cycle of two runs, [first, firstEnd) then [second, secondEnd),
+// or `k` steps back from firstEnd through the same runs (k 0 the frame before it); either run
+// may be empty. -1 when both are.
+static int64_t FrameInCycle(int64_t k, int64_t first, int64_t firstEnd, int64_t second, int64_t secondEnd,
+                            bool back) {
+  const int64_t a = firstEnd > first ? firstEnd - first : 0;
+  const int64_t b = secondEnd > second ? secondEnd - second : 0;
+  if (a + b == 0) return -1;
+  k %= a + b;
+  if (back) return k < a ? firstEnd - 1 - k : secondEnd - 1 - (k - a);
+  return k < a ? first + k : second + (k - a);
+}
+
 // The data frame heard at `p` in the play order around the position: at and past the pass end
-// playback continues at the loop start, and before the loop start after a loop back it came
-// from the frames before the end it left. -1 where nothing was or will be played.
-static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p, int64_t loopStart, int64_t passEnd) {
-  if (p >= passEnd) return loopStart + (p - passEnd) % (passEnd - loopStart);
+// playback goes round the loop from the pass's next frame, and before the frame the last loop
+// back or skip went on at it came from the round that led there. -1 where nothing was or will
+// be played.
+static int64_t MapPlayedFrame(const MixerSound& sound, int64_t p, const LoopRound& round,
+                              const LoopPass& pass) {
+  const bool skips = round.SkipFrom < round.End;
+  if (p >= pass.End) {
+    if (skips && pass.Next == round.SkipTo)
+      return FrameInCycle(p - pass.End, round.SkipTo, round.End, round.Start, round.SkipFrom, false);
+    return FrameInCycle(p - pass.End, round.Start, round.SkipFrom, round.SkipTo, round.End, false);
+  }
   const int64_t from = sound.WrappedFrom;
-  if (p < loopStart && from > loopStart) return from - 1 - (loopStart - p - 1) % (from - loopStart);
+  if (from > 0 && p < sound.WrappedTo) {
+    const int64_t k = sound.WrappedTo - 1 - p;
+    if (skips && from == round.SkipFrom)
+      return FrameInCycle(k, round.Start, round.SkipFrom, round.SkipTo, round.End, true);
+    if (skips) return FrameInCycle(k, round.SkipTo, from, round.Start, round.SkipFrom, true);
+    return FrameInCycle(k, round.Start, from, round.End, round.End, true);
+  }
   return p < 0 ? -1 : p;
 }
 
@@ -71,9 +97,9 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
   const int reach = static_cast<int>(std::ceil(KERNEL_HALF_WIDTH / scale));
   const int taps = 2 * reach;
   float weights[2 * KERNEL_MAX_REACH];
-  // The loop start cannot change while the lock is held; the pass end changes only at a loop back.
-  const int64_t loopStart = GetEffectiveLoopStart(sound);
-  int64_t passEnd = GetLoopPassEnd(sound);
+  // The loop cannot change while the lock is held; the pass changes only at a loop back or skip.
+  const LoopRound round = GetLoopRound(sound);
+  LoopPass pass = GetLoopPass(sound);
   for (int i = 0; i < frameCount; ++i) {
     const float gain = StepSoundGain(sound);
     const float fraction = static_cast<float>(static_cast<double>(sound.ResamplePhase) / outputRate);
@@ -82,13 +108,14 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
     float frame[2] = {0.0f, 0.0f};
     // A window that lies wholly in the data, with no loop back inside it, is read in one sweep.
     const int64_t first = sound.Position + 1 - reach;
-    const int64_t lowestPlain = sound.WrappedFrom > loopStart ? loopStart : 0;
-    if (first >= lowestPlain && first + taps <= passEnd) {
+    const int64_t lowestPlain = sound.WrappedFrom > 0 ? sound.WrappedTo : 0;
+    if (first >= lowestPlain && first + taps <= pass.End) {
       sound.FilterFrames(sound, sound.Samples + first * sound.BlockSize, weights, taps, frame);
     } else {
       for (int t = 0; t < taps; ++t) {
-        int64_t index = MapPlayedFrame(sound, first + t, loopStart, passEnd);
-        if (index >= 0) sound.MixFrames(sound, sound.Samples + index * sound.BlockSize, 1, weights[t], frame);
+        int64_t index = MapPlayedFrame(sound, first + t, round, pass);
+        if (index >= 0 && index < sound.FrameCount)
+          sound.MixFrames(sound, sound.Samples + index * sound.BlockSize, 1, weights[t], frame);
       }
     }
     out[2 * i] += frame[0];
@@ -97,9 +124,9 @@ void MixResampledSound(MixerSound& sound, float* out, int frameCount, int output
     int64_t advance = sound.ResamplePhase / outputRate;
     sound.ResamplePhase -= advance * outputRate;
     for (int64_t a = 0; a < advance; ++a) {
-      if (++sound.Position < passEnd) continue;
+      if (++sound.Position < pass.End) continue;
       AdvanceSoundPosition(sound, 0);
-      passEnd = GetLoopPassEnd(sound);
+      pass = GetLoopPass(sound);
     }
   }
 }

@@ -1,6 +1,7 @@
 // The kit's sound operations: sounds made from a format block and samples (copied, or shared
 // with their owner), named by handles that carry a generation so a released handle never
-// names a later sound, and played, stopped, sought, looped and turned up or down.
+// names a later sound, and played, stopped, sought, looped (with a skip inside the loop if
+// asked) and turned up or down.
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -151,11 +152,21 @@ int SetSoundLoopEndMs(SoundHandle handle, int64_t ms) {
   return SetSoundLoopMs(handle, &MixerSound::LoopEndFrame, ms, LandLoopEndMs);
 }
 
+int SetSoundLoopSkipFrames(SoundHandle handle, int64_t fromFrame, int64_t toFrame) {
+  std::unique_lock<std::mutex> hold = LockMixer();
+  MixerSound* sound = FindSound(handle);
+  if (sound == nullptr) return -1;
+  sound->SkipFromFrame = fromFrame;
+  sound->SkipToFrame = toFrame;
+  return 0;
+}
+
 // A position outside the data plays from frame 0, as a loop start outside it does.
 static void PlaceSoundPosition(MixerSound* sound, int64_t frame) {
   sound->Position = LandLoopStartFrame(frame, sound->FrameCount);
   sound->ResamplePhase = 0;
   sound->WrappedFrom = 0;
+  sound->WrappedTo = 0;
 }
 
 int SetSoundPlayPositionFrames(SoundHandle handle, int64_t frame) {

@@ -1,6 +1,7 @@
 // Audio output of the SDL backend: a 16-bit stereo device opened at the rate of the sound
 // being played, SDL converting to whatever the hardware runs at, whose callback pulls the
-// mixer. When no device opens (or the program asked for none) the silent output stands in.
+// mixer. When no device opens (or the program asked for none) the silent output stands in,
+// and the first time a device was wanted one line says so.
 // The output runs only while a sound plays: a short rest after the last one stops closes it,
 // so an idle program writes nothing and lets the sound server suspend its output.
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -74,12 +76,17 @@ static int OpenDevice(int rate) {
 }
 
 // Opens the device for a sound of `rate`, then at the common rate, else starts the silent
-// output at the sound's own rate; the caller holds OutputLock.
+// output at the sound's own rate, the first time saying why; the caller holds OutputLock.
 static void StartOutput(int rate) {
   SdlBackendState* backend = GetSdlBackend();
   backend->RequestedRate = rate;
   if (backend->AudioSubsystemStarted) {
     if (OpenDevice(ChooseDeviceRate(rate)) == 0 || OpenDevice(DEVICE_COMMON_RATE) == 0) return;
+  }
+  if (GetKitSettings()->UseSoundDevice && !backend->SilenceReported) {
+    std::fprintf(stderr, "Tamsurel: no sound device could be opened (%s); the sound plays silently\n",
+                 backend->AudioSubsystemStarted ? SDL_GetError() : backend->AudioStartError);
+    backend->SilenceReported = 1;
   }
   backend->SilentOutputRunning = StartSilentSoundOutput(rate) == 0;
 }
@@ -117,6 +124,9 @@ int OpenSoundService(void) {
   SdlBackendState* backend = GetSdlBackend();
   if (GetKitSettings()->UseSoundDevice)
     backend->AudioSubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (backend->AudioSubsystemStarted) QuietAlsaErrors();
+  else SDL_strlcpy(backend->AudioStartError, SDL_GetError(), sizeof backend->AudioStartError);
+  backend->SilenceReported = 0;
   SetMixerOutputRate(MIXER_DEFAULT_OUTPUT_RATE);
   std::lock_guard<std::mutex> hold(backend->OutputLock);
   backend->CloserStopAsked = 0;

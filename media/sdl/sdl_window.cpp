@@ -137,7 +137,9 @@ static void ReportMissingDisplay(void) {
     const char* name = std::getenv(kind.Variable);
     if (name == nullptr || name[0] == '\0') continue;
     SDL_ClearError();
-    if (SDL_VideoInit(kind.Driver) == 0) SDL_VideoQuit();
+    if (std::strcmp(kind.Driver, "wayland") == 0 && !IsWaylandReachable())
+      SDL_SetError("XDG_RUNTIME_DIR is not set, or is no absolute path");
+    else if (SDL_VideoInit(kind.Driver) == 0) SDL_VideoQuit();
     reasons += std::string(reasons.empty() ? "" : "; ") + "cannot open " + kind.Label + " \"" +
                EscapeControlCharacters(name) + "\" (" + SDL_GetError() + ")";
   }
@@ -147,7 +149,7 @@ static void ReportMissingDisplay(void) {
 
 int StartBackend(void) {
   const KitSettings* settings = GetKitSettings();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (StartSdlVideo() != 0) {
     std::fprintf(stderr, "Tamsurel: cannot open a window: %s\n", SDL_GetError());
     return -1;
   }

@@ -15,10 +15,12 @@
 
 // Left out on purpose: playlists and scripts (hls, dash, concat, ffmetadata), session
 // descriptions (sdp, rtsp), image sequences and pipes, devices, and containers made for video.
-// The desktop entry's MimeType lists the types of these formats' files.
+// libopenmpt renders tracker modules (MOD, S3M, XM, IT and the like) from the whole file read
+// into memory, where no name can lead it to another file. The desktop entry's MimeType lists
+// the types of these formats' files.
 const char FfmpegAudioDemuxers[] =
     "wav,w64,aiff,caf,au,voc,mp3,aac,loas,flac,ogg,mov,matroska,asf,xwma,wv,ape,tta,tak,mpc,mpc8,"
-    "ac3,eac3,dts,dtshd,truehd,mlp,amr,dsf";
+    "ac3,eac3,dts,dtshd,truehd,mlp,amr,dsf,libopenmpt";
 
 namespace {
 

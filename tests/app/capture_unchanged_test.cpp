@@ -1,7 +1,9 @@
 // The sound that plays the store's own frames (no copy) is heard exactly as the copy was: the
 // captures of whole-player runs, every sample bit for bit, against hashes recorded from the
-// program that still copied the frames into the sound. A change to what the mixer makes for
-// these runs (a frame, a ramp, a rounding) changes a hash.
+// program that still copied the frames into the sound (the frames before the first pause
+// recorded again once the first start took the volume shown: each the old one scaled by that
+// volume's factor, to the last bit, or to the float's last bits where resampled). A change to what the mixer
+// makes for these runs (a frame, a ramp, a rounding) changes a hash.
 #include <cstring>
 #include <string>
 
@@ -38,9 +40,9 @@ struct CaptureCase {
 };
 
 const CaptureCase kCases[] = {
-    {"paused and resumed", true, false, 0, TEST_SOUND_RATE, 34445, 0xa881dd5270941cfbull},
-    {"a second file dropped", true, true, 0, TEST_SOUND_RATE, 34445, 0xbac767039216ed9cull},
-    {"resampled to the device", true, false, 48000, 44100, 240000, 0x67d9fbe03ad00832ull},
+    {"paused and resumed", true, false, 0, TEST_SOUND_RATE, 34445, 0x68491eae4d3d084cull},
+    {"a second file dropped", true, true, 0, TEST_SOUND_RATE, 34445, 0x0e19aedad1ae377bull},
+    {"resampled to the device", true, false, 48000, 44100, 240000, 0xc0a79407460eea98ull},
 };
 
 class CaptureUnchangedTest : public PlayerScenarioTest {};

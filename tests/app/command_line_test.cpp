@@ -1,5 +1,6 @@
-// The command line on the scripted backend: files queued in order before the first pass, a
-// missing one failing as a dropped one does, the options that answer before any window, and "--".
+// The command line on the scripted backend: files queued in order before the first pass among
+// the options, a missing one failing as a dropped one does, the options that answer before any
+// window (a wrong one among them), and "--".
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,7 +53,8 @@ TEST_F(CommandLineTest, FilesAreQueuedInOrderBeforeTheFirstPass) {
   ScheduleTap(9);
   ScheduleTap(15);
   ScheduleWindowClose(24);
-  CommandLineRun run = RunCommandLine({first, missing, "second.wav"});
+  // Options among the files are no files, nor is the value --seam takes.
+  CommandLineRun run = RunCommandLine({first, "--seam", "2", missing, "--press-once", "second.wav"});
   EXPECT_EQ(run.Result.ExitCode, 0);
   // No drop prompt: the first file's start screen comes first, and each later file gets its
   // own start screen from a playing pass's drop test, the missing one too.
@@ -80,6 +82,42 @@ TEST_F(CommandLineTest, OptionsAnswerBeforeTheKitStarts) {
       {"version before an unknown option", {"--version", "--loud"}, 0, false, version, ""},
       {"unknown long option", {"--loud"}, EXIT_CODE_USAGE, false, "", "Tamsurel: unknown option '--loud'\n"},
       {"unknown option first", {"-x", "-h"}, EXIT_CODE_USAGE, false, "", "Tamsurel: unknown option '-x'\n"},
+      {"seam without its seconds",
+       {"song.wav", "--seam"},
+       EXIT_CODE_USAGE,
+       false,
+       "",
+       "Tamsurel: --seam needs SECONDS after it\n"},
+      {"seam of no seconds",
+       {"--seam", "0"},
+       EXIT_CODE_USAGE,
+       false,
+       "",
+       "Tamsurel: --seam takes seconds above 0 and up to an hour, such as 2 or 0.5, not '0'\n"},
+      {"seam of a name",
+       {"--seam", "song.wav"},
+       EXIT_CODE_USAGE,
+       false,
+       "",
+       "Tamsurel: --seam takes seconds above 0 and up to an hour, such as 2 or 0.5, not 'song.wav'\n"},
+      {"seam past the millisecond",
+       {"--seam", "0.0005"},
+       EXIT_CODE_USAGE,
+       false,
+       "",
+       "Tamsurel: --seam takes seconds above 0 and up to an hour, such as 2 or 0.5, not '0.0005'\n"},
+      {"seam past an hour",
+       {"--seam", "3600.001"},
+       EXIT_CODE_USAGE,
+       false,
+       "",
+       "Tamsurel: --seam takes seconds above 0 and up to an hour, such as 2 or 0.5, not '3600.001'\n"},
+      {"seam taking help as its seconds",
+       {"--seam", "--help"},
+       EXIT_CODE_USAGE,
+       false,
+       "",
+       "Tamsurel: --seam takes seconds above 0 and up to an hour, such as 2 or 0.5, not '--help'\n"},
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -90,8 +128,9 @@ TEST_F(CommandLineTest, OptionsAnswerBeforeTheKitStarts) {
     EXPECT_TRUE(run.Result.Passes.empty());
     if (c.Help) {
       EXPECT_EQ(run.Out.rfind("Usage: tamsurel [OPTION]... [FILE]...\n", 0), 0u) << run.Out;
-      for (const char* part : {"\"" LOOP_SECTION_FILE_NAME "\" in the working directory", "0 to 0", "Shift",
-                               "mouse wheel", "Escape", "--version", "Exit status:", "  2 "})
+      for (const char* part :
+           {"\"" LOOP_SECTION_FILE_NAME "\" in the working directory", "0 to 0", "Shift", "mouse wheel",
+            "Escape", "--version", "--press-once", "--seam SECONDS", "Exit status:", "  2 "})
         EXPECT_NE(run.Out.find(part), std::string::npos) << part;
     } else {
       EXPECT_EQ(run.Out, c.Out);

@@ -55,6 +55,8 @@ const FormatTypes kLoaderFormats[] = {
     {"mlp", {}},
     {"amr", {"audio/AMR", "audio/AMR-WB"}},
     {"dsf", {"audio/x-dsf"}},
+    // Tracker modules, of which the entry offers the four kinds game soundtracks use.
+    {"libopenmpt", {"audio/x-mod", "audio/x-s3m", "audio/x-xm", "audio/x-it"}},
 };
 
 std::vector<std::string> Split(const std::string& text, char separator) {

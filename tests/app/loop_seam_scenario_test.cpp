@@ -95,7 +95,8 @@ int64_t FirstDifference(const std::vector<int64_t>& a, const std::vector<int64_t
 }
 
 // The section [start, end) of an index-coded sound joined to itself `copies` times, played from
-// its first frame on the scripted device as it stands: a plain resample with no loop in it.
+// its first frame on the scripted device as it stands, at the player's volume of 100: a plain
+// resample with no loop in it.
 std::vector<float> PlayJoinedSection(int rate, int64_t start, int64_t end, int copies, int64_t frameCount) {
   std::vector<uint8_t> data = MakeIndexCodedPcm16(end);
   std::vector<uint8_t> joined;
@@ -108,6 +109,7 @@ std::vector<float> PlayJoinedSection(int rate, int64_t start, int64_t end, int c
   EXPECT_EQ(InitMediaKit(), 0);
   SoundHandle plain =
       MakeSoundFromSamples(format.data(), joined.data(), static_cast<int64_t>(joined.size()), 3);
+  SetSoundVolume(plain, 2 * 100);
   PlaySound(plain, MEDIA_PLAY_LOOPED);
   WaitMilliseconds(static_cast<int>(frameCount * 1000 / deviceRate) + 10);
   std::vector<float> frames;
@@ -264,7 +266,6 @@ TEST_P(LoopSeamTest, SectionWrapsToTheFrame) {
   ScheduleDropAndStart(sound);
   ScenarioActions actions;
   if (c.Passes == SLOW) {
-    ScheduleWheelNotches(START_TAP_PASS - 2, 1);  // the start screen sets the kit volume 200
     for (int pass = kPlayPass + 3; pass < kClosePass; pass += 20) ScheduleWheelNotches(pass, 1);
   }
   if (c.Edit.Pass != 0) actions.insert({c.Edit.Pass, [&c] { WriteLoopSectionFile(c.Edit.Text); }});
@@ -291,7 +292,7 @@ TEST_P(LoopSeamTest, SectionWrapsToTheFrame) {
   }
 
   if (c.DeviceRate == 0) {
-    std::vector<int64_t> heard = result.Heard;
+    const std::vector<int64_t>& heard = result.Heard;
     if (c.Passes == SLOW) {
       int slowPasses = 0;
       for (int pass = kPlayPass + 1; pass <= lastPass; ++pass) {
@@ -300,9 +301,6 @@ TEST_P(LoopSeamTest, SectionWrapsToTheFrame) {
                       1000;
       }
       EXPECT_GT(slowPasses, lastPass - kPlayPass - 10);
-      for (size_t i = 0; i < heard.size(); ++i) {
-        heard[i] = HeardSourceAt(result, static_cast<int64_t>(i), KitVolumeFactor(200));
-      }
     }
     int64_t differs = FirstDifference(heard, expected);
     EXPECT_EQ(differs, -1) << "heard " << (differs >= 0 ? heard[static_cast<size_t>(differs)] : 0)

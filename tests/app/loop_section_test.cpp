@@ -268,6 +268,37 @@ struct BoundsCase {
   int64_t loopEndMs;
 };
 
+// The frames the sound loops over: the pair where it holds, else the milliseconds landed as the
+// mixer lands them, and the end of the data for a section that has no length.
+TEST(LoopSectionFramesTest, LandOnTheFramesTheSoundWrapsBetween) {
+  const struct {
+    const char* name;
+    SixValues values;
+    bool pair;
+    int64_t start, end;
+  } cases[] = {
+      {"milliseconds at 44.1 kHz", {0, 1, 3, 0, 1, 401}, false, 44232, 61785},
+      {"the pair", {0, 1, 3, 0, 1, 402}, true, 44233, 61800},
+      {"end at the total time", {0, 1, 0, 9, 0, 0}, false, 44100, 3 * 44100},
+      {"start past the data", {0, 9, 0, 0, 2, 0}, false, 0, 2 * 44100},
+      {"no length", {0, 2, 0, 0, 2, 0}, false, 2 * 44100, 3 * 44100},
+      {"end before the start", {0, 2, 0, 0, 1, 0}, false, 2 * 44100, 3 * 44100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetPlayerState();
+    SetSixValues(c.values);
+    CurrentLoopSection.FramesRead = c.pair;
+    CurrentLoopSection.FramesStart = c.pair ? c.start : 0;
+    CurrentLoopSection.FramesEnd = c.pair ? c.end : 0;
+    ComputeLoopBounds(3000);
+    int64_t start = -1, end = -1;
+    LandLoopSectionFrames(&CurrentLoopSection, 44100, 3 * 44100, &start, &end);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+  }
+}
+
 TEST(ComputeLoopBoundsTest, SumsWrapsAndClamps) {
   const BoundsCase cases[] = {
       {"worked values", {1, 2, 3, 4, 5, 6}, 300000, 62003, 245006},

@@ -51,7 +51,7 @@ TEST_F(PlayerTest, DropStartsFromTheLoopStart) {
   std::string screens = GetScreens(result);
   EXPECT_EQ(screens.substr(0, FIRST_PLAYING_PASS), "WWSSSSS");
   EXPECT_EQ(screens.substr(FIRST_PLAYING_PASS), std::string(screens.size() - FIRST_PLAYING_PASS, 'L'));
-  EXPECT_EQ(result.Passes.back().KitVolume, 255);
+  EXPECT_EQ(result.Passes.back().KitVolume, 200);
 
   // The first pass finds the loop start moved from its initial 0 and restarts once more from it.
   std::vector<HeardRun> runs = GetSoundingRuns(result.Heard);

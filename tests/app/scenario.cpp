@@ -120,12 +120,12 @@ ScenarioResult RunScenario(const ScenarioActions& actions, const std::vector<std
   result.Left.resize(static_cast<size_t>(frames));
   result.Right.resize(static_cast<size_t>(frames));
   for (int64_t i = 0; i < frames; ++i) {
-    int16_t left = GetCapturedPcm16(i, 0);
-    int16_t right = GetCapturedPcm16(i, 1);
-    result.Heard[static_cast<size_t>(i)] = left == 0 && right == 0 ? -1 : DecodeIndexCodedFrame(left, right);
     result.Left[static_cast<size_t>(i)] = GetCapturedSample(i, 0);
     result.Right[static_cast<size_t>(i)] = GetCapturedSample(i, 1);
   }
+  const double factor = KitVolumeFactor(2 * 100);
+  for (int64_t i = 0; i < frames; ++i)
+    result.Heard[static_cast<size_t>(i)] = HeardSourceAt(result, i, factor);
   return result;
 }
 

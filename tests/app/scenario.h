@@ -51,8 +51,10 @@ struct ScenarioResult {
   int StoreLiveAfter;  // whether the last store still exists after the run
   int64_t VolumeCalls;
   std::vector<PassRecord> Passes;
-  std::vector<int64_t> Heard;  // source frame per captured frame; -1 for silence
-  std::vector<float> Left;     // captured samples as the mixer made them
+  // Source frame per captured frame, -1 for silence, as the player's volume of 100 scales it
+  // (exact on a mix at the file's rate: a float sample keeps the index to far below a unit).
+  std::vector<int64_t> Heard;
+  std::vector<float> Left;  // captured samples as the mixer made them
   std::vector<float> Right;
 };
 

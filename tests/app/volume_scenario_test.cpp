@@ -119,7 +119,7 @@ TEST_F(VolumeTest, ManyNotchesAreClampedWithOneVolumeCallEach) {
   ScheduleWindowClose(60);
   ScenarioResult result = RunScenario();
   EXPECT_EQ(result.ExitCode, 0);
-  EXPECT_EQ(result.VolumeCalls, 2);
+  EXPECT_EQ(result.VolumeCalls, 3);  // the start's, then one for each of the two changes
   EXPECT_EQ(result.Passes[down + 5].Volume, 0);
   EXPECT_EQ(result.Passes[down + 5].KitVolume, 0);
   EXPECT_EQ(result.Passes[down + 5].Bands[BAND_500], ReferenceBandHash(BAND_500, 866, 500, OverlayText(0)));
@@ -130,16 +130,17 @@ TEST_F(VolumeTest, ManyNotchesAreClampedWithOneVolumeCallEach) {
   EXPECT_EQ(result.Passes.back().KitVolume, 200);
 }
 
-// The first file plays at the new sound's 255 until a wheel change or a resume sets 2 x 100.
-TEST_F(VolumeTest, FirstFilePlaysAtFullLevelUntilTheVolumeIsFirstSet) {
-  const char* ways[] = {"wheel", "resume"};
+// The first file after start-up plays at the level that the volume shown gives it, the level
+// every resume and wheel change gives it too: one volume, one loudness, from the first frame.
+TEST_F(VolumeTest, FirstStartPlaysAtTheLevelOfAResume) {
+  const char* ways[] = {"resume", "wheel at 100"};
   for (const char* way : ways) {
     SCOPED_TRACE(way);
     const int changed = 20;
     ResetScript();
     ScheduleDropAndStart(sound);
     ScenarioActions actions;
-    bool byWheel = std::string(way) == "wheel";
+    bool byWheel = std::string(way) == "wheel at 100";
     if (byWheel) {
       ScheduleWheelNotches(changed, 1);
     } else {
@@ -149,26 +150,23 @@ TEST_F(VolumeTest, FirstFilePlaysAtFullLevelUntilTheVolumeIsFirstSet) {
     ScheduleWindowClose(60);
     ScenarioResult result = RunScenario(actions);
     EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_EQ(result.Passes[changed - 5].KitVolume, 255);
+    EXPECT_EQ(result.Passes[changed - 5].KitVolume, 200);
     EXPECT_EQ(result.Passes[changed + 10].KitVolume, 200);
 
-    // Before: every captured sample is its source sample. After: the same frames, scaled.
-    int64_t lastExact = result.Passes[changed - 1].CapturedFrames - 1;
-    int64_t source = result.Heard[static_cast<size_t>(lastExact)];
-    for (int64_t i = result.Passes[changed - 10].CapturedFrames; i <= lastExact; ++i) {
-      ASSERT_EQ(result.Heard[(size_t)i], source - (lastExact - i));
-    }
-    HeardRun pause = FindSilence(result, lastExact);
-    EXPECT_EQ(pause.Length, byWheel ? 0 : 2 * TEST_FRAMES_PER_PASS);
-    int64_t resumedAt = byWheel ? lastExact + 1 : pause.CaptureStart + pause.Length;
-    int64_t resumedSource =
-        byWheel ? source + 1 : result.Heard[static_cast<size_t>(pause.CaptureStart) - 1] + 1;
-    double factor = KitVolumeFactor(200);
+    // Every frame heard, before the change and after it, is its source sample scaled by 100's factor.
+    const double factor = KitVolumeFactor(200);
     EXPECT_NEAR(factor, 0.545, 0.001);
-    for (int64_t k = 5 * TEST_FRAMES_PER_PASS; k < 10 * TEST_FRAMES_PER_PASS; ++k) {
-      int64_t expected = (resumedSource + k) & 0x7fff;
-      ASSERT_NEAR(result.Left[(size_t)(resumedAt + k)], factor * expected / 32768.0, 1e-4) << k;
+    const int64_t firstHeard = result.Passes[FIRST_PLAYING_PASS].CapturedFrames;
+    int64_t sounding[2] = {0, 0};  // before the change, after it
+    for (int64_t i = firstHeard; i < static_cast<int64_t>(result.Heard.size()); ++i) {
+      int64_t source = result.Heard[static_cast<size_t>(i)];
+      if (source < 0) continue;
+      sounding[i >= result.Passes[changed].CapturedFrames] += 1;
+      ASSERT_NEAR(result.Left[(size_t)i], factor * (source & 0x7fff) / 32768.0, 1e-6) << i;
     }
+    EXPECT_GT(sounding[0], 10 * TEST_FRAMES_PER_PASS);
+    EXPECT_GT(sounding[1], 30 * TEST_FRAMES_PER_PASS);
+    EXPECT_EQ(FindSilence(result, firstHeard).Length, byWheel ? 0 : 2 * TEST_FRAMES_PER_PASS);
   }
 }
 

@@ -136,8 +136,8 @@ const TextLine kDropPrompt = {896, 533}, kStartVolume = {866, 532}, kPausedHint 
 int LitInLine(const Screen& screen, TextLine line) { return screen.LitIn(line.X, line.Y, 200, 17); }
 
 // The fixture codes its frame index in steps of 16 (11 bits a channel), coarse enough that a
-// frame still names its source after the volume scaled it: input that starts playback is
-// usually still down in the first playing pass, whose pause and resume set the kit volume 200.
+// frame still names its source after the volume scaled it: the start sets the kit volume 200,
+// a wheel notch 198.
 const int kCodeStep = 16, kCodeBits = 11;
 
 std::vector<uint8_t> MakeCoarseIndexCodedPcm16(int64_t frames) {
@@ -162,10 +162,10 @@ int64_t DecodeAtFactor(int16_t left, int16_t right, double factor) {
 }
 
 // Captured frames of the disk driver's 16-bit stereo output as source frames, silence dropped;
-// -1 for a frame that fits none of the kit volumes the run sets (255, 200, 198), as in a ramp.
+// -1 for a frame that fits none of the kit volumes the run sets (200, 198), as in a ramp.
 // Where a frame fits several, the one that follows the frame before, or else the loop start, wins.
 std::vector<int64_t> CapturedFrameIndices(const std::vector<int16_t>& samples, int64_t loopStart) {
-  const double factors[] = {1.0, std::pow(10.0, -527 / 2000.0), std::pow(10.0, -549 / 2000.0)};
+  const double factors[] = {std::pow(10.0, -527 / 2000.0), std::pow(10.0, -549 / 2000.0)};
   std::vector<int64_t> indices;
   int64_t previous = -2;
   for (size_t i = 0; i + 1 < samples.size(); i += 2) {

@@ -39,9 +39,13 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
   const std::string all =
       "tamsurel-loop show|import FILE, tamsurel-loop export FILE -o OUT [--for ENGINE] [--force], "
       "tamsurel-loop "
-      "seam FILE [--window MS], tamsurel-loop find FILE... [--top N] [--min-length SECS] [--max-length SECS] "
+      "seam FILE [--force] [--window MS] [--render OUT.wav] [--plot OUT.png] [--seconds S], tamsurel-loop "
+      "find "
+      "FILE... [--top N] [--min-length SECS] [--max-length SECS] "
       "[--near TIMES] [--window MS] [--json] [--apply K]";
   const std::string show = "tamsurel-loop show FILE";
+  const std::string seam =
+      "tamsurel-loop seam FILE [--force] [--window MS] [--render OUT.wav] [--plot OUT.png] [--seconds S]";
   const std::string exporting = "tamsurel-loop export FILE -o OUT [--for ENGINE] [--force]";
   const struct {
     const char* Arguments;
@@ -77,6 +81,13 @@ TEST_F(LoopCommandTest, EachFailureHasItsStatusAndOneLine) {
       {"export tagged.wav -o out.wav", 1,
        "the loop file gives no loop for tagged.wav (end not after start)\n", nullptr},
       {"seam tagged.wav", 1, "the loop file gives no loop for tagged.wav (end not after start)\n", nullptr},
+      {"seam tagged.wav --seconds 1", 2, "--seconds goes with --render or --plot", &seam},
+      {"seam tagged.wav --plot out.png --seconds 0.0004", 2, "--seconds takes seconds above 0", &seam},
+      {"seam tagged.wav --render", 2, "--render without its value", &seam},
+      // What seam writes never takes the place of a file unasked, nor of the file it reads.
+      {"seam tagged.wav --render plain.wav", 2, "plain.wav exists; --force replaces it\n", nullptr},
+      {"seam tagged.wav --plot ./tagged.wav --force", 2,
+       "./tagged.wav: the seam round cannot replace the file itself\n", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments);

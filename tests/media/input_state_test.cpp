@@ -1,6 +1,8 @@
-// The any-input test's exclusions and its mouse rule, the joypad dead zone, and the wheel
-// count that keeps the part of a notch.
+// The any-input test's exclusions and its mouse rule, the joypad dead zone, the set of inputs
+// down that it counts, and the wheel count that keeps the part of a notch.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "media/core/internal/input_state.h"
 #include "media/media.h"
@@ -88,6 +90,47 @@ TEST(AnyInput, JoypadButtonsHatsAndAxesPastTheDeadZone) {
   EXPECT_NE(IsAnyInputDown(), 0);
   SetJoypadConnected(3, 0);
   EXPECT_EQ(IsAnyInputDown(), 0);
+}
+
+// The set names each input the any-input test counts, and only those, one flag or bit each.
+TEST(AnyInput, TheDownSetNamesEachInputThatCounts) {
+  enum Place { NOWHERE, KEY, MOUSE, PAD };
+  const struct {
+    const char* Name;
+    void (*Press)(void);
+    Place Where;
+    int Index;  // key code, mouse button, or bit of pad 2
+  } inputs[] = {
+      {"space", [] { SetKeyState(57, 1); }, KEY, 57},
+      {"Escape", [] { SetKeyState(MEDIA_KEY_ESCAPE, 1); }, KEY, MEDIA_KEY_ESCAPE},
+      {"Kana", [] { SetKeyState(MEDIA_KEY_KANA, 1); }, NOWHERE, 0},
+      {"right button inside", [] { SetMousePosition(5, 5), SetMouseButton(1, 1); }, MOUSE, 1},
+      {"left button outside", [] { SetMousePosition(-1, 5), SetMouseButton(0, 1); }, NOWHERE, 0},
+      {"left button, window inactive",
+       [] { SetWindowActive(0), SetMousePosition(5, 5), SetMouseButton(0, 1); }, NOWHERE, 0},
+      {"pad button 31", [] { SetJoypadButton(2, 31, 1); }, PAD, 31},
+      {"pad hat 1 down", [] { SetJoypadHat(2, 1, 0x04); }, PAD, 32 + 4 + 2},
+      {"pad axis 3 below its rest", [] { SetJoypadAxis(2, 3, -INPUT_JOYPAD_DEAD_ZONE); }, PAD, 48 + 6},
+      {"pad axis 7 above its rest", [] { SetJoypadAxis(2, 7, 32767); }, PAD, 48 + 15},
+      {"pad axis inside the dead zone", [] { SetJoypadAxis(2, 0, INPUT_JOYPAD_DEAD_ZONE - 1); }, NOWHERE, 0},
+      {"trigger at its rest", [] { SetJoypadAxisRest(2, 5, -32768), SetJoypadAxis(2, 5, -32768); }, NOWHERE,
+       0},
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.Name);
+    ResetInputState();
+    SetJoypadConnected(2, 1);
+    input.Press();
+    MediaInputSet down;
+    ASSERT_EQ(GetInputDownSet(&down), 0);
+    MediaInputSet expected = {};
+    if (input.Where == KEY) expected.Keys[input.Index] = 1;
+    if (input.Where == MOUSE) expected.MouseButtons[input.Index] = 1;
+    if (input.Where == PAD) expected.Joypads[2] = uint64_t{1} << input.Index;
+    EXPECT_EQ(memcmp(&down, &expected, sizeof down), 0);
+    EXPECT_EQ(IsAnyInputDown() != 0, input.Where != NOWHERE);
+  }
+  EXPECT_EQ(GetInputDownSet(nullptr), -1);
 }
 
 TEST(Wheel, WholeNotchesAreTakenAndTheRestIsKept) {

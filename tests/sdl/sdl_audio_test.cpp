@@ -1,6 +1,7 @@
 // The SDL backend's audio output, run headless: a sound loops on SDL's dummy device, its
 // frames reach SDL's disk device bit for bit, the device closes while nothing plays and
-// reopens without losing a frame, and without a device the silent output keeps real time.
+// reopens without losing a frame, and without a device the silent output keeps real time and
+// one line says so.
 #include <SDL.h>
 
 #include <chrono>
@@ -10,10 +11,13 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "media/core/internal/kit_settings.h"
 #include "media/sdl/internal/sdl_backend.h"
 #include "media/sdl/testing/testing.h"
 #include "tests/media/sound_fixture.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/disk_audio_pipe.h"
 #include "tests/support/sound_inspect.h"
 
@@ -226,6 +230,56 @@ TEST_F(SdlAudioTest, WithoutADeviceTheSilentOutputKeepsRealTime) {
     ExpectPlaybackKeepsRealTime(8000);
     CloseSoundService();
   }
+}
+
+// With no device a wanted one is named once, with SDL's reason, however often the output opens
+// again; ALSA's own lines of a failed device lookup stay off the terminal; a device that was
+// not wanted, or that opens, is worth no line.
+TEST_F(SdlAudioTest, NoDeviceIsSaidOnceInTheProgramsOwnLine) {
+  const std::string emptyConfig = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                                  "/tamsurel_alsa_empty_" + std::to_string(getpid()) + ".conf";
+  std::FILE* config = std::fopen(emptyConfig.c_str(), "w");
+  ASSERT_NE(config, nullptr);
+  std::fclose(config);
+  struct Case {
+    const char* Driver;
+    int UseDevice;
+    const char* Line;  // the start of the one line, or empty for none
+  };
+  const Case cases[] = {
+      {"no-such-driver", 1,
+       "Tamsurel: no sound device could be opened (Audio target 'no-such-driver' not available)"},
+      {"alsa", 1, "Tamsurel: no sound device could be opened (ALSA: "},
+      {"dummy", 0, ""},
+      {"dummy", 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Driver) + (c.UseDevice ? "" : ", no device wanted"));
+    setenv("SDL_AUDIODRIVER", c.Driver, 1);
+    // An ALSA with no configuration knows no device, whatever the machine has.
+    setenv("ALSA_CONFIG_PATH", emptyConfig.c_str(), 1);
+    SetUseSoundDevice(c.UseDevice);
+    CapturedOutput err;
+    StartCapturingOutput(&err, 2);
+    ASSERT_EQ(OpenSoundService(), 0);
+    SoundHandle sound = MakePcmSound(2, 8000, 16, MakeIndexCodedPcm16(8000));
+    for (int start = 0; start < 2; ++start) {
+      PlaySound(sound, MEDIA_PLAY_LOOPED);
+      StopSound(sound, MEDIA_STOP_AT_ONCE);
+      ASSERT_TRUE(WaitFor([] { return IsSoundOutputRunning() == 0; }));
+    }
+    CloseSoundService();
+    unsetenv("ALSA_CONFIG_PATH");
+    std::string written = FinishCapturingOutput(&err);
+    if (c.Line[0] == '\0') {
+      EXPECT_EQ(written, "");
+      continue;
+    }
+    EXPECT_EQ(written.rfind(c.Line, 0), 0u) << written;
+    EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
+    EXPECT_NE(written.find("); the sound plays silently\n"), std::string::npos) << written;
+  }
+  std::remove(emptyConfig.c_str());
 }
 
 TEST_F(SdlAudioTest, SoundAtAVeryLowRateIsResampledForTheDevice) {

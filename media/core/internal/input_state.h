@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "media/media.h"
+
 enum {
-  INPUT_MOUSE_BUTTON_COUNT = 8,
-  INPUT_JOYPAD_COUNT = 16,
+  INPUT_MOUSE_BUTTON_COUNT = MEDIA_MOUSE_BUTTON_COUNT,
+  INPUT_JOYPAD_COUNT = MEDIA_JOYPAD_COUNT,
   INPUT_JOYPAD_BUTTON_COUNT = 32,
   INPUT_JOYPAD_HAT_COUNT = 4,
   INPUT_JOYPAD_AXIS_COUNT = 8,
@@ -31,7 +33,6 @@ void SetJoypadButton(int pad, int button, int down);
 void SetJoypadHat(int pad, int hat, int directions);
 void SetJoypadAxis(int pad, int axis, int value);
 void SetJoypadAxisRest(int pad, int axis, int rest);
-int IsJoypadInputDown(void);
 
 // Adds wheel movement in units of 120 per notch, positive away from the user.
 void AddWheelUnits(int64_t units);

@@ -44,8 +44,11 @@ struct MixerSound {
   int64_t Position = 0;        // next frame of the data to play
   int64_t LoopStartFrame = 0;  // as set; one outside the data loops to frame 0
   int64_t LoopEndFrame = 0;    // as set; one at or before the loop start loops at the end of the data
-  int64_t WrappedFrom = 0;     // the frame the last loop back came from since the last seek, 0 for none
-  int64_t ResamplePhase = 0;   // fraction of a source frame, in units of 1 / output rate
+  int64_t SkipFromFrame = 0;   // as set; a skip that does not lie inside the loop is none
+  int64_t SkipToFrame = 0;
+  int64_t WrappedFrom = 0;  // the frame the last loop back or skip came from since the last seek, 0 for none
+  int64_t WrappedTo = 0;    // and the frame it went on at
+  int64_t ResamplePhase = 0;  // fraction of a source frame, in units of 1 / output rate
   int Volume = 255;
   float Gain = 1.0f;  // gain applied to the next frame
   float TargetGain = 1.0f;
@@ -64,13 +67,27 @@ MixerSound* FindSound(SoundHandle handle);
 // Fills a sound's format fields and mixing function from an 18-byte format block: 0, or -1
 // for a format the mixer cannot play.
 int DescribeSoundFormat(const uint8_t* formatBlock, MixerSound* sound);
-// The first frame of a loop pass: the loop start when it lies inside the data, else frame 0.
-int64_t GetEffectiveLoopStart(const MixerSound& sound);
-// Where the pass under way ends: the loop end, unless playback is already past it (an end set
-// behind the position), and then the end of the data.
-int64_t GetLoopPassEnd(const MixerSound& sound);
+// One round of the loop as it plays: [Start, SkipFrom), then [SkipTo, End). Without a skip
+// inside the loop both skip frames are End, and the round is [Start, End).
+struct LoopRound {
+  int64_t Start;  // the loop start when it lies inside the data, else frame 0
+  int64_t SkipFrom;
+  int64_t SkipTo;
+  int64_t End;  // the loop end, or the end of the data for one at or before the start or past the data
+};
+LoopRound GetLoopRound(const MixerSound& sound);
+
+// The pass under way: the frame it ends before and the frame playback goes on at from there.
+struct LoopPass {
+  int64_t End;
+  int64_t Next;
+};
+// Up to the skip while playback has not passed it, then up to the loop end; past the loop end
+// (an end set behind the position) up to the end of the data. Either of the last two goes on
+// at the loop start.
+LoopPass GetLoopPass(const MixerSound& sound);
 // Moves the position on by `frames`, which must not run past the pass end; on reaching the pass
-// end playback goes on at the loop start, so a position left at the end is moved on by 0 frames.
+// end playback goes on at the pass's next frame, so a position left at the end is moved on by 0 frames.
 void AdvanceSoundPosition(MixerSound& sound, int64_t frames);
 // Mixes a sound whose rate differs from the output rate through the windowed-sinc resampler.
 void MixResampledSound(MixerSound& sound, float* out, int frameCount, int outputRate);

@@ -82,7 +82,9 @@ struct SdlBackendState {
   SDL_AudioDeviceID AudioDevice = 0;
   int AudioSubsystemStarted = 0;
   int SilentOutputRunning = 0;
-  int RequestedRate = 0;              // the sound rate the running output was started for
+  int SilenceReported = 0;         // the line that no device opened is written once per start of the service
+  char AudioStartError[256] = {};  // SDL's reason when its audio did not start
+  int RequestedRate = 0;           // the sound rate the running output was started for
   SdlOutputCloser* Closer = nullptr;  // while the sound service is open
   int OutputResting = 0;
   std::chrono::steady_clock::time_point OutputRestEnd;
@@ -102,12 +104,20 @@ void CloseAllJoypads(void);
 // Copies every open joypad's buttons, hats and axes into the core's state.
 void ReadJoypads(void);
 
+// Starts SDL's video as SDL_InitSubSystem does, leaving Wayland out of the automatic choice
+// where IsWaylandReachable says no Wayland display can be reached (no absolute WAYLAND_DISPLAY
+// and no absolute XDG_RUNTIME_DIR).
+int StartSdlVideo(void);
+bool IsWaylandReachable(void);
+
 // True where GL in `window` would surely be drawn by the CPU, known without loading GL; false
 // where a GPU may draw it (its renderer string then tells).
 bool IsGlDrawnOnCpu(SDL_Window* window);
 
 // Whether the audio output (device or silent stand-in) runs; the caller holds OutputLock.
 bool IsOutputRunning(void);
+// Once SDL's audio has started: ALSA's error lines, where SDL plays through ALSA, are dropped.
+void QuietAlsaErrors(void);
 
 // Starts the present pacing from now, at the refresh rate of the window's display.
 void StartPresentPacing(void);

@@ -1,5 +1,6 @@
 // Files the WAVE reader declines: Ogg Vorbis, Ogg Opus and the FFmpeg formats, made by the
-// `ffmpeg` command from one source sound and checked against an independent decode.
+// `ffmpeg` command from one source sound (tracker modules by hand) and checked against an
+// independent decode.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/testing/testing.h"
 #include "tests/spectrum/store/store_fixtures.h"
+#include "tests/spectrum/store/tracker_modules.h"
 #include "tests/support/ffmpeg_tool.h"
 
 namespace {
@@ -120,6 +122,37 @@ const CodecCase kContainerCases[] = {
 
 TEST(StoreCodec, AllowedContainersDecodeLikeTheReference) {
   for (const CodecCase& c : kContainerCases) ExpectDecodesLikeTheReference(c);
+}
+
+// Tracker modules, which FFmpeg renders through libopenmpt at 48 kHz: each format found by its
+// content alone and heard as the ffmpeg command renders it.
+TEST(StoreCodec, TrackerModulesRenderLikeTheReference) {
+  const struct {
+    const char* FileName;
+    TrackerFormat Format;
+  } modules[] = {
+      {"tune.mod", TRACKER_MOD}, {"tune.s3m", TRACKER_S3M}, {"tune.xm", TRACKER_XM}, {"tune.it", TRACKER_IT}};
+  for (const auto& module : modules) {
+    SCOPED_TRACE(module.FileName);
+    std::string path = StoreFixturePath(module.FileName);
+    ASSERT_TRUE(WriteFileBytes(path, MakeTrackerModule(module.Format)));
+    std::vector<int16_t> reference = DecodeWithFfmpeg(path);
+    int64_t sounding = 0;
+    for (int16_t sample : reference) sounding += sample != 0;
+    ASSERT_GT(sounding, 48000) << "the fixture renders to next to nothing";
+    // Without its name's ending, as a dropped file that is named otherwise.
+    std::string unnamed = StoreFixturePath("tune");
+    ASSERT_EQ(rename(path.c_str(), unnamed.c_str()), 0);
+    SampleStoreHandle handle = LoadSampleStore(unnamed.c_str());
+    const SampleStore* store = GetSampleStore(handle);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->Channels, 2);
+    EXPECT_EQ(store->BitsPerSample, 16);
+    EXPECT_EQ(store->SampleRate, 48000u);
+    EXPECT_EQ(store->FrameCount, static_cast<int64_t>(reference.size() / 2));
+    EXPECT_LE(MaxDifference(StoreSamples16(store), reference), 1);
+    ReleaseSampleStore(handle);
+  }
 }
 
 // Four and six channels come through FFmpeg in their own order, each sample unmixed.

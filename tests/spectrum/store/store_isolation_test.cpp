@@ -9,6 +9,7 @@
 #include "spectrum/store/internal/ffmpeg_library.h"
 #include "spectrum/store/testing/testing.h"
 #include "tests/spectrum/store/store_fixtures.h"
+#include "tests/spectrum/store/tracker_modules.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/syscall_sandbox.h"
 
@@ -111,14 +112,23 @@ TEST(StoreIsolation, ContentNamingOtherResourcesGivesMinusOneAndOpensNothing) {
 // The filter lets a real load through: each format loads in the sandbox to the store it makes
 // outside it, so the refusals above are the loader's and not the filter's.
 TEST(StoreIsolation, SoundFilesLoadInTheSandboxAsOutside) {
-  const char* fixtures[][2] = {{"plain.wav", "-c:a pcm_s16le"}, {"adpcm.wav", "-c:a adpcm_ms"},
-                               {"tone.flac", "-c:a flac"},      {"tone.mp3", "-c:a libmp3lame"},
-                               {"tone.m4a", "-c:a aac"},        {"tone.ogg", "-c:a libvorbis"}};
+  // An empty set of options stands for a tracker module, which libopenmpt renders.
+  const char* fixtures[][2] = {{"plain.wav", "-c:a pcm_s16le"},
+                               {"adpcm.wav", "-c:a adpcm_ms"},
+                               {"tone.flac", "-c:a flac"},
+                               {"tone.mp3", "-c:a libmp3lame"},
+                               {"tone.m4a", "-c:a aac"},
+                               {"tone.ogg", "-c:a libvorbis"},
+                               {"tune.it", ""}};
   for (const auto& [name, options] : fixtures) {
     SCOPED_TRACE(name);
     std::string path = StoreFixturePath(name);
-    ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=frequency=440:duration=0.5 -ac 2 " + std::string(options) + " '" +
-                          path + "'"));
+    if (options[0] == '\0') {
+      ASSERT_TRUE(WriteFileBytes(path, MakeTrackerModule(TRACKER_IT)));
+    } else {
+      ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=frequency=440:duration=0.5 -ac 2 " + std::string(options) +
+                            " '" + path + "'"));
+    }
     int64_t outside = LoadFrames(path.c_str());
     ASSERT_GT(outside, 0);
     SandboxOutcome outcome = LoadInSandbox(path);

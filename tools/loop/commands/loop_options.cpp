@@ -25,7 +25,8 @@ const LoopOptionRow kLoopOptions[LOOP_OPTION_COUNT] = {
      "the loop tags as ENGINE reads them: rpgmaker, mkxp, sdl,\nvgmstream, godot, zdoom, xash, or generic "
      "(the "
      "default)"},
-    {"--force", nullptr, LOOP_VALUE_NONE, 0, 0, Bit(LOOP_EXPORT), false, "", "replace an existing OUT"},
+    {"--force", nullptr, LOOP_VALUE_NONE, 0, 0, Bit(LOOP_EXPORT) | Bit(LOOP_SEAM), false, "",
+     "replace an existing OUT, OUT.wav or OUT.png"},
     {"--top", "N", LOOP_VALUE_COUNT, 1, 1000, Bit(LOOP_FIND), false, "takes a count from 1 to 1000",
      "how many candidates to list for each FILE (5)"},
     {"--min-length", "SECS", LOOP_VALUE_SECONDS, 0, 0, Bit(LOOP_FIND), false, "takes seconds",
@@ -36,6 +37,14 @@ const LoopOptionRow kLoopOptions[LOOP_OPTION_COUNT] = {
      "only within 2 s of a start (M:SS.mmm) or a start and end (two, by a dash)"},
     {"--window", "MS", LOOP_VALUE_COUNT, 1, SEAM_MAX_WINDOW_MS, Bit(LOOP_SEAM) | Bit(LOOP_FIND), false,
      "takes milliseconds from 1 to 1000", "how far either side a loop end is refined (50)"},
+    {"--render", "OUT.wav", LOOP_VALUE_TEXT, 0, 0, Bit(LOOP_SEAM), false, "takes the WAVE file to write",
+     "write the seam round, what tamsurel --seam plays across the wrap:\nthe --seconds before the loop end, "
+     "then those after its start"},
+    {"--plot", "OUT.png", LOOP_VALUE_TEXT, 0, 0, Bit(LOOP_SEAM), false, "takes the PNG file to write",
+     "draw the seam round's waveform, 1600 x 500, the file's own\ncontinuation past the loop end faintly "
+     "beneath it, the join in red"},
+    {"--seconds", "S", LOOP_VALUE_SECONDS, 0, 0, Bit(LOOP_SEAM), false, "takes seconds",
+     "the seam round's length on each side of the wrap (2)"},
     {"--json", nullptr, LOOP_VALUE_NONE, 0, 0, Bit(LOOP_FIND), false, "",
      "JSON for scripts in place of the table"},
     {"--apply", "K", LOOP_VALUE_COUNT, 1, 1000, Bit(LOOP_FIND), false, "takes a candidate's rank",

@@ -1,5 +1,8 @@
 // `seam`: how clean the current loop's wrap is against the file's own continuation, and the
-// loop end near it that the seam measure rates best, with the loop file that gives it.
+// loop end near it that the seam measure rates best, with the loop file that gives it; and, when
+// asked, the seam round that the player's --seam plays, as sound and as a picture.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include "base/frame_time.h"
 #include "tools/loop/commands/internal/find_output.h"
 #include "tools/loop/commands/internal/loop_commands.h"
+#include "tools/loop/commands/internal/seam_outputs.h"
 #include "tools/loop/finder/seam_measure.h"
 
 namespace {
@@ -32,9 +36,45 @@ void PrintSeam(const SeamMismatch* seam) {
          decibels, band(seam->FullBand), band(seam->HighBand));
 }
 
+// Refuses an output that exists without --force, or that is FILE itself: 0, or the usage status.
+int CheckSeamOutput(const char* path, const char* outPath, bool force) {
+  struct stat in, out;
+  if (outPath == nullptr || stat(outPath, &out) != 0) return 0;
+  if (stat(path, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    return ReportLoopFailure(LOOP_EXIT_USAGE, "%s: the seam round cannot replace the file itself", outPath);
+  if (!force) return ReportLoopFailure(LOOP_EXIT_USAGE, "%s exists; --force replaces it", outPath);
+  return 0;
+}
+
+// Writes the seam round that the player's --seam plays of the loop, as asked: the exit status.
+int WriteSeamOutputs(const LoopSound& sound, const SeamOutputs* outputs) {
+  const PlayedSection& played = sound.Played;
+  const int64_t side = ConvertMsToFrames(outputs->SideMs, played.SampleRate);
+  const SeamRound round = GetSeamRound(played.StartFrame, played.EndFrame, side);
+  char before[128], after[128];
+  FormatLoopFrames(round.First, played.EndFrame, played.SampleRate, before, sizeof before);
+  FormatLoopFrames(played.StartFrame, round.SkipFrom, played.SampleRate, after, sizeof after);
+  if (outputs->RenderPath != nullptr) {
+    if (WriteSeamRender(sound.Store, &played, round, outputs->RenderPath, outputs->Force) != 0)
+      return LOOP_EXIT_NOT_READ;
+    printf("%s: the seam round, %s, then %s\n", outputs->RenderPath, before, after);
+  }
+  if (outputs->PlotPath != nullptr) {
+    if (WriteSeamPlot(sound.Store, &played, round, outputs->PlotPath, outputs->Force) != 0)
+      return LOOP_EXIT_NOT_READ;
+    printf("%s: %d x %d, the seam round's waveform, the join at x %d\n", outputs->PlotPath, SEAM_PLOT_WIDTH,
+           SEAM_PLOT_HEIGHT, GetSeamPlotJoinX(&played, round));
+  }
+  return LOOP_EXIT_SUCCESS;
+}
+
 }  // namespace
 
-int RunSeamCommand(const char* path, int64_t windowMs) {
+int RunSeamCommand(const char* path, int64_t windowMs, const SeamOutputs* outputs) {
+  for (const char* outPath : {outputs->RenderPath, outputs->PlotPath}) {
+    int refused = CheckSeamOutput(path, outPath, outputs->Force);
+    if (refused != 0) return refused;
+  }
   LoopSound sound;
   if (LoadLoopSound(path, false, &sound) != 0) return LOOP_EXIT_NOT_READ;
   WarnStaleFramesPair(path, &sound.Played);
@@ -67,6 +107,7 @@ int RunSeamCommand(const char* path, int64_t windowMs) {
     char text[160];
     FormatLoopSectionText(played.StartFrame, bestEnd, rate, text, sizeof text);
     printf("loop file:\n%s", text);
+    status = WriteSeamOutputs(sound, outputs);
   }
   ReleaseLoopSound(&sound);
   return status;

@@ -149,6 +149,18 @@ void DiscardTemporary(TemporaryFile* temporary) {
   *temporary = TemporaryFile();
 }
 
+int WriteNewFile(const std::string& path, const void* bytes, size_t count, bool replace) {
+  TemporaryFile temporary;
+  if (CreateTemporaryBeside(path, &temporary) != 0) return -1;
+  if (!WriteAll(temporary.Fd, bytes, count) || fsync(temporary.Fd) != 0) {
+    int reason = errno;
+    DiscardTemporary(&temporary);
+    errno = reason;
+    return -1;
+  }
+  return PlaceTemporary(&temporary, path, replace);
+}
+
 int WriteFileAtomically(const std::string& path, const void* bytes, size_t count, const std::string& backup) {
   std::string written;
   if (ResolveWrittenPath(path, &written) != 0) return -1;

@@ -21,6 +21,9 @@ int CreateTemporaryBeside(const std::string& path, TemporaryFile* temporary);
 int PlaceTemporary(TemporaryFile* temporary, const std::string& path, bool replace);
 // Closes and removes a temporary file that will not be placed.
 void DiscardTemporary(TemporaryFile* temporary);
+// Writes `bytes` as the file `path`, whole or not at all, over an existing one only when
+// `replace`: 0, or -1 (errno says why).
+int WriteNewFile(const std::string& path, const void* bytes, size_t count, bool replace);
 // Writes `bytes` to `path` atomically, first keeping an existing file as `backup`: 0, or -1.
 // A symbolic link at `path` is written through: its target is replaced, and backed up.
 int WriteFileAtomically(const std::string& path, const void* bytes, size_t count, const std::string& backup);

@@ -11,8 +11,8 @@
 #include <new>
 
 #include "tools/loop/finder/find_memory.h"
-#include "tools/loop/finder/internal/store_frames.h"
 #include "tools/loop/finder/loop_finder.h"
+#include "tools/loop/finder/store_frames.h"
 
 namespace {
 

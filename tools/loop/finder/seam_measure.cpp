@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/frame_time.h"
-#include "tools/loop/finder/internal/store_frames.h"
+#include "tools/loop/finder/store_frames.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Sample values of a store, converted from its integer or float format.
-#include "tools/loop/finder/internal/store_frames.h"
+#include "tools/loop/finder/store_frames.h"
 
 #include <algorithm>
 #include <cmath>

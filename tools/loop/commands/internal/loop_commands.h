@@ -22,7 +22,8 @@ int RunImportCommand(const char* path);
 struct LoopEngine;
 // Exports for `engine`, a row of the engine table.
 int RunExportCommand(const char* path, const char* outPath, bool force, const LoopEngine* engine);
-int RunSeamCommand(const char* path, int64_t windowMs);
+struct SeamOutputs;
+int RunSeamCommand(const char* path, int64_t windowMs, const SeamOutputs* outputs);
 struct LoopArguments;
 int RunFindCommand(const LoopArguments* arguments);
 
