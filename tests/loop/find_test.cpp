@@ -113,7 +113,7 @@ TEST_F(FindTest, TableAndJsonAgreeAndSeveralFilesComeInOrder) {
   EXPECT_EQ(json.Out[0], '[') << json.Out;
   EXPECT_NE(table.Out.find("   1  " + std::to_string(start) + " ("), std::string::npos) << table.Out;
   EXPECT_NE(table.Out.find(std::to_string(end) + " ("), std::string::npos) << table.Out;
-  EXPECT_NE(table.Out.find("exact      0.0 times"), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("inside      exact      both    0.0 times"), std::string::npos) << table.Out;
   EXPECT_NE(table.Out.find(" / frames " + std::to_string(start) + " " + std::to_string(end) + "\n"),
             std::string::npos)
       << table.Out;

@@ -113,6 +113,7 @@ double ScoreNeighbourhoods(const SampleStore* store, const FindFeatures* f, int6
 LoopCandidate RefineMatch(const SampleStore* store, const FindFeatures* f, const LagMatch& match,
                           int64_t windowMs, int64_t half) {
   LoopCandidate c;
+  c.Kind = LOOP_KIND_INSIDE;
   c.StartFrame = match.Start * f->Hop;
   int64_t reach = std::max<int64_t>(1, windowMs * store->SampleRate / 1000);
   c.EndFrame = RefineLoopEnd(store, c.StartFrame, c.StartFrame + match.Lag * f->Hop, reach, &c.Seam);
@@ -122,6 +123,15 @@ LoopCandidate RefineMatch(const SampleStore* store, const FindFeatures* f, const
 }
 
 }  // namespace
+
+const char* GetLoopKindName(LoopKind kind) {
+  switch (kind) {
+    case LOOP_KIND_WHOLE: return "whole file";
+    case LOOP_KIND_TO_END: return "to the end";
+    case LOOP_KIND_INSIDE: return "inside";
+  }
+  return "inside";
+}
 
 void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const FindOptions* options,
                         int threads, std::vector<LoopCandidate>* candidates, std::string* problem) {

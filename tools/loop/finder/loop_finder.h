@@ -45,7 +45,13 @@ struct FindFeatures {
   double SilentPower;
 };
 
+// Where a loop lies in the file: the whole of its music (a lead-in before the first beat and a
+// tail after the last bar left out), a body that ends where the music ends (an intro before
+// it), or a stretch inside that the music goes on after.
+enum LoopKind { LOOP_KIND_WHOLE, LOOP_KIND_TO_END, LOOP_KIND_INSIDE };
+
 struct LoopCandidate {
+  LoopKind Kind;
   int64_t StartFrame;
   int64_t EndFrame;  // the first frame after the loop
   double Score;      // 0 to 1: how well the neighbourhoods of the two ends match
@@ -66,6 +72,8 @@ int CountFindThreads(void);
 // threads at once (its plans, once made, run anywhere).
 std::mutex& GetPlanLock(void);
 
+// "whole file", "to the end", "inside".
+const char* GetLoopKindName(LoopKind kind);
 void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features);
 // The standardised features of `count` frames `features->Hop` apart, the first centred on store
 // frame `first`, as ComputeFindFeatures made them for the whole sound: for a loop whose ends
