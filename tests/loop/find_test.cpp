@@ -4,6 +4,7 @@
 // shorter repetition; and the hard cases get a clear answer.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -178,17 +179,19 @@ struct HardCase {
   const char* Sound;  // silence, noise, music, repeat (music whose second half repeats its first), damaged
   const char* Options;
   int Status;
-  const char* Said;  // on stderr for a failure; the period in frames on success
+  const char* Said;  // on stderr for a failure; on success the period in frames, or the first's kind
 };
 
 void PrintTo(const HardCase& c, std::ostream* os) { *os << c.Name; }
 
 const HardCase kHardCases[] = {
     {"silence", 20, 44100, 2, "silence", "", 1, "silent"},
-    {"noise", 20, 44100, 2, "noise", "", 1, "no stretch repeats closely enough to loop"},
-    {"no_repetition", 30, 44100, 2, "music", "", 1, "no stretch repeats closely enough to loop"},
-    {"shorter_than_two_loop_lengths", 9, 44100, 2, "repeat", "--min-length 5", 1,
-     "no stretch repeats closely enough to loop"},
+    // Nothing repeats, or not twice: the whole file is still a loop, judged by its join.
+    {"noise", 20, 44100, 2, "noise", "", 0, "whole file"},
+    {"no_repetition", 30, 44100, 2, "music", "", 0, "whole file"},
+    {"shorter_than_two_loop_lengths", 9, 44100, 2, "repeat", "--min-length 5", 0, "whole file"},
+    {"nothing_as_long_as_asked", 30, 44100, 2, "music", "--min-length 40", 1,
+     "too short for a loop of 40.0 s or more"},
     {"shorter_than_the_shortest_loop", 3, 44100, 2, "music", "", 1, "too short for a loop of 2.0 s or more"},
     {"mono_8_kHz", 20, 8000, 1, "repeat", "", 0, "64000"},
     {"sixty_minutes", 3600, 8000, 1, "repeat", "", 0, "14384000"},
@@ -223,10 +226,13 @@ TEST_P(FindHardCaseTest, ClearAnswer) {
   ASSERT_TRUE(WriteFileBytes("sound.wav", bytes));
   ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.Options + " sound.wav");
   EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
-  if (c.Status == 0) {
-    EXPECT_EQ(ReadJsonNumber(run.Out, "end_frame") - ReadJsonNumber(run.Out, "start_frame"),
-              std::atoll(c.Said))
-        << run.Out;
+  int64_t length = ReadJsonNumber(run.Out, "end_frame") - ReadJsonNumber(run.Out, "start_frame");
+  if (c.Status == 0 && std::isdigit(c.Said[0])) {
+    EXPECT_EQ(length, std::atoll(c.Said)) << run.Out;
+  } else if (c.Status == 0) {
+    // Its end refined within the seam window of the file's end.
+    EXPECT_EQ(run.Out.find(std::string("\"kind\":\"") + c.Said + "\""), run.Out.find("\"kind\":")) << run.Out;
+    EXPECT_NEAR(double(length), double(frames), 0.05 * c.SampleRate) << run.Out;
   } else {
     // One line, and it says why.
     EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;

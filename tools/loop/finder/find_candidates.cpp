@@ -1,10 +1,20 @@
-// The candidates of a sound: for each loop length worth a look, the start whose neighbourhood
-// of several seconds matches the one a loop length later best; ranked, near-copies dropped,
-// and each refined to the frame by the seam measure.
+// The candidates of a sound, of every kind, ranked by one score: repetitions inside it (for
+// each loop length worth a look, the start whose neighbourhood matches the one a loop length
+// later best), bodies that end where the music ends (judged by the music before both ends, and
+// after them where a tail follows), and the whole of the music (judged by its join). Each is
+// refined to the frame by the seam measure. What the ranking keeps:
+// - one score from 0 to 1 orders all kinds; a loop ending where the music ends gains
+//   kEndAnchored on it, since a soundtrack's files are made to loop there, so such a loop comes
+//   first unless its join is plainly worse than a repetition's inside;
+// - near-copies of one length (within kLagRadiusSeconds) are kept once, the better scored;
+//   of two scoring within kEqualScores, the earlier start;
+// - among starts scoring within kEqualScores, the one on the sharpest onset;
+// - among near-equal scores, the longer loop (up to kLongerPreferred for the longest).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "tools/loop/finder/internal/find_join.h"
 #include "tools/loop/finder/internal/find_lags.h"
 #include "tools/loop/finder/loop_finder.h"
 
@@ -18,6 +28,15 @@ constexpr double kMinCoarseScore = 0.6;      // below it a match is not worth re
 constexpr double kLongerPreferred = 0.02;    // the score a loop as long as allowed gains
 constexpr double kEqualScores = 0.005;       // starts scoring this close are equally good
 constexpr double kMostSilentShare = 0.25;    // of a neighbourhood, at most
+constexpr double kEndAnchored = 0.03;        // what a loop ending where the music ends gains
+constexpr double kEndSearchSeconds = 3.5;    // a loop ending this close to the file's end ends with it,
+constexpr double kEndSearchShare = 0.125;    // or this share of the file in a short one
+constexpr double kTailSeconds = 1.5;         // how far before the end a whole-file loop may end
+constexpr double kLeadInSeconds = 1.0;       // a start this close to the first sound leaves out a lead-in
+// A join judged alone is weaker evidence than music that repeats: at best it scores as a
+// repetition of lossy music does, its worst down to where nothing is offered.
+constexpr double kBestJoin = 0.95, kJoinSpan = 0.05;
+constexpr double kOffGridCost = 0.2;  // what a length half a beat off the grid costs
 
 // Frames compared each side of the ends of a loop `lag` frames long: a third of the loop, so
 // that a stretch played twice and no more matches wholly over a third of its starts.
@@ -122,6 +141,98 @@ LoopCandidate RefineMatch(const SampleStore* store, const FindFeatures* f, const
   return c;
 }
 
+// The lags of a search for loops ending near the file's end: every whole number of beats,
+// and a frame either side, where the music has a steady beat; every lag where it has none.
+void SelectGridLags(const FindFeatures* f, int64_t minLag, int64_t maxLag, std::vector<int64_t>* lags) {
+  lags->clear();
+  double beat = f->Grid.Period / f->Hop;
+  if (beat <= 0) {
+    for (int64_t lag = minLag; lag <= maxLag; lag++) lags->push_back(lag);
+    return;
+  }
+  for (int64_t k = std::max<int64_t>(1, static_cast<int64_t>(std::floor(static_cast<double>(minLag) / beat)));
+       static_cast<double>(k) * beat <= static_cast<double>(maxLag) + 1; k++)
+    for (int64_t lag = llround(static_cast<double>(k) * beat) - 1;
+         lag <= llround(static_cast<double>(k) * beat) + 1; lag++)
+      if (lag >= minLag && lag <= maxLag && (lags->empty() || lags->back() < lag)) lags->push_back(lag);
+}
+
+// The first frame of sound, in store frames; the first beat of the grid at or after it where
+// that lies within a lead-in of it.
+int64_t FindFirstSound(const FindFeatures* f) {
+  int64_t t = 0;
+  while (t < f->Count && !f->Sound[static_cast<size_t>(t)]) t++;
+  return t * f->Hop;
+}
+
+// How far the length of a loop lies off the grid, in beats, 0 to a half; 0 with no grid.
+double GetOffGrid(const FindFeatures* f, int64_t length) {
+  if (f->Grid.Period <= 0) return 0;
+  double beats = static_cast<double>(length) / f->Grid.Period;
+  return std::fabs(beats - std::round(beats));
+}
+
+// How well the frames from analysis frame `end` to the file's end (a tail) match as many from
+// `start`, 0 to 1, and how much of the tail's evidence there is: `*weight` 0 with no tail,
+// 1 for a tail of a second or more.
+double ScoreTail(const FindFeatures* f, int64_t start, int64_t end, double framesPerSecond, double* weight) {
+  double sum = 0;
+  int64_t sound = 0;
+  for (int64_t t = end; t < f->Count && start + t - end < f->Count; t++) {
+    if (!f->Sound[static_cast<size_t>(t)] || !f->Sound[static_cast<size_t>(start + t - end)]) continue;
+    const float* a = &f->Values[static_cast<size_t>(t * FIND_DIMENSIONS)];
+    const float* b = &f->Values[static_cast<size_t>((start + t - end) * FIND_DIMENSIONS)];
+    for (int k = 0; k < FIND_DIMENSIONS; k++) sum += static_cast<double>(a[k] - b[k]) * (a[k] - b[k]);
+    sound++;
+  }
+  *weight = std::min(1.0, static_cast<double>(sound) / framesPerSecond);
+  return sound > 0 ? std::max(0.0, 1 - sum / static_cast<double>(sound) / f->TypicalDistance) : 0;
+}
+
+// The whole of the music as loops: from the file's start, or the first sound or the first beat
+// after a lead-in, to the file's end or a beat of the grid shortly before it. Each is scored by
+// the tail after its end where there is one (what the file plays after the last bar against
+// what follows the start), else by its join against the file's own beats; a length off the
+// grid costs as much as the grid is to be trusted.
+void AddWholeLoops(const SampleStore* store, const FindFeatures* f, int64_t minLength, int64_t maxLength,
+                   std::vector<LoopCandidate>* whole) {
+  std::vector<double> steps;
+  MeasureBeatSteps(f, &steps);
+  int64_t frames = store->FrameCount, rate = store->SampleRate;
+  int64_t first = FindFirstSound(f);
+  std::vector<int64_t> starts = {0};
+  if (first > 0 && first <= kLeadInSeconds * rate) starts.push_back(first);
+  const FindBeats& grid = f->Grid;
+  if (grid.Period > 0) {
+    double beat =
+        grid.Phase + std::ceil((static_cast<double>(first) - grid.Phase) / grid.Period) * grid.Period;
+    if (beat > 0 && beat <= static_cast<double>(first) + kLeadInSeconds * rate)
+      starts.push_back(llround(beat));
+  }
+  double framesPerSecond = static_cast<double>(rate) / f->Hop;
+  for (int64_t start : starts) {
+    std::vector<int64_t> ends = {frames};
+    if (grid.Period > 0)
+      for (double k = std::floor(static_cast<double>(frames - start) / grid.Period);
+           static_cast<double>(start) + k * grid.Period >= static_cast<double>(frames) - kTailSeconds * rate;
+           k--)
+        ends.push_back(start + llround(k * grid.Period));
+    for (int64_t end : ends) {
+      int64_t length = end - start;
+      if (length < minLength || length > maxLength || end > frames) continue;
+      LoopCandidate c = {};
+      c.StartFrame = start;
+      c.EndFrame = end;
+      int64_t at = llround(static_cast<double>(start) / f->Hop),
+              to = llround(static_cast<double>(end) / f->Hop);
+      double weight = 0, tail = ScoreTail(f, at, to, framesPerSecond, &weight);
+      double join = kBestJoin - kJoinSpan * (1 - std::min(1.0, 2 * ScoreFeatureJoin(f, steps, at, to)));
+      c.Score = weight * tail + (1 - weight) * join - kOffGridCost * grid.OnGrid * 2 * GetOffGrid(f, length);
+      whole->push_back(c);
+    }
+  }
+}
+
 }  // namespace
 
 const char* GetLoopKindName(LoopKind kind) {
@@ -173,21 +284,30 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
     return;
   }
   int64_t radius = std::max<int64_t>(1, llround(kLagRadiusSeconds * framesPerSecond));
-  std::vector<int64_t> lags;
+  // Repetitions inside the file, and loops ending where the file ends (their start wherever the
+  // music before both ends, and the tail after, match best).
+  std::vector<int64_t> lags, endLags;
   if (options->Near)
     for (int64_t lag = minLag; lag <= maxLag; lag++) lags.push_back(lag);
   else SelectLoopLags(f, minLag, maxLag, radius, threads, &lags);
-  std::vector<LagMatch> matches(lags.size());
+  int64_t endSearch = llround(std::min(kEndSearchSeconds, kEndSearchShare * seconds) * framesPerSecond);
+  if (!nearEnd) SelectGridLags(f, minLag, maxLag, &endLags);
+  std::vector<LagMatch> matches(lags.size() + endLags.size());
   RunFindJobs(
-      static_cast<int64_t>(lags.size()), threads,
+      static_cast<int64_t>(matches.size()), threads,
       [&](int64_t i) {
-        int64_t lag = lags[static_cast<size_t>(i)];
+        bool inside = i < static_cast<int64_t>(lags.size());
+        int64_t lag = inside ? lags[static_cast<size_t>(i)] : endLags[static_cast<size_t>(i) - lags.size()];
         matches[static_cast<size_t>(i)] =
-            MatchLag(f, lag, startLo, startHi, endLo, endHi, GetHalfNeighbourhood(lag, widest));
+            inside ? MatchLag(f, lag, startLo, startHi, endLo, endHi, GetHalfNeighbourhood(lag, widest))
+                   : MatchLag(f, lag, startLo, startHi, f->Count - endSearch, f->Count,
+                              GetHalfNeighbourhood(lag, widest));
       },
       nullptr);
   auto ranked = [&](const LagMatch& m) {
-    return m.Score + kLongerPreferred * static_cast<double>(m.Lag) / static_cast<double>(maxLag);
+    bool anchored = m.Start + m.Lag >= f->Count - endSearch;
+    return m.Score + (anchored ? kEndAnchored : 0) +
+           kLongerPreferred * static_cast<double>(m.Lag) / static_cast<double>(maxLag);
   };
   std::sort(matches.begin(), matches.end(), [&](const LagMatch& a, const LagMatch& b) {
     return ranked(a) > ranked(b) || (ranked(a) == ranked(b) && a.Lag > b.Lag);
@@ -198,13 +318,12 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
   for (const LagMatch& m : matches) {
     if (m.Score < kMinCoarseScore || kept.size() >= refined) break;
     bool copy = false;
-    for (const LagMatch& k : kept) copy = copy || std::llabs(k.Lag - m.Lag) <= radius;
+    for (LagMatch& k : kept)
+      if (std::llabs(k.Lag - m.Lag) <= radius) {
+        copy = true;
+        if (m.Start < k.Start && m.Score >= k.Score - kEqualScores) k = m;
+      }
     if (!copy) kept.push_back(m);
-  }
-  if (kept.empty()) {
-    *problem = options->Near ? "no repetition near the given points is worth offering"
-                             : "no stretch repeats closely enough to loop";
-    return;
   }
   std::vector<LoopCandidate> all(kept.size());
   RunFindJobs(
@@ -215,6 +334,28 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
             RefineMatch(store, f, m, options->WindowMs, GetHalfNeighbourhood(m.Lag, widest));
       },
       nullptr);
+  int64_t reach = std::max<int64_t>(1, options->WindowMs * store->SampleRate / 1000);
+  if (!options->Near) {
+    std::vector<LoopCandidate> whole;
+    AddWholeLoops(store, f, llround(minLength * rate), llround(maxLength * rate), &whole);
+    for (LoopCandidate& c : whole) {
+      // The join alone may lead a refinement far from the bar line; it moves an end one window at most.
+      int64_t refined = RefineLoopEnd(store, c.StartFrame, c.EndFrame, reach, &c.Seam);
+      if (std::llabs(refined - c.EndFrame) <= reach) c.EndFrame = refined;
+      else MeasureSeamMismatch(store, c.StartFrame, c.EndFrame, &c.Seam);
+      MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
+      all.push_back(c);
+    }
+  }
+  // Each by where it lies: the whole music, a body to the end, or a stretch inside.
+  int64_t firstSound = FindFirstSound(f), lastEnd = store->FrameCount - endSearch * f->Hop;
+  for (LoopCandidate& c : all) {
+    bool anchored = c.EndFrame >= lastEnd;
+    c.Kind = !anchored                                                     ? LOOP_KIND_INSIDE
+             : c.StartFrame <= firstSound + llround(kLeadInSeconds * rate) ? LOOP_KIND_WHOLE
+                                                                           : LOOP_KIND_TO_END;
+    if (anchored) c.Score = std::min(1.0, c.Score + kEndAnchored);
+  }
   double longest = static_cast<double>(maxLag) * f->Hop;
   auto rankedLoop = [&](const LoopCandidate& c) {
     return c.Score + kLongerPreferred * static_cast<double>(c.EndFrame - c.StartFrame) / longest;
@@ -222,11 +363,13 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
   std::stable_sort(all.begin(), all.end(), [&](const LoopCandidate& a, const LoopCandidate& b) {
     return rankedLoop(a) > rankedLoop(b);
   });
-  // Two matches may refine to one loop; the better ranked stays.
+  // Two matches may refine to one loop, and loops of one length are near-copies; the better
+  // ranked stays.
+  int64_t sameLength = llround(kLagRadiusSeconds * rate);
   for (const LoopCandidate& c : all) {
     bool copy = false;
     for (const LoopCandidate& k : *candidates)
-      copy = copy || (k.StartFrame == c.StartFrame && k.EndFrame == c.EndFrame);
+      copy = copy || std::llabs((k.EndFrame - k.StartFrame) - (c.EndFrame - c.StartFrame)) <= sameLength;
     if (!copy && c.Score >= kMinScore && static_cast<int>(candidates->size()) < options->Top)
       candidates->push_back(c);
   }

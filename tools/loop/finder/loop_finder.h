@@ -31,6 +31,14 @@ struct FindOptions {
   int Apply;  // the candidate to write to the loop file, counted from 1; 0 for none
 };
 
+// The music's beats, and the steady grid fitted to them.
+struct FindBeats {
+  std::vector<int64_t> Beats;  // the store frames aubio's tracker marked
+  double Period;               // store frames a beat; 0 where no steady beat was found
+  double Phase;                // the grid's first beat at or after frame 0, in store frames
+  double OnGrid;               // the share of the marked beats that lie on the grid
+};
+
 // The analysis frames of a sound: frame t stands for the sound around store frame t x Hop.
 struct FindFeatures {
   int Hop;
@@ -43,6 +51,7 @@ struct FindFeatures {
   double Mean[FIND_DIMENSIONS];
   double Factor[FIND_DIMENSIONS];
   double SilentPower;
+  FindBeats Grid;
 };
 
 // Where a loop lies in the file: the whole of its music (a lead-in before the first beat and a
@@ -74,6 +83,7 @@ std::mutex& GetPlanLock(void);
 
 // "whole file", "to the end", "inside".
 const char* GetLoopKindName(LoopKind kind);
+void TrackFindBeats(const SampleStore* store, int threads, FindBeats* grid);
 void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features);
 // The standardised features of `count` frames `features->Hop` apart, the first centred on store
 // frame `first`, as ComputeFindFeatures made them for the whole sound: for a loop whose ends

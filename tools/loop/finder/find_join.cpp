@@ -1,0 +1,49 @@
+// A join judged by the features: the mean of a few frames before the end against the mean of
+// as many from the start, set against the same step across each beat of the file, so that a
+// join into a new bar counts as what the music does at every bar, and a cut mid-note, or out of
+// a tail of reverb into the first beat, as what it never does.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/loop/finder/internal/find_join.h"
+
+namespace {
+
+enum { STEP_FRAMES = 4 };  // about 90 ms each side
+
+// The squared distance of the mean features of frames [a, a + STEP_FRAMES) and [b, b + STEP_FRAMES).
+double GetStep(const FindFeatures* f, int64_t a, int64_t b) {
+  double distance = 0;
+  for (int d = 0; d < FIND_DIMENSIONS; d++) {
+    double x = 0, y = 0;
+    for (int64_t i = 0; i < STEP_FRAMES; i++) {
+      x += f->Values[static_cast<size_t>((a + i) * FIND_DIMENSIONS + d)];
+      y += f->Values[static_cast<size_t>((b + i) * FIND_DIMENSIONS + d)];
+    }
+    distance += (x - y) * (x - y) / (STEP_FRAMES * STEP_FRAMES);
+  }
+  return distance;
+}
+
+}  // namespace
+
+void MeasureBeatSteps(const FindFeatures* f, std::vector<double>* steps) {
+  steps->clear();
+  const FindBeats& grid = f->Grid;
+  auto add = [&](int64_t t) {
+    if (t >= STEP_FRAMES && t + STEP_FRAMES <= f->Count) steps->push_back(GetStep(f, t - STEP_FRAMES, t));
+  };
+  if (grid.Period > 0)
+    for (double at = grid.Phase; at < static_cast<double>(f->Count) * f->Hop; at += grid.Period)
+      add(llround(at / f->Hop));
+  else
+    for (int64_t t = 0; t < f->Count; t++) add(t);
+  std::sort(steps->begin(), steps->end());
+}
+
+double ScoreFeatureJoin(const FindFeatures* f, const std::vector<double>& steps, int64_t start, int64_t end) {
+  if (steps.empty() || end < STEP_FRAMES || start + STEP_FRAMES > f->Count) return 0;
+  double step = GetStep(f, end - STEP_FRAMES, start);
+  auto smaller = std::lower_bound(steps.begin(), steps.end(), step);
+  return static_cast<double>(steps.end() - smaller) / static_cast<double>(steps.size());
+}
