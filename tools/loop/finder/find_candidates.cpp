@@ -3,9 +3,9 @@
 // later best), bodies that end where the music ends (judged by the music before both ends, and
 // after them where a tail follows), and the whole of the music (judged by its join). Each is
 // refined to the frame by the seam measure. What the ranking keeps:
-// - one score from 0 to 1 orders all kinds; a loop ending where the music ends gains
-//   kEndAnchored on it, since a soundtrack's files are made to loop there, so such a loop comes
-//   first unless its join is plainly worse than a repetition's inside;
+// - one score from 0 to 1 orders all kinds; the whole of the music gains kEndAnchored on it,
+//   since a soundtrack's files are made to loop as a whole, so it comes first unless its join is
+//   plainly broken or a repetition inside matches as closely as unchanged audio does;
 // - near-copies of one length (within kLagRadiusSeconds) are kept once, the better scored;
 //   of two scoring within kEqualScores, the earlier start;
 // - among starts scoring within kEqualScores, the one on the sharpest onset;
@@ -36,6 +36,7 @@ constexpr double kLeadInSeconds = 1.0;       // a start this close to the first 
 // A join judged alone is weaker evidence than music that repeats: at best it scores as a
 // repetition of lossy music does, its worst down to where nothing is offered.
 constexpr double kBestJoin = 0.95, kJoinSpan = 0.05;
+constexpr double kJoinShare = 10;     // a join no worse than a tenth of the file's beats is a good one
 constexpr double kOffGridCost = 0.2;  // what a length half a beat off the grid costs
 
 // Frames compared each side of the ends of a loop `lag` frames long: a third of the loop, so
@@ -226,7 +227,8 @@ void AddWholeLoops(const SampleStore* store, const FindFeatures* f, int64_t minL
       int64_t at = llround(static_cast<double>(start) / f->Hop),
               to = llround(static_cast<double>(end) / f->Hop);
       double weight = 0, tail = ScoreTail(f, at, to, framesPerSecond, &weight);
-      double join = kBestJoin - kJoinSpan * (1 - std::min(1.0, 2 * ScoreFeatureJoin(f, steps, at, to)));
+      double join =
+          kBestJoin - kJoinSpan * (1 - std::min(1.0, kJoinShare * ScoreFeatureJoin(f, steps, at, to)));
       c.Score = weight * tail + (1 - weight) * join - kOffGridCost * grid.OnGrid * 2 * GetOffGrid(f, length);
       whole->push_back(c);
     }
@@ -305,9 +307,7 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
       },
       nullptr);
   auto ranked = [&](const LagMatch& m) {
-    bool anchored = m.Start + m.Lag >= f->Count - endSearch;
-    return m.Score + (anchored ? kEndAnchored : 0) +
-           kLongerPreferred * static_cast<double>(m.Lag) / static_cast<double>(maxLag);
+    return m.Score + kLongerPreferred * static_cast<double>(m.Lag) / static_cast<double>(maxLag);
   };
   std::sort(matches.begin(), matches.end(), [&](const LagMatch& a, const LagMatch& b) {
     return ranked(a) > ranked(b) || (ranked(a) == ranked(b) && a.Lag > b.Lag);
@@ -354,7 +354,7 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
     c.Kind = !anchored                                                     ? LOOP_KIND_INSIDE
              : c.StartFrame <= firstSound + llround(kLeadInSeconds * rate) ? LOOP_KIND_WHOLE
                                                                            : LOOP_KIND_TO_END;
-    if (anchored) c.Score = std::min(1.0, c.Score + kEndAnchored);
+    if (c.Kind == LOOP_KIND_WHOLE) c.Score = std::min(1.0, c.Score + kEndAnchored);
   }
   double longest = static_cast<double>(maxLag) * f->Hop;
   auto rankedLoop = [&](const LoopCandidate& c) {
