@@ -36,8 +36,9 @@ constexpr double kLeadInSeconds = 1.0;       // a start this close to the first 
 // A join judged alone is weaker evidence than music that repeats: at best it scores as a
 // repetition of lossy music does, its worst down to where nothing is offered.
 constexpr double kBestJoin = 0.95, kJoinSpan = 0.05;
-constexpr double kJoinShare = 10;     // a join no worse than a tenth of the file's beats is a good one
-constexpr double kOffGridCost = 0.2;  // what a length half a beat off the grid costs
+constexpr double kJoinShare = 10;      // a join no worse than a tenth of the file's beats is a good one
+constexpr double kRefinedShare = 0.5;  // of a whole-file loop's mismatch, a refinement leaves at most
+constexpr double kOffGridCost = 0.2;   // what a length half a beat off the grid costs
 
 // Frames compared each side of the ends of a loop `lag` frames long: a third of the loop, so
 // that a stretch played twice and no more matches wholly over a third of its starts.
@@ -135,6 +136,14 @@ LoopCandidate RefineMatch(const SampleStore* store, const FindFeatures* f, const
   LoopCandidate c;
   c.Kind = LOOP_KIND_INSIDE;
   c.StartFrame = match.Start * f->Hop;
+  // A start within an analysis frame of a beat is that beat: the frame of the grid, not the hop's.
+  const FindBeats& grid = f->Grid;
+  if (grid.Period > 0) {
+    double beat =
+        grid.Phase + std::round((static_cast<double>(c.StartFrame) - grid.Phase) / grid.Period) * grid.Period;
+    if (std::fabs(beat - static_cast<double>(c.StartFrame)) <= f->Hop && beat >= 0)
+      c.StartFrame = llround(beat);
+  }
   int64_t reach = std::max<int64_t>(1, windowMs * store->SampleRate / 1000);
   c.EndFrame = RefineLoopEnd(store, c.StartFrame, c.StartFrame + match.Lag * f->Hop, reach, &c.Seam);
   MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
@@ -218,9 +227,16 @@ void AddWholeLoops(const SampleStore* store, const FindFeatures* f, int64_t minL
            static_cast<double>(start) + k * grid.Period >= static_cast<double>(frames) - kTailSeconds * rate;
            k--)
         ends.push_back(start + llround(k * grid.Period));
+    // No end in silence but the file's: a loop of the music leaves out a tail of silence.
+    auto silentAt = [&](int64_t frame) {
+      int64_t t = std::clamp<int64_t>(frame / f->Hop, 0, f->Count - 1);
+      return !f->Sound[static_cast<size_t>(t)];
+    };
     for (int64_t end : ends) {
       int64_t length = end - start;
-      if (length < minLength || length > maxLength || end > frames) continue;
+      if (length < minLength || length > maxLength || end > frames ||
+          (end < frames && silentAt(end - f->Hop)))
+        continue;
       LoopCandidate c = {};
       c.StartFrame = start;
       c.EndFrame = end;
@@ -339,10 +355,14 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
     std::vector<LoopCandidate> whole;
     AddWholeLoops(store, f, llround(minLength * rate), llround(maxLength * rate), &whole);
     for (LoopCandidate& c : whole) {
-      // The join alone may lead a refinement far from the bar line; it moves an end one window at most.
-      int64_t refined = RefineLoopEnd(store, c.StartFrame, c.EndFrame, reach, &c.Seam);
-      if (std::llabs(refined - c.EndFrame) <= reach) c.EndFrame = refined;
-      else MeasureSeamMismatch(store, c.StartFrame, c.EndFrame, &c.Seam);
+      // The join alone is weak evidence for moving an end off its bar line: a refinement counts
+      // only within one window and where it halves the mismatch at least.
+      SeamMismatch here, there;
+      MeasureSeamMismatch(store, c.StartFrame, c.EndFrame, &here);
+      int64_t refined = RefineLoopEnd(store, c.StartFrame, c.EndFrame, reach, &there);
+      bool better = GetSeamMismatchTotal(&there) < kRefinedShare * GetSeamMismatchTotal(&here);
+      c.EndFrame = std::llabs(refined - c.EndFrame) <= reach && better ? refined : c.EndFrame;
+      c.Seam = c.EndFrame == refined ? there : here;
       MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
       all.push_back(c);
     }

@@ -9,7 +9,9 @@
 
 namespace {
 
-enum { STEP_FRAMES = 4 };  // about 90 ms each side
+// About 90 ms each side, two frames from the join: a frame at the file's edge is analysed with
+// half its window past it, and a step from one would measure the edge.
+enum { STEP_FRAMES = 4, STEP_GAP = 2 };
 
 // The squared distance of the mean features of frames [a, a + STEP_FRAMES) and [b, b + STEP_FRAMES).
 double GetStep(const FindFeatures* f, int64_t a, int64_t b) {
@@ -31,7 +33,8 @@ void MeasureBeatSteps(const FindFeatures* f, std::vector<double>* steps) {
   steps->clear();
   const FindBeats& grid = f->Grid;
   auto add = [&](int64_t t) {
-    if (t >= STEP_FRAMES && t + STEP_FRAMES <= f->Count) steps->push_back(GetStep(f, t - STEP_FRAMES, t));
+    if (t >= STEP_FRAMES + STEP_GAP && t + STEP_FRAMES + STEP_GAP <= f->Count)
+      steps->push_back(GetStep(f, t - STEP_FRAMES - STEP_GAP, t + STEP_GAP));
   };
   if (grid.Period > 0)
     for (double at = grid.Phase; at < static_cast<double>(f->Count) * f->Hop; at += grid.Period)
@@ -42,8 +45,8 @@ void MeasureBeatSteps(const FindFeatures* f, std::vector<double>* steps) {
 }
 
 double ScoreFeatureJoin(const FindFeatures* f, const std::vector<double>& steps, int64_t start, int64_t end) {
-  if (steps.empty() || end < STEP_FRAMES || start + STEP_FRAMES > f->Count) return 0;
-  double step = GetStep(f, end - STEP_FRAMES, start);
+  if (steps.empty() || end < STEP_FRAMES + STEP_GAP || start + STEP_FRAMES + STEP_GAP > f->Count) return 0;
+  double step = GetStep(f, end - STEP_FRAMES - STEP_GAP, start + STEP_GAP);
   auto smaller = std::lower_bound(steps.begin(), steps.end(), step);
   return static_cast<double>(steps.end() - smaller) / static_cast<double>(steps.size());
 }
