@@ -18,12 +18,6 @@
 
 namespace {
 
-// The whole number after the first `key` in `text`, or -1.
-int64_t ReadJsonNumber(const std::string& text, const std::string& key) {
-  size_t at = text.find("\"" + key + "\":");
-  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size() + 3);
-}
-
 struct FormatCase {
   const char* Name;
   const char* File;

@@ -38,6 +38,7 @@ constexpr double kLeadInSeconds = 1.0;       // a start this close to the first 
 constexpr double kBestJoin = 0.95, kJoinSpan = 0.05;
 constexpr double kJoinShare = 10;      // a join no worse than a tenth of the file's beats is a good one
 constexpr double kRefinedShare = 0.5;  // of a whole-file loop's mismatch, a refinement leaves at most
+constexpr double kOnGridBeats = 0.05;  // a length this close to whole beats is on the grid
 constexpr double kOffGridCost = 0.2;   // what a length half a beat off the grid costs
 
 // Frames compared each side of the ends of a loop `lag` frames long: a third of the loop, so
@@ -179,7 +180,8 @@ int64_t FindFirstSound(const FindFeatures* f) {
 double GetOffGrid(const FindFeatures* f, int64_t length) {
   if (f->Grid.Period <= 0) return 0;
   double beats = static_cast<double>(length) / f->Grid.Period;
-  return std::fabs(beats - std::round(beats));
+  // The fitted period is good to some milliseconds over a file: within that a length is on it.
+  return std::max(0.0, std::fabs(beats - std::round(beats)) - kOnGridBeats);
 }
 
 // How well the frames from analysis frame `end` to the file's end (a tail) match as many from
