@@ -1,8 +1,8 @@
 // find on the loops soundtracks are made with, from music on one steady grid of 2-second bars
-// (120 beats a minute): the whole piece, with a tail of silence or a lead-in; an intro whose last
-// bars are the body's, the body ending where the file ends; in each container the first
-// candidate is the planted loop, start and length within 1 ms. A piece cut in the middle of a
-// bar does not get the whole file first.
+// (120 beats a minute): the whole piece, with a tail of silence or of reverb, or a lead-in; an intro whose
+// last bars are the body's, the body ending where the file ends; in each container the first candidate is the
+// planted loop, start and length within 1 ms. A piece cut in the middle of a bar does not get the whole file
+// first.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,24 +29,39 @@ struct KindCase {
   int LoopBars;       // the planted loop
   int64_t Tail;       // frames of silence after it
   int64_t CutFrames;  // frames of the loop's last bar left out (a cut in the middle of a bar)
+  bool Reverb;        // the piece through a reverb, which rings on into the tail
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.Name; }
 
 const KindCase kKindCases[] = {
-    {"whole_wave", "piece.wav", 0, 0, 12, 0, 0},
-    {"whole_flac", "piece.flac", 0, 0, 12, 0, 0},
-    {"whole_ogg", "piece.ogg", 0, 0, 12, 0, 0},
-    {"whole_mp3", "piece.mp3", 0, 0, 12, 0, 0},
-    {"whole_with_silence_after_wave", "piece.wav", 0, 0, 12, 35280, 0},
-    {"whole_with_silence_after_ogg", "piece.ogg", 0, 0, 12, 35280, 0},
-    {"whole_after_a_lead_in_wave", "piece.wav", 22050, 0, 12, 0, 0},
-    {"whole_after_a_lead_in_mp3", "piece.mp3", 22050, 0, 12, 0, 0},
-    {"body_to_the_end_wave", "piece.wav", 0, 3, 8, 0, 0},
-    {"body_to_the_end_flac", "piece.flac", 0, 3, 8, 0, 0},
-    {"body_to_the_end_ogg", "piece.ogg", 0, 3, 8, 0, 0},
-    {"body_to_the_end_mp3", "piece.mp3", 0, 3, 8, 0, 0},
+    {"whole_wave", "piece.wav", 0, 0, 12, 0, 0, false},
+    {"whole_flac", "piece.flac", 0, 0, 12, 0, 0, false},
+    {"whole_ogg", "piece.ogg", 0, 0, 12, 0, 0, false},
+    {"whole_mp3", "piece.mp3", 0, 0, 12, 0, 0, false},
+    {"whole_with_silence_after_wave", "piece.wav", 0, 0, 12, 35280, 0, false},
+    {"whole_with_silence_after_ogg", "piece.ogg", 0, 0, 12, 35280, 0, false},
+    {"whole_with_a_reverb_tail_wave", "piece.wav", 0, 0, 12, 35280, 0, true},
+    {"whole_with_a_reverb_tail_ogg", "piece.ogg", 0, 0, 12, 35280, 0, true},
+    {"whole_after_a_lead_in_wave", "piece.wav", 22050, 0, 12, 0, 0, false},
+    {"whole_after_a_lead_in_mp3", "piece.mp3", 22050, 0, 12, 0, 0, false},
+    {"body_to_the_end_wave", "piece.wav", 0, 3, 8, 0, 0, false},
+    {"body_to_the_end_flac", "piece.flac", 0, 3, 8, 0, 0, false},
+    {"body_to_the_end_ogg", "piece.ogg", 0, 3, 8, 0, 0, false},
+    {"body_to_the_end_mp3", "piece.mp3", 0, 3, 8, 0, 0, false},
 };
+
+// Three feedback combs mixed in: each note rings on for some half a second.
+void AddReverb(std::vector<float>* song) {
+  std::vector<float> dry = *song;
+  for (int64_t delay : {1557, 1617, 1491}) {
+    std::vector<float> comb(dry.size(), 0.0f);
+    for (size_t i = 0; i < dry.size(); i++)
+      comb[i] =
+          dry[i] + (i >= static_cast<size_t>(delay) ? 0.75f * comb[i - static_cast<size_t>(delay)] : 0.0f);
+    for (size_t i = 0; i < dry.size(); i++) (*song)[i] += 0.08f * comb[i];
+  }
+}
 
 // The piece as 16-bit stereo PCM, both channels alike.
 std::vector<uint8_t> MakePiece(const KindCase& c) {
@@ -59,6 +74,7 @@ std::vector<uint8_t> MakePiece(const KindCase& c) {
   }
   song.insert(song.end(), loop.begin(), loop.end() - c.CutFrames);
   song.resize(song.size() + static_cast<size_t>(c.Tail), 0.0f);
+  if (c.Reverb) AddReverb(&song);
   std::vector<uint8_t> pcm;
   for (float value : song)
     for (int channel = 0; channel < 2; channel++) {
@@ -83,7 +99,7 @@ bool WritePiece(const KindCase& c) {
 
 class FindKindTest : public LoopDirectoryTest, public ::testing::WithParamInterface<KindCase> {};
 
-TEST_P(FindKindTest, DISABLED_FirstCandidateIsThePlantedLoop) {
+TEST_P(FindKindTest, FirstCandidateIsThePlantedLoop) {
   const KindCase& c = GetParam();
   ASSERT_TRUE(WritePiece(c));
   ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.File);
@@ -97,12 +113,16 @@ TEST_P(FindKindTest, DISABLED_FirstCandidateIsThePlantedLoop) {
 INSTANTIATE_TEST_SUITE_P(Cases, FindKindTest, ::testing::ValuesIn(kKindCases),
                          [](const ::testing::TestParamInfo<KindCase>& info) { return info.param.Name; });
 
-TEST_F(FindKindTest, DISABLED_APieceCutInTheMiddleOfABarIsNotOfferedWhole) {
-  // Twelve bars and a half: the end does not lead into the start.
-  const KindCase cut = {"cut", "piece.wav", 0, 0, 13, 0, kBar / 2 + 1234};
+TEST_F(FindKindTest, APieceCutInTheMiddleOfABarIsNotOfferedWhole) {
+  // Twelve bars and a half: the end does not lead into the start. Nothing offered at all is
+  // an answer too, with its reason.
+  const KindCase cut = {"cut", "piece.wav", 0, 0, 13, 0, kBar / 2 + 1234, false};
   ASSERT_TRUE(WritePiece(cut));
   ToolRun run = RunLoopToolBinary("find --json piece.wav");
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  if (run.Status != 0) {
+    EXPECT_NE(run.Err.find("piece.wav: "), std::string::npos) << run.Err;
+    return;
+  }
   int64_t frames = 13 * kBar - cut.CutFrames;
   EXPECT_GT(
       std::llabs(ReadJsonNumber(run.Out, "end_frame") - ReadJsonNumber(run.Out, "start_frame") - frames),

@@ -1,6 +1,7 @@
 // find through the tool, as a user runs it: on songs with an intro, a stretch played twice and
 // an outro or none, in every container, the best candidate is exactly the stretch's period
-// (within two frames where the codec is lossy) and starts inside it; --near finds a second,
+// (within two frames where the codec is lossy) and starts in its first pass, or where the second
+// begins when that ends the file; --near finds a second,
 // shorter repetition; and the hard cases get a clear answer.
 #include <gtest/gtest.h>
 
@@ -45,8 +46,10 @@ TEST_P(FindFormatTest, BestCandidateIsTheRepetitionsPeriod) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   int64_t start = ReadJsonNumber(run.Out, "start_frame"), end = ReadJsonNumber(run.Out, "end_frame");
   EXPECT_NEAR(double(end - start), double(layout.StretchFrames), double(c.Tolerance)) << run.Out;
+  // In the first pass, or where the second begins when it ends the file: a body to the end
+  // that loops the same sound.
   EXPECT_GE(start, layout.IntroFrames) << run.Out;
-  EXPECT_LT(start, layout.IntroFrames + layout.StretchFrames) << run.Out;
+  EXPECT_LE(start, layout.IntroFrames + layout.StretchFrames + c.Tolerance) << run.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindFormatTest, ::testing::ValuesIn(kFormatCases),
@@ -186,7 +189,15 @@ const HardCase kHardCases[] = {
     {"shorter_than_two_loop_lengths", 9, 44100, 2, "repeat", "--min-length 5", 0, "whole file"},
     {"nothing_as_long_as_asked", 30, 44100, 2, "music", "--min-length 40", 1,
      "too short for a loop of 40.0 s or more"},
-    {"shorter_than_the_shortest_loop", 3, 44100, 2, "music", "", 1, "too short for a loop of 2.0 s or more"},
+    {"shorter_than_the_shortest_loop", 3, 44100, 2, "music", "--min-length 5", 1,
+     "too short for a loop of 5.0 s or more (--min-length): the sound lasts 3.0 s; try --min-length 1.5"},
+    // A piece shorter than the shortest repetition looked for by default is still a loop whole.
+    {"three_seconds", 3, 44100, 2, "music", "", 0, "whole file"},
+    // Points a loop apart that it cannot be played twice in: said so, and what to try.
+    {"near_points_too_far_apart", 30, 44100, 2, "music", "--near 0:00.500-0:20.500", 1,
+     "a loop of 16.0 s or more near 0:00.500-0:20.500 cannot repeat in 30.0 s of sound"},
+    // Points at the whole of the music: the whole of it.
+    {"near_the_whole_music", 30, 44100, 2, "music", "--near 0:00.500-0:29.000", 0, "whole file"},
     {"mono_8_kHz", 20, 8000, 1, "repeat", "", 0, "64000"},
     {"sixty_minutes", 3600, 8000, 1, "repeat", "", 0, "14384000"},
     {"damaged", 1, 44100, 2, "damaged", "", 1, "sound.wav: cannot be read as a sound file"},

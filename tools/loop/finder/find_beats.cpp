@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "tools/loop/finder/find_memory.h"
 #include "tools/loop/finder/internal/store_frames.h"
@@ -18,6 +19,9 @@ enum { TRACKER_HOP = 256, TRACKER_WINDOW = 1024 };
 // the tempo; the beats of the lead-in are the piece before's.
 constexpr double kPieceSeconds = 40, kLeadInSeconds = 12;
 constexpr double kSlowestBpm = 50, kFastestBpm = 220;
+constexpr double kBeatReachMs = 30;  // how far from aubio's beat its note is looked for
+constexpr double kLeastRise = 2;     // the energy an onset at least multiplies by
+constexpr double kTightMs = 2;       // a note this close to the grid is on it
 
 // The beats aubio marks in store frames [from, to), tracking from `leadFrom` on.
 void TrackPiece(const SampleStore* store, int64_t leadFrom, int64_t from, int64_t to,
@@ -44,6 +48,42 @@ void TrackPiece(const SampleStore* store, int64_t leadFrom, int64_t from, int64_
   del_aubio_tempo(tempo);
 }
 
+// The frame where sound sets in most sharply within kBeatReachMs of `beat`: where the energy of
+// the millisecond after it most exceeds that of the millisecond before. aubio places its beats
+// on its own hop and period, some milliseconds off the notes; the grid is fitted to the notes.
+// -1 where nothing sets in there.
+int64_t RefineBeat(const SampleStore* store, int64_t beat) {
+  int64_t window = std::max<int64_t>(8, store->SampleRate / 1000),
+          reach = static_cast<int64_t>(kBeatReachMs * store->SampleRate / 1000);
+  int64_t from = beat - reach - window, count = 2 * (reach + window) + 1;
+  std::vector<float> mono(static_cast<size_t>(count));
+  ReadStoreMono(store, from, count, mono.data());
+  std::vector<double> energy(static_cast<size_t>(count + 1), 0.0);
+  // The step from sample to sample: an attack, a struck note or a drum, stands out of the
+  // low notes that sound on through it.
+  for (int64_t i = 0; i < count; i++) {
+    double step =
+        i > 0 ? static_cast<double>(mono[static_cast<size_t>(i)]) - mono[static_cast<size_t>(i - 1)] : 0;
+    energy[static_cast<size_t>(i + 1)] = energy[static_cast<size_t>(i)] + step * step;
+  }
+  auto sum = [&](int64_t a, int64_t b) {
+    return energy[static_cast<size_t>(b)] - energy[static_cast<size_t>(a)];
+  };
+  int64_t best = -1;
+  double bestRise = kLeastRise;
+  for (int64_t at = window; at + window <= count; at++) {
+    double before = sum(at - window, at), after = sum(at, at + window);
+    double rise =
+        after /
+        (before + 1e-3 * sum(0, count) / static_cast<double>(count) * static_cast<double>(window) + 1e-12);
+    if (rise > bestRise) {
+      bestRise = rise;
+      best = from + at;
+    }
+  }
+  return best;
+}
+
 // The median of the gaps between consecutive beats that lie within the tempo range.
 double GetMedianGap(const std::vector<int64_t>& beats, double slowest, double fastest) {
   std::vector<double> gaps;
@@ -56,36 +96,48 @@ double GetMedianGap(const std::vector<int64_t>& beats, double slowest, double fa
   return gaps[gaps.size() / 2];
 }
 
-// Fits beat k at phase + k x period to the beats by least squares, each beat given the index
-// of the grid point nearest it and those far from every grid point left out. The fit starts
-// on the first beats and takes twice as many each round, so that the period is known well
-// enough by the time an index far from the first beat is given.
-void FitGrid(const std::vector<int64_t>& beats, double period, FindBeats* grid) {
-  double phase = static_cast<double>(beats[0]);
+// One least-squares fit of beat k at phase + k x period to the beats within `span` of the first,
+// each given the index of the grid point nearest it, those farther than `tolerance` from it left
+// out: false where too few are left to fit.
+bool FitGridOnce(const std::vector<int64_t>& beats, double span, double tolerance, double* phase,
+                 double* period, double* onGrid) {
+  double n = 0, sk = 0, sb = 0, skk = 0, skb = 0, all = 0;
+  for (int64_t beat : beats) {
+    double at = static_cast<double>(beat);
+    if (at - static_cast<double>(beats[0]) > span) break;
+    all++;
+    double k = std::round((at - *phase) / *period);
+    if (std::fabs(at - (*phase + k * *period)) > tolerance) continue;
+    n++;
+    sk += k;
+    sb += at;
+    skk += k * k;
+    skb += k * at;
+  }
+  double det = n * skk - sk * sk;
+  if (n < 8 || det <= 0) return false;
+  *period = (n * skb - sk * sb) / det;
+  *phase = (sb - *period * sk) / n;
+  *onGrid = n / all;
+  return true;
+}
+
+// Fits the grid to the beats. The fit starts on the first beats and takes twice as many each
+// round, so that the period is known well enough by the time an index far from the first beat
+// is given; then beats off the notes' grid by more than `tight` frames (a beat placed on a
+// note between the beats) are left out, so that the period holds to a frame over the file.
+void FitGrid(const std::vector<int64_t>& beats, double period, double tight, FindBeats* grid) {
+  double phase = static_cast<double>(beats[0]), onGrid = 0;
   double last = static_cast<double>(beats.back());
   for (double span = 16 * period;; span *= 2) {
-    double n = 0, sk = 0, sb = 0, skk = 0, skb = 0, all = 0;
-    for (int64_t beat : beats) {
-      double at = static_cast<double>(beat);
-      if (at - static_cast<double>(beats[0]) > span) break;
-      all++;
-      double k = std::round((at - phase) / period);
-      if (std::fabs(at - (phase + k * period)) > period / 6) continue;
-      n++;
-      sk += k;
-      sb += at;
-      skk += k * k;
-      skb += k * at;
-    }
-    double det = n * skk - sk * sk;
-    if (n < 8 || det <= 0) return;
-    period = (n * skb - sk * sb) / det;
-    phase = (sb - period * sk) / n;
-    grid->Period = period;
-    grid->Phase = phase - std::floor(phase / period) * period;
-    grid->OnGrid = n / all;
-    if (static_cast<double>(beats[0]) + span >= last) return;
+    if (!FitGridOnce(beats, span, period / 6, &phase, &period, &onGrid)) return;
+    if (static_cast<double>(beats[0]) + span >= last) break;
   }
+  grid->OnGrid = onGrid;
+  for (int round = 0; round < 2; round++)
+    if (!FitGridOnce(beats, last, tight, &phase, &period, &onGrid)) break;
+  grid->Period = period;
+  grid->Phase = phase - std::floor(phase / period) * period;
 }
 
 }  // namespace
@@ -105,7 +157,10 @@ void TrackFindBeats(const SampleStore* store, int threads, FindBeats* grid) {
       },
       nullptr);
   for (const std::vector<int64_t>& beats : found)
-    grid->Beats.insert(grid->Beats.end(), beats.begin(), beats.end());
+    for (int64_t beat : beats) {
+      int64_t note = RefineBeat(store, beat);
+      if (note >= 0 && (grid->Beats.empty() || note > grid->Beats.back())) grid->Beats.push_back(note);
+    }
   double gap = GetMedianGap(grid->Beats, 60 * rate / kSlowestBpm, 60 * rate / kFastestBpm);
-  if (gap > 0 && grid->Beats.size() >= 8) FitGrid(grid->Beats, gap, grid);
+  if (gap > 0 && grid->Beats.size() >= 8) FitGrid(grid->Beats, gap, kTightMs * rate / 1000, grid);
 }

@@ -12,6 +12,7 @@ namespace {
 // About 90 ms each side, two frames from the join: a frame at the file's edge is analysed with
 // half its window past it, and a step from one would measure the edge.
 enum { STEP_FRAMES = 4, STEP_GAP = 2 };
+constexpr double kRoughJoin = 1.5;
 
 // The squared distance of the mean features of frames [a, a + STEP_FRAMES) and [b, b + STEP_FRAMES).
 double GetStep(const FindFeatures* f, int64_t a, int64_t b) {
@@ -47,6 +48,8 @@ void MeasureBeatSteps(const FindFeatures* f, std::vector<double>* steps) {
 double ScoreFeatureJoin(const FindFeatures* f, const std::vector<double>& steps, int64_t start, int64_t end) {
   if (steps.empty() || end < STEP_FRAMES + STEP_GAP || start + STEP_FRAMES + STEP_GAP > f->Count) return 0;
   double step = GetStep(f, end - STEP_FRAMES - STEP_GAP, start + STEP_GAP);
-  auto smaller = std::lower_bound(steps.begin(), steps.end(), step);
-  return static_cast<double>(steps.end() - smaller) / static_cast<double>(steps.size());
+  // A join is one more bar line: as rough as the roughest of the file's own is still one.
+  double great = kRoughJoin * steps[std::min(steps.size() - 1, steps.size() * 9 / 10)];
+  if (!(great > 0)) return step > 0 ? 0 : 1;
+  return std::clamp(2 - step / great, 0.0, 1.0);
 }

@@ -15,6 +15,7 @@
 
 enum {
   FIND_DIMENSIONS = 22,  // 12 pitch classes, 8 octave bands, loudness and onset strength
+  FIND_LOUDNESS = 20,    // the dimension of the loudness: log10 of the mean square, full scale a half
   FIND_DEFAULT_TOP = 5,
   FIND_NEAR_MS = 2000,  // --near looks this far either side of the given points
 };

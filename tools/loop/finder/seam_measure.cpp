@@ -256,26 +256,47 @@ void MeasureSeamJump(const SampleStore* store, int64_t start, int64_t end, SeamJ
   jump->TypicalStep = count > 0 ? sum / static_cast<double>(count) : 0;
 }
 
+namespace {
+
+// Steps the end (or, with `moveStart`, the start) to the best point within reach, the other
+// fixed; the store read as ending at `musicEnd`.
+int64_t RefineLoopPoint(const SampleStore* store, int64_t start, int64_t end, int64_t reach, bool moveStart,
+                        int64_t musicEnd, SeamMismatch* mismatch) {
+  SeamShape shape = GetSeamShape(store);
+  shape.Frames = musicEnd;
+  FrameSpan fixed, moving;
+  ReadFrameSpan(store, shape, moveStart ? end : start, moveStart ? end : start, &fixed);
+  int64_t lo = moveStart ? 0 : start + 1, hi = moveStart ? end - 1 : shape.Frames;
+  int64_t point = std::clamp(moveStart ? start : end, lo, hi);
+  moving.First = INT64_MAX;
+  auto measureAt = [&](int64_t at, double bound, SeamMismatch* result) {
+    if (moveStart) MeasureFromSpans(shape, moving, at, fixed, end, bound, result);
+    else MeasureFromSpans(shape, fixed, start, moving, at, bound, result);
+  };
+  auto measure = [&](int64_t at, double bound) {
+    if (at < lo || at > hi) return HUGE_VAL;
+    // One read covers a whole step's reach; a step past it reads the next.
+    if (at - shape.FullHalf - 1 < moving.First ||
+        at + shape.FullHalf + 1 > moving.First + static_cast<int64_t>(moving.Values.size()) / shape.Channels)
+      ReadFrameSpan(store, shape, std::max(lo, at - reach), std::min(hi, at + 2 * reach), &moving);
+    SeamMismatch result;
+    measureAt(at, bound, &result);
+    return GetSeamMismatchTotal(&result);
+  };
+  point = StepToBest(point, reach, measure);
+  ReadFrameSpan(store, shape, point, point, &moving);
+  measureAt(point, HUGE_VAL, mismatch);
+  return point;
+}
+
+}  // namespace
+
 int64_t RefineLoopEnd(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
                       SeamMismatch* mismatch) {
-  SeamShape shape = GetSeamShape(store);
-  FrameSpan around, ends;
-  ReadFrameSpan(store, shape, start, start, &around);
-  int64_t lo = start + 1, hi = shape.Frames;
-  end = std::clamp(end, lo, hi);
-  ends.First = INT64_MAX;
-  auto measure = [&](int64_t point, double bound) {
-    if (point < lo || point > hi) return HUGE_VAL;
-    // One read covers a whole step's reach; a step past it reads the next.
-    if (point - shape.FullHalf - 1 < ends.First ||
-        point + shape.FullHalf + 1 > ends.First + static_cast<int64_t>(ends.Values.size()) / shape.Channels)
-      ReadFrameSpan(store, shape, std::max(lo, point - reach), std::min(hi, point + 2 * reach), &ends);
-    SeamMismatch at;
-    MeasureFromSpans(shape, around, start, ends, point, bound, &at);
-    return GetSeamMismatchTotal(&at);
-  };
-  end = StepToBest(end, reach, measure);
-  ReadFrameSpan(store, shape, end, end, &ends);
-  MeasureFromSpans(shape, around, start, ends, end, HUGE_VAL, mismatch);
-  return end;
+  return RefineLoopPoint(store, start, end, reach, false, store->FrameCount, mismatch);
+}
+
+int64_t RefineLoopStart(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
+                        SeamMismatch* mismatch) {
+  return RefineLoopPoint(store, start, end, reach, true, end, mismatch);
 }

@@ -51,3 +51,7 @@ void MeasureSeamJump(const SampleStore* store, int64_t start, int64_t end, SeamJ
 // stays where it is. Of equal ends the nearer wins.
 int64_t RefineLoopEnd(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
                       SeamMismatch* mismatch);
+// The start, before `end`, that no start within `reach` frames of it betters, for a loop that
+// ends where its music ends: judged by the music before both ends alone, whatever follows `end`.
+int64_t RefineLoopStart(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
+                        SeamMismatch* mismatch);

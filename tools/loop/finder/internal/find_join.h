@@ -10,8 +10,9 @@
 // The file's own steps across its beats (every analysis frame where no steady beat was found),
 // sorted: what a join is set against.
 void MeasureBeatSteps(const FindFeatures* features, std::vector<double>* steps);
-// The share of those steps no smaller than the step from the frames before analysis frame
-// `end` to those from `start`: about a half for a join like the file's own beats, near 0 for
-// one that no beat of the file comes close to.
+// How the step from the frames before analysis frame `end` to those from `start` compares with
+// the file's great steps (its bar lines, where chords change): 1 for a join no rougher than
+// kRoughJoin times the tenth greatest share of them, falling to 0 at twice that, where no bar
+// line of the file comes close.
 double ScoreFeatureJoin(const FindFeatures* features, const std::vector<double>& steps, int64_t start,
                         int64_t end);
