@@ -1,8 +1,8 @@
 // Loops anchored at the music's end. The whole of the music is what a soundtrack's file is
 // most often made as, so it gains kEndAnchored and stands unless its join is unlike the file's
-// own bar lines or its length lies off the beat grid. A body after an intro has nothing after
-// its end to compare, so it is judged by what leads into both ends: the intro's last bars lead
-// into the body's start as the body's last bars lead into it again.
+// own bar lines or its length lies off a beat grid that the music keeps to. A body after an intro has nothing
+// after its end to compare, so it is judged by what leads into both ends: the intro's last bars lead into the
+// body's start as the body's last bars lead into it again.
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +19,10 @@ constexpr double kBestJoin = 0.95, kJoinSpan = 0.05;
 // A length this far off whole beats is heard as the beat stumbling, less is not; the cost rises
 // from none to kOffGridCost between the two, as far as the grid is to be trusted.
 constexpr double kOnGridMs = 5, kOffGridMs = 25, kOffGridCost = 0.2;
+// Of the notes at the tracker's beats, the share on the grid below which it is not trusted at
+// all (noise, rubato), and from which it is wholly (music played to a clock: most of its beats
+// sound a note, and the others are pauses or soft attacks).
+constexpr double kLeastOnGrid = 0.2, kTrustedOnGrid = 0.6;
 constexpr double kOnBeatMs = 3;  // how far from the grid's beat a start is refined
 
 // The lags of a search for loops ending at the music's end: every whole number of beats, and a
@@ -42,7 +46,9 @@ double GetOffGridCost(const FindFeatures* f, uint32_t sampleRate, int64_t length
   if (f->Grid.Period <= 0) return 0;
   double beats = static_cast<double>(length) / f->Grid.Period;
   double offMs = std::fabs(beats - std::round(beats)) * f->Grid.Period * 1000 / sampleRate;
-  return kOffGridCost * f->Grid.OnGrid * std::clamp((offMs - kOnGridMs) / (kOffGridMs - kOnGridMs), 0.0, 1.0);
+  // A grid that few of the tracker's beats lie on is no measure of where a bar ends.
+  double trust = std::clamp((f->Grid.OnGrid - kLeastOnGrid) / (kTrustedOnGrid - kLeastOnGrid), 0.0, 1.0);
+  return kOffGridCost * trust * std::clamp((offMs - kOnGridMs) / (kOffGridMs - kOnGridMs), 0.0, 1.0);
 }
 
 }  // namespace

@@ -96,15 +96,15 @@ double GetMedianGap(const std::vector<int64_t>& beats, double slowest, double fa
   return gaps[gaps.size() / 2];
 }
 
-// One least-squares fit of beat k at phase + k x period to the beats within `span` of the first,
-// each given the index of the grid point nearest it, those farther than `tolerance` from it left
-// out: false where too few are left to fit.
-bool FitGridOnce(const std::vector<int64_t>& beats, double span, double tolerance, double* phase,
+// One least-squares fit of beat k at phase + k x period to the beats from `from` on within `span`
+// of it, each given the index of the grid point nearest it, those farther than `tolerance` from
+// it left out: false where too few are left to fit, the share on the grid set all the same.
+bool FitGridOnce(const std::vector<int64_t>& beats, size_t from, double span, double tolerance, double* phase,
                  double* period, double* onGrid) {
   double n = 0, sk = 0, sb = 0, skk = 0, skb = 0, all = 0;
-  for (int64_t beat : beats) {
-    double at = static_cast<double>(beat);
-    if (at - static_cast<double>(beats[0]) > span) break;
+  for (size_t i = from; i < beats.size(); i++) {
+    double at = static_cast<double>(beats[i]);
+    if (at - static_cast<double>(beats[from]) > span) break;
     all++;
     double k = std::round((at - *phase) / *period);
     if (std::fabs(at - (*phase + k * *period)) > tolerance) continue;
@@ -115,29 +115,38 @@ bool FitGridOnce(const std::vector<int64_t>& beats, double span, double toleranc
     skb += k * at;
   }
   double det = n * skk - sk * sk;
+  *onGrid = all > 0 ? n / all : 0;
   if (n < 8 || det <= 0) return false;
   *period = (n * skb - sk * sb) / det;
   *phase = (sb - *period * sk) / n;
-  *onGrid = n / all;
   return true;
 }
 
-// Fits the grid to the beats. The fit starts on the first beats and takes twice as many each
-// round, so that the period is known well enough by the time an index far from the first beat
-// is given; then beats off the notes' grid by more than `tight` frames (a beat placed on a
-// note between the beats) are left out, so that the period holds to a frame over the file.
-void FitGrid(const std::vector<int64_t>& beats, double period, double tight, FindBeats* grid) {
-  double phase = static_cast<double>(beats[0]), onGrid = 0;
+// Fits the grid to the beats. A fit starts on a few beats and takes twice as many each round,
+// so that the period is known well enough by the time an index far from the first is given;
+// it starts from the first beat where the tracker has settled on the tempo (where the first
+// few fit). Then beats off the notes' grid by more than `tight` frames (a beat placed on a note
+// between the beats) are left out, so that the period holds to a frame over the file.
+void FitGrid(const std::vector<int64_t>& beats, double gap, double tight, FindBeats* grid) {
+  enum { SETTLING_STEP = 8 };
   double last = static_cast<double>(beats.back());
-  for (double span = 16 * period;; span *= 2) {
-    if (!FitGridOnce(beats, span, period / 6, &phase, &period, &onGrid)) return;
-    if (static_cast<double>(beats[0]) + span >= last) break;
+  for (size_t from = 0; from + 8 <= beats.size(); from += SETTLING_STEP) {
+    double phase = static_cast<double>(beats[from]), period = gap, onGrid = 0;
+    bool fitted = true;
+    for (double span = 16 * period; fitted; span *= 2) {
+      fitted = FitGridOnce(beats, from, span, period / 6, &phase, &period, &onGrid);
+      if (static_cast<double>(beats[from]) + span >= last) break;
+    }
+    if (!fitted) continue;
+    for (int round = 0; round < 2; round++)
+      if (!FitGridOnce(beats, 0, last, tight, &phase, &period, &onGrid)) break;
+    // The share of the notes found at the tracker's beats that lie on the grid to `tight`:
+    // near 1 for music played to a clock, low where the tracker followed noise or rubato.
+    grid->OnGrid = onGrid;
+    grid->Period = period;
+    grid->Phase = phase - std::floor(phase / period) * period;
+    return;
   }
-  grid->OnGrid = onGrid;
-  for (int round = 0; round < 2; round++)
-    if (!FitGridOnce(beats, last, tight, &phase, &period, &onGrid)) break;
-  grid->Period = period;
-  grid->Phase = phase - std::floor(phase / period) * period;
 }
 
 }  // namespace

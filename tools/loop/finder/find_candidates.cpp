@@ -27,6 +27,7 @@ constexpr double kUnbeatenSeconds = 4;       // or where it has none
 constexpr double kLagRadiusSeconds = 0.25;   // lengths this close are one loop
 constexpr double kMinScore = 0.9;            // below it a loop is not worth offering
 constexpr double kEqualScores = 0.005;       // loops scoring this close are equally good
+constexpr double kGoesOn = 0.95;             // a repetition that goes on matching this well is a loop
 
 // Refines a repetition to frames: its start on the beat it lies at, the end the seam measure's
 // optimum near a loop length after it, and the score taken at those frames.
@@ -130,14 +131,16 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
                            (!nearEnd || (c.EndFrame >= endLo * f->Hop && c.EndFrame <= endHi * f->Hop))))
       all.push_back(c);
   // A repetition that ends where the music ends is a body to the end, or the whole of it;
-  // one inside counts no more than the file goes on after its end as after its start.
+  // one inside loses what the file's going on after its end as after its start falls short of
+  // kGoesOn: the match over a loop's length of features an analysis frame apart, a little
+  // short of the refined ends' for a loop that is no whole number of frames.
   for (LoopCandidate& c : all) {
     if (c.Kind != LOOP_KIND_INSIDE) continue;
     if (std::llabs(c.EndFrame - span.End) <= f->Hop)
       c.Kind = c.StartFrame <= span.First + f->Hop ? LOOP_KIND_WHOLE : LOOP_KIND_TO_END;
     else
-      c.Score = std::min(c.Score,
-                         ScoreContinuation(f, llround(static_cast<double>(c.StartFrame) / f->Hop),
+      c.Score -= std::max(
+          0.0, kGoesOn - ScoreContinuation(f, llround(static_cast<double>(c.StartFrame) / f->Hop),
                                            llround(static_cast<double>(c.EndFrame - c.StartFrame) / f->Hop)));
   }
   auto rankedLoop = [&](const LoopCandidate& c) {

@@ -15,7 +15,7 @@ constexpr double kMostSilentShare = 0.25;   // of a neighbourhood, at most
 constexpr double kEqualScores = 0.005;      // starts scoring this close are equally good
 constexpr double kMinCoarseScore = 0.6;     // below it a match is not worth refining
 constexpr double kLongerPreferred = 0.005;  // the score a loop as long as allowed gains
-enum { WINDOW_HOPS = 4 };                   // an analysis frame's window, in hops
+constexpr double kMostOfLoop = 0.75;        // of a repetition's length, what must match on
 
 double GetFrameDistance(const FindFeatures* f, int64_t a, int64_t b) {
   const float* x = &f->Values[static_cast<size_t>(a * FIND_DIMENSIONS)];
@@ -122,9 +122,10 @@ double ScoreNeighbourhoods(const SampleStore* store, const FindFeatures* f, int6
 }
 
 double ScoreContinuation(const FindFeatures* f, int64_t start, int64_t lag) {
-  // The best stretch a loop long (or all the file holds of one) through the start, less the
-  // frames whose analysis windows reach across the ends of a passage played twice.
-  int64_t span = std::min(lag, f->Count - lag) - WINDOW_HOPS;
+  // The best stretch of most of a loop's length (or of what the file holds of one) through the
+  // start: a passage played twice matches over the whole of it but the frames whose analysis
+  // windows reach across its ends, and a lag frame off its exact length.
+  int64_t span = llround(kMostOfLoop * static_cast<double>(std::min(lag, f->Count - lag)));
   int64_t first = std::max<int64_t>(0, start - span), last = std::min(start + span, f->Count - lag);
   if (span <= 0 || last - first < span) return 1;
   LagSums sums;

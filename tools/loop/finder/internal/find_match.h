@@ -39,8 +39,8 @@ LagMatch MatchLag(const FindFeatures* features, int64_t lag, int64_t startLo, in
 double ScoreNeighbourhoods(const SampleStore* store, const FindFeatures* features, int64_t start, int64_t end,
                            int64_t endLimit, int64_t half, double coarse);
 // Whether a repetition through analysis frame `start` lasts as long as a loop `lag` frames
-// long plays: the best match of a stretch of the loop's length (or of all the file can hold
-// twice) reaching `start` with the stretch `lag` later. A passage played again inside a piece
+// long plays: the best match of a stretch of most of the loop's length (or of what the file
+// can hold twice) reaching `start` with the stretch `lag` later. A passage played again inside a piece
 // that then goes elsewhere matches for the passage alone.
 double ScoreContinuation(const FindFeatures* features, int64_t start, int64_t lag);
 // A loop's score as ranked: among near-equal scores, the longer loop (as long as `longest`
