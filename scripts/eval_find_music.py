@@ -6,9 +6,11 @@ and loop-at in seconds, -1 for the file's end) and prints, for the tracks with l
 the share whose first candidate's length is within 50 ms of the composer's, and the share with
 one of the first three within it; and that every track got a candidate. With --all it also runs
 find on the music of the other packages named, which have no loop points: it counts the tracks
-that get no candidate. Not run by CI: it installs packages and reads their music in place.
+that get no candidate, the tracks whose first candidate is the whole file, and how many of those
+still get the whole file first, ending where it was cut, once the last 1.234 s are cut off (in
+the middle of a bar, so the end no longer leads into the start). Not run by CI: it installs packages and reads their music.
 
-    scripts/eval_find_music.py [--tool build/release/tamsurel-loop] [--all] [--verbose]
+    scripts/eval_find_music.py [--tool build/release/tamsurel-loop] [--all [--others-only]] [--verbose]
 """
 import argparse
 import glob
@@ -20,11 +22,12 @@ import sys
 
 SUPERTUX = "/usr/share/games/supertux2/music"
 OTHERS = {
-    "wesnoth-music": "/usr/share/games/wesnoth",
-    "planetblupi-music-ogg": "/usr/share/games/planetblupi",
-    "singularity-music": "/usr/share/games/singularity",
-    "hyperrogue-music": "/usr/share/hyperrogue",
+    "wesnoth-music": "/usr/share/games/wesnoth/*/data/core/music",
+    "planetblupi-music-ogg": "/usr/share/planetblupi/music",
+    "singularity-music": "/usr/share/games/singularity/music",
+    "hyperrogue-music": "/usr/share/hyperrogue/music",
 }
+CUT_SECONDS = 1.234  # cut off the end of a track: in the middle of a bar, most likely
 TOLERANCE = 0.05
 
 
@@ -55,6 +58,31 @@ def read_loops():
     return loops
 
 
+def duration(path):
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                            path], capture_output=True, text=True)
+    return float(probe.stdout.strip())
+
+
+def is_whole(candidate, seconds):
+    """Whether a candidate (start, length) is the whole file, up to a lead-in of 1.5 s and a tail of 3.5 s."""
+    start, length = candidate
+    return start <= 1.5 and start + length >= seconds - 3.5
+
+
+def cut_tracks(paths):
+    """Each track with its last CUT_SECONDS cut off, as WAVE in a scratch folder."""
+    folder = "/tmp/eval_find_cut"
+    os.makedirs(folder, exist_ok=True)
+    cuts = {}
+    for i, path in enumerate(paths):
+        out = os.path.join(folder, "%03d.wav" % i)
+        length = duration(path) - CUT_SECONDS
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", path, "-t", "%.3f" % length, out], check=True)
+        cuts[path] = out
+    return cuts
+
+
 def run_find(tool, paths):
     """Each path's candidates as (start s, length s), best first; None where find failed."""
     out = subprocess.run([tool, "find", "--json", "--top", "3"] + paths, capture_output=True, text=True)
@@ -76,7 +104,15 @@ def main():
     parser.add_argument("--tool", default="build/release/tamsurel-loop")
     parser.add_argument("--all", action="store_true")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--others-only", action="store_true", help="with --all, leave supertux-data out")
     args = parser.parse_args()
+    if not args.others_only:
+        measure_supertux(args)
+    if args.all:
+        measure_others(args)
+
+
+def measure_supertux(args):
     install("supertux-data")
     loops = read_loops()
     found, err = run_find(args.tool, [p for p, _, _ in loops])
@@ -98,15 +134,33 @@ def main():
           " no candidate: %d" % (n, first, 100.0 * first / n, three, 100.0 * three / n, none))
     if args.verbose and err:
         sys.stderr.write(err)
-    if args.all:
-        for package, folder in OTHERS.items():
-            install(package)
-            paths = sorted(glob.glob(folder + "/**/*.ogg", recursive=True))
-            found, _ = run_find(args.tool, paths)
-            missing = [p for p in paths if not found.get(p)]
-            print("%s: %d tracks; no candidate: %d" % (package, len(paths), len(missing)))
-            for p in missing:
-                print("  no candidate: " + p)
+
+
+def measure_others(args):
+    for package, folder in OTHERS.items():
+        install(package)
+        paths = sorted(glob.glob(folder + "/*.ogg"))
+        found, _ = run_find(args.tool, paths)
+        missing = [p for p in paths if not found.get(p)]
+        whole = [p for p in paths if found.get(p) and is_whole(found[p][0], duration(p))]
+        cuts = cut_tracks(whole)
+        cut_found, _ = run_find(args.tool, list(cuts.values())) if cuts else ({}, "")
+        # Still offered whole to the cut: from its start to where it was cut, within 50 ms.
+        still = [p for p in whole if cut_found.get(cuts[p]) and
+                 is_whole(cut_found[cuts[p]][0], duration(cuts[p])) and
+                 abs(sum(cut_found[cuts[p]][0]) - duration(cuts[p])) <= TOLERANCE]
+        print("%s: %d tracks; no candidate: %d; the whole file first: %d; still first once cut: %d" %
+              (package, len(paths), len(missing), len(whole), len(still)))
+        for p in missing:
+            print("  no candidate: " + p)
+        if args.verbose:
+            for p in paths:
+                shown = " ".join("%.3f+%.3f" % c for c in (found.get(p) or [])[:3])
+                print("  %-40s %8.3f  %s" % (os.path.basename(p), duration(p), shown))
+            for p in whole:
+                shown = " ".join("%.3f+%.3f" % c for c in (cut_found.get(cuts[p]) or [])[:3])
+                print("  cut %-36s %8.3f  %s%s" % (os.path.basename(p), duration(cuts[p]), shown,
+                                                    "  still whole" if p in still else ""))
 
 
 if __name__ == "__main__":
