@@ -23,7 +23,6 @@ constexpr double kOnGridMs = 5, kOffGridMs = 25, kOffGridCost = 0.2;
 // all (noise, rubato), and from which it is wholly (music played to a clock: most of its beats
 // sound a note, and the others are pauses or soft attacks).
 constexpr double kLeastOnGrid = 0.2, kTrustedOnGrid = 0.6;
-constexpr double kOnBeatMs = 3;  // how far from the grid's beat a start is refined
 
 // The lags of a search for loops ending at the music's end: every whole number of beats, and a
 // frame either side, where the music has a steady beat; every lag where it has none.
@@ -87,12 +86,7 @@ void AddToEndLoops(const SampleStore* store, const FindFeatures* f, const MusicS
     c.EndFrame = span.End;
     // The lag is whole beats to an analysis frame: the beat nearest is the one meant.
     c.StartFrame = SnapToBeat(f, std::max<int64_t>(0, span.End - m.Lag * f->Hop), f->Grid.Period / 2);
-    // On the grid, the seam measure only settles the beat's frame: over a whole window the
-    // music before two ends of lossy sound can match as well some periods of a chord off.
-    int64_t reach = f->Grid.Period > 0
-                        ? std::min<int64_t>(search.Reach, llround(kOnBeatMs * store->SampleRate / 1000))
-                        : search.Reach;
-    c.StartFrame = RefineLoopStart(store, c.StartFrame, c.EndFrame, reach, &c.Seam);
+    c.StartFrame = RefineLoopStart(store, c.StartFrame, c.EndFrame, search.Reach, &c.Seam);
     MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
     c.Score = ScoreNeighbourhoods(store, f, c.StartFrame, c.EndFrame, c.EndFrame,
                                   GetHalfNeighbourhood(m.Lag, search.Widest), m.Score);
