@@ -1,9 +1,11 @@
 // find through the tool, as a user runs it: on songs with an intro, a stretch played twice and
 // an outro or none, in every container, the best candidate is exactly the stretch's period
-// (within two frames where the codec is lossy) and starts inside it; --near finds a second,
+// (within two frames where the codec is lossy) and starts in its first pass, or where the second
+// begins when that ends the file; --near finds a second,
 // shorter repetition; and the hard cases get a clear answer.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -52,8 +54,10 @@ TEST_P(FindFormatTest, BestCandidateIsTheRepetitionsPeriod) {
   int64_t start = ReadBestFrame(candidates, "start_frame"), end = ReadBestFrame(candidates, "end_frame");
   ASSERT_GE(start, 0) << run.Out;
   EXPECT_NEAR(double(end - start), double(layout.StretchFrames), double(c.Tolerance)) << run.Out;
+  // In the first pass, or where the second begins when it ends the file: a body to the end
+  // that loops the same sound.
   EXPECT_GE(start, layout.IntroFrames) << run.Out;
-  EXPECT_LT(start, layout.IntroFrames + layout.StretchFrames) << run.Out;
+  EXPECT_LE(start, layout.IntroFrames + layout.StretchFrames + c.Tolerance) << run.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindFormatTest, ::testing::ValuesIn(kFormatCases),
@@ -115,7 +119,7 @@ TEST_F(FindTest, TableAndJsonAgreeAndSeveralFilesComeInOrder) {
   int64_t start = ReadBestFrame(candidates, "start_frame"), end = ReadBestFrame(candidates, "end_frame");
   EXPECT_NE(table.Out.find("   1  " + std::to_string(start) + " ("), std::string::npos) << table.Out;
   EXPECT_NE(table.Out.find(std::to_string(end) + " ("), std::string::npos) << table.Out;
-  EXPECT_NE(table.Out.find("exact      0.0 times"), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("inside      exact      both    0.0 times"), std::string::npos) << table.Out;
   EXPECT_NE(table.Out.find(" / frames " + std::to_string(start) + " " + std::to_string(end) + "\n"),
             std::string::npos)
       << table.Out;
@@ -204,18 +208,28 @@ struct HardCase {
   const char* Sound;  // silence, noise, music, repeat (music whose second half repeats its first), damaged
   const char* Options;
   int Status;
-  const char* Said;  // on stderr for a failure; the period in frames on success
+  const char* Said;  // on stderr for a failure; on success the period in frames, or the first's kind
 };
 
 void PrintTo(const HardCase& c, std::ostream* os) { *os << c.Name; }
 
 const HardCase kHardCases[] = {
     {"silence", 20, 44100, 2, "silence", "", 1, "silent"},
-    {"noise", 20, 44100, 2, "noise", "", 1, "no stretch repeats closely enough to loop"},
-    {"no_repetition", 30, 44100, 2, "music", "", 1, "no stretch repeats closely enough to loop"},
-    {"shorter_than_two_loop_lengths", 9, 44100, 2, "repeat", "--min-length 5", 1,
-     "no stretch repeats closely enough to loop"},
-    {"shorter_than_the_shortest_loop", 3, 44100, 2, "music", "", 1, "too short for a loop of 2.0 s or more"},
+    // Nothing repeats, or not twice: the whole file is still a loop, judged by its join.
+    {"noise", 20, 44100, 2, "noise", "", 0, "whole file"},
+    {"no_repetition", 30, 44100, 2, "music", "", 0, "whole file"},
+    {"shorter_than_two_loop_lengths", 9, 44100, 2, "repeat", "--min-length 5", 0, "whole file"},
+    {"nothing_as_long_as_asked", 30, 44100, 2, "music", "--min-length 40", 1,
+     "too short for a loop of 40.0 s or more"},
+    {"shorter_than_the_shortest_loop", 3, 44100, 2, "music", "--min-length 5", 1,
+     "too short for a loop of 5.0 s or more (--min-length): the sound lasts 3.0 s; try --min-length 1.5"},
+    // A piece shorter than the shortest repetition looked for by default is still a loop whole.
+    {"three_seconds", 3, 44100, 2, "music", "", 0, "whole file"},
+    // Points a loop apart that it cannot be played twice in: said so, and what to try.
+    {"near_points_too_far_apart", 30, 44100, 2, "music", "--near 0:00.500-0:20.500", 1,
+     "a loop of 16.0 s or more near 0:00.500-0:20.500 cannot repeat in 30.0 s of sound"},
+    // Points at the whole of the music: the whole of it.
+    {"near_the_whole_music", 30, 44100, 2, "music", "--near 0:00.500-0:29.000", 0, "whole file"},
     {"mono_8_kHz", 20, 8000, 1, "repeat", "", 0, "64000"},
     {"sixty_minutes", 3600, 8000, 1, "repeat", "", 0, "14384000"},
     {"damaged", 1, 44100, 2, "damaged", "", 1, "sound.wav: damaged: it cannot be decoded"},
@@ -249,8 +263,15 @@ TEST_P(FindHardCaseTest, ClearAnswer) {
   ASSERT_TRUE(WriteFileBytes("sound.wav", bytes));
   ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.Options + " sound.wav");
   EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
-  if (c.Status == 0) {
-    EXPECT_EQ(ReadBestLength(ParseFindJson(run.Out)), std::atoll(c.Said)) << run.Out;
+  nlohmann::json candidates = ParseFindJson(run.Out);
+  int64_t length = ReadBestLength(candidates);
+  if (c.Status == 0 && std::isdigit(c.Said[0])) {
+    EXPECT_EQ(length, std::atoll(c.Said)) << run.Out;
+  } else if (c.Status == 0) {
+    // Its end refined within the seam window of the file's end.
+    ASSERT_TRUE(candidates.is_array() && !candidates.empty()) << run.Out;
+    EXPECT_EQ(candidates[0].value("kind", ""), c.Said) << run.Out;
+    EXPECT_NEAR(double(length), double(frames), 0.05 * c.SampleRate) << run.Out;
   } else {
     // One line, and it says why.
     EXPECT_NE(run.Err.find(c.Said), std::string::npos) << run.Err;

@@ -96,7 +96,9 @@ TEST_F(LoopSeamTest, WholePeriodsWrapCleanlyAndAFractionJumps) {
   EXPECT_NE(run.Out.find("frame 72000 (+0 frames), the current end"), std::string::npos) << run.Out;
   // The wrap takes the sine's own step: nothing beyond it, and a seam as clean as the sine.
   EXPECT_EQ(ReadJumpRatio(run.Out), 0) << run.Out;
-  EXPECT_NE(run.Out.find("seam against the file's own continuation: exact\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("seam by the music around the end against that around the start: exact\n"),
+            std::string::npos)
+      << run.Out;
   // Two milliseconds on, a fifth of a period: the wrap jumps most of the amplitude.
   WriteLoopSectionFile("0 1 0\n0 1 502\n");
   run = RunLoopToolBinary("seam sine.wav");
@@ -129,12 +131,42 @@ TEST_F(LoopSeamTest, EveryFormatGivesTheSameSeamAndTheJumpOfItsSamples) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out.rfind("loop: frames 4000 to 11928 ", 0), 0u) << run.Out;
     EXPECT_NE(run.Out.find(jump), std::string::npos) << run.Out;
-    EXPECT_NE(run.Out.find("best loop end within 50 ms: frame 11968 (+40 frames), seam exact\n"),
+    EXPECT_NE(run.Out.find("best loop end within 50 ms: frame 11968 (+40 frames), seam exact by both\n"),
               std::string::npos)
         << run.Out;
     if (first.empty()) first = run.Out;
     EXPECT_EQ(run.Out, first);
   }
+}
+
+// The figure seam prints after `said`, in dB; NaN where it prints none.
+double ReadSeamFigure(const std::string& out, const std::string& said) {
+  size_t at = out.find(said);
+  if (at == std::string::npos || out.find_first_of("-0123456789", at + said.size()) != at + said.size())
+    return NAN;
+  return std::stod(out.substr(at + said.size()));
+}
+
+TEST_F(LoopSeamTest, AWholeFileLoopIsJudgedByItsJoin) {
+  // The loop is the whole file: nothing after its end nor before its start to compare with, so
+  // the join itself is judged, and never called exact. Whole periods run on into the start as
+  // the sine runs on; a sine whose periods do not fit the file jumps at the join, and the best
+  // end near it is 200 whole periods, judged by the music after it.
+  const std::string join =
+      "seam by the join itself against the file's own frames (no music after the end "
+      "or before the start): ";
+  WriteLoopSectionFile("0 0 0\n0 2 0\n");
+  ASSERT_TRUE(WriteSineWave("sine.wav", 480));
+  ToolRun run = RunLoopToolBinary("seam sine.wav");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find(join + "clean\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("frame 96000 (+0 frames), the current end"), std::string::npos) << run.Out;
+  ASSERT_TRUE(WriteSineWave("sine.wav", 471.3));
+  run = RunLoopToolBinary("seam sine.wav");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_GT(ReadSeamFigure(run.Out, join), -1) << run.Out;
+  EXPECT_NE(run.Out.find("frame 94260 (-1740 frames), seam exact by after\n"), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("inf"), std::string::npos) << run.Out;
 }
 
 // The gain printed after `said` in `out`, or NaN when `said` is not there.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,4 +167,9 @@ void ExpectWrapsBetween(const std::vector<HeardRun>& runs, int64_t start, int64_
       EXPECT_EQ(runs[i].FirstSource + runs[i].Length, end);
     }
   }
+}
+
+int64_t ReadJsonNumber(const std::string& text, const std::string& key) {
+  size_t at = text.find("\"" + key + "\":");
+  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size() + 3);
 }

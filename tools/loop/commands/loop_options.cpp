@@ -30,7 +30,8 @@ const LoopOptionRow kLoopOptions[LOOP_OPTION_COUNT] = {
     {"--top", "N", LOOP_VALUE_COUNT, 1, 1000, Bit(LOOP_FIND), false, "takes a count from 1 to 1000",
      "how many candidates to list for each FILE (5)"},
     {"--min-length", "SECS", LOOP_VALUE_SECONDS, 0, 0, Bit(LOOP_FIND), false, "takes seconds",
-     "the shortest loop (20 % of the file, and 2 s)"},
+     "the shortest loop (8 beats of the music, 4 s where it has no\nsteady beat; the whole of the music is "
+     "offered from 2 s)"},
     {"--max-length", "SECS", LOOP_VALUE_SECONDS, 0, 0, Bit(LOOP_FIND), false, "takes seconds",
      "the longest loop (the whole file)"},
     {"--near", "TIMES", LOOP_VALUE_TIMES, 0, 0, Bit(LOOP_FIND), false, "takes M:SS.mmm or M:SS.mmm-M:SS.mmm",

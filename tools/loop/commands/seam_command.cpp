@@ -16,24 +16,37 @@
 
 namespace {
 
-// How much better an end's seam is than the current end's, ending the line.
+// What the seam figure of a loop rests on, as seam says it.
+const char* DescribeEvidence(SeamEvidence evidence) {
+  switch (evidence) {
+    case SEAM_EVIDENCE_BOTH: return "the music around the end against that around the start";
+    case SEAM_EVIDENCE_AFTER: return "the music after the end against that after the start";
+    case SEAM_EVIDENCE_BEFORE: return "the music before the end against that before the start";
+    case SEAM_EVIDENCE_JOIN:
+      return "the join itself against the file's own frames (no music after the end or before the start)";
+  }
+  return "";
+}
+
+// How much better an end's seam is than the current end's, ending the line: a gain only where
+// both rest on the same evidence and are figures.
 void PrintSeamGain(int64_t frame, const SeamMismatch* seam, int64_t currentFrame,
                    const SeamMismatch* current) {
   double total = GetSeamMismatchTotal(seam), currentTotal = GetSeamMismatchTotal(current);
+  bool comparable =
+      seam->Evidence == current->Evidence && std::isfinite(total) && std::isfinite(currentTotal);
   if (frame == currentFrame) printf(", the current end\n");
-  else if (total > 0) printf(", seam better by %.1f dB\n", 10 * std::log10(currentTotal / total));
-  else printf(", seam exact\n");
+  else if (comparable && total > 0)
+    printf(", seam better by %.1f dB\n", 10 * std::log10(currentTotal / total));
+  else printf(", seam %s by %s\n", FormatSeamFigure(seam).c_str(), GetSeamEvidenceName(seam->Evidence));
 }
 
 void PrintSeam(const SeamMismatch* seam) {
-  double decibels = GetSeamDecibels(seam);
-  if (std::isnan(decibels)) {
-    printf("seam against the file's own continuation: exact\n");
-    return;
-  }
+  printf("seam by %s: %s", DescribeEvidence(seam->Evidence), FormatSeamFigure(seam).c_str());
   auto band = [](double part) { return part > 0 ? 10 * std::log10(part) : -HUGE_VAL; };
-  printf("seam against the file's own continuation: %.1f dB (full band %.1f dB, high band %.1f dB)\n",
-         decibels, band(seam->FullBand), band(seam->HighBand));
+  if (!std::isnan(GetSeamDecibels(seam)))
+    printf(" (full band %.1f dB, high band %.1f dB)", band(seam->FullBand), band(seam->HighBand));
+  printf("\n");
 }
 
 // Refuses an output that exists without --force, or that is FILE itself: 0, or the usage status.

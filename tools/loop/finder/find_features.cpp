@@ -261,6 +261,7 @@ void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* fe
   for (int64_t t = 0; t < features->Count; t++)
     features->Sound[static_cast<size_t>(t)] = power[static_cast<size_t>(t)] > features->SilentPower;
   StandardiseFeatures(features);
+  TrackFindBeats(store, threads, &features->Grid);
 }
 
 void ComputeFeatureRun(const SampleStore* store, const FindFeatures* features, int64_t first, int64_t count,

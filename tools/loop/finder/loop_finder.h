@@ -15,6 +15,7 @@
 
 enum {
   FIND_DIMENSIONS = 22,  // 12 pitch classes, 8 octave bands, loudness and onset strength
+  FIND_LOUDNESS = 20,    // the dimension of the loudness: log10 of the mean square, full scale a half
   FIND_DEFAULT_TOP = 5,
   FIND_NEAR_MS = 2000,  // --near looks this far either side of the given points
 };
@@ -31,6 +32,14 @@ struct FindOptions {
   int Apply;  // the candidate to write to the loop file, counted from 1; 0 for none
 };
 
+// The music's beats, and the steady grid fitted to them.
+struct FindBeats {
+  std::vector<int64_t> Beats;  // the store frames aubio's tracker marked
+  double Period;               // store frames a beat; 0 where no steady beat was found
+  double Phase;                // the grid's first beat at or after frame 0, in store frames
+  double OnGrid;               // the share of the marked beats that lie on the grid
+};
+
 // The analysis frames of a sound: frame t stands for the sound around store frame t x Hop.
 struct FindFeatures {
   int Hop;
@@ -43,9 +52,16 @@ struct FindFeatures {
   double Mean[FIND_DIMENSIONS];
   double Factor[FIND_DIMENSIONS];
   double SilentPower;
+  FindBeats Grid;
 };
 
+// Where a loop lies in the file: the whole of its music (a lead-in before the first beat and a
+// tail after the last bar left out), a body that ends where the music ends (an intro before
+// it), or a stretch inside that the music goes on after.
+enum LoopKind { LOOP_KIND_WHOLE, LOOP_KIND_TO_END, LOOP_KIND_INSIDE };
+
 struct LoopCandidate {
+  LoopKind Kind;
   int64_t StartFrame;
   int64_t EndFrame;  // the first frame after the loop
   double Score;      // 0 to 1: how well the neighbourhoods of the two ends match
@@ -64,6 +80,9 @@ int GetFindHop(uint32_t sampleRate);
 // threads at once (its plans, once made, run anywhere).
 std::mutex& GetPlanLock(void);
 
+// "whole file", "to the end", "inside".
+const char* GetLoopKindName(LoopKind kind);
+void TrackFindBeats(const SampleStore* store, int threads, FindBeats* grid);
 void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features);
 // The standardised features of `count` frames `features->Hop` apart, the first centred on store
 // frame `first`, as ComputeFindFeatures made them for the whole sound: for a loop whose ends

@@ -94,6 +94,83 @@ double CompareFrames(const FrameSpan& around, int64_t start, const FrameSpan& en
   return difference / energy;
 }
 
+enum { PREDICTOR_ORDER = 16 };
+
+// The coefficients of the linear predictor of `order` fitted to `count` samples `stride` apart
+// (Levinson's recursion on their autocorrelation): x[n] is predicted as the sum of a[k] x[n - k].
+void FitPredictor(const float* x, int stride, int64_t count, double* a) {
+  double r[PREDICTOR_ORDER + 1] = {}, e = 0;
+  for (int lag = 0; lag <= PREDICTOR_ORDER; lag++)
+    for (int64_t n = lag; n < count; n++)
+      r[lag] += static_cast<double>(x[n * stride]) * x[(n - lag) * stride];
+  std::fill(a, a + PREDICTOR_ORDER + 1, 0.0);
+  // A touch of white noise keeps the recursion stable on pure tones and on silence.
+  r[0] *= 1 + 1e-6;
+  e = r[0];
+  for (int i = 1; i <= PREDICTOR_ORDER && e > 0; i++) {
+    double k = r[i];
+    for (int j = 1; j < i; j++) k -= a[j] * r[i - j];
+    k /= e;
+    double previous[PREDICTOR_ORDER + 1];
+    std::copy(a, a + PREDICTOR_ORDER + 1, previous);
+    a[i] = k;
+    for (int j = 1; j < i; j++) a[j] = previous[j] - k * previous[i - j];
+    e *= 1 - k * k;
+  }
+}
+
+// The mean squared error of predicting samples [from, to) of a channel at `x` from the
+// `PREDICTOR_ORDER` before each; `history` gives sample n for any n.
+template <typename History>
+double GetPredictionError(const double* a, int64_t from, int64_t to, const History& history) {
+  double sum = 0;
+  for (int64_t n = from; n < to; n++) {
+    double predicted = 0;
+    for (int k = 1; k <= PREDICTOR_ORDER; k++) predicted += a[k] * history(n - k);
+    double error = history(n) - predicted;
+    sum += error * error;
+  }
+  return to > from ? sum / static_cast<double>(to - from) : 0;
+}
+
+// The join itself, where no music lies after the end nor before the start: the predictor
+// fitted to the frames before `end` runs on into the frames from `start`, and its error over
+// the first high-band window is set against its error on the frames it was fitted to; in the
+// high band the same for the second difference of the frames, against that around both ends.
+void MeasureJoin(const SeamShape& shape, const FrameSpan& around, int64_t start, const FrameSpan& ends,
+                 int64_t end, SeamMismatch* mismatch) {
+  int64_t fitted = std::min(shape.FullHalf, end), ahead = std::min(shape.HighHalf, shape.Frames - start);
+  double own = 0, joined = 0, ownCurve = 0, joinCurve = 0;
+  for (int c = 0; c < shape.Channels; c++) {
+    const float* before = GetFrameAt(ends, shape, end - fitted) + c;
+    const float* after = GetFrameAt(around, shape, start) + c;
+    auto sample = [&](int64_t n) {
+      return static_cast<double>(n < fitted ? before[n * shape.Channels]
+                                            : after[(n - fitted) * shape.Channels]);
+    };
+    double a[PREDICTOR_ORDER + 1];
+    FitPredictor(before, shape.Channels, fitted, a);
+    own += GetPredictionError(a, std::min<int64_t>(PREDICTOR_ORDER, fitted), fitted, sample);
+    joined += GetPredictionError(a, fitted, fitted + ahead, sample);
+    auto curve = [&](int64_t n) { return sample(n + 1) - 2 * sample(n) + sample(n - 1); };
+    joinCurve += curve(fitted - 1) * curve(fitted - 1) + curve(fitted) * curve(fitted);
+    int64_t counted = 0;
+    double sum = 0;
+    for (int64_t n = std::max<int64_t>(1, fitted - shape.HighHalf); n < fitted + ahead - 1; n++) {
+      if (n == fitted - 1 || n == fitted) continue;
+      sum += curve(n) * curve(n);
+      counted++;
+    }
+    ownCurve += counted > 0 ? 2 * sum / static_cast<double>(counted) : 0;
+  }
+  auto excess = [](double joint, double self) {
+    return joint + self > 0 ? std::max(0.0, joint - self) / (joint + self) : 0.0;
+  };
+  mismatch->Evidence = SEAM_EVIDENCE_JOIN;
+  mismatch->FullBand = fitted > PREDICTOR_ORDER && ahead > 0 ? excess(joined, own) : HUGE_VAL;
+  mismatch->HighBand = fitted > 1 && ahead > 1 ? excess(joinCurve, ownCurve) : HUGE_VAL;
+}
+
 // The mismatch of the wrap from `end` to `start`; its high band left out (as HUGE_VAL) once the
 // full band alone comes to more than `bound`.
 void MeasureFromSpans(const SeamShape& shape, const FrameSpan& around, int64_t start, const FrameSpan& ends,
@@ -101,6 +178,15 @@ void MeasureFromSpans(const SeamShape& shape, const FrameSpan& around, int64_t s
   int64_t after = std::min(shape.Frames - start, shape.Frames - end);
   int64_t fullFrom = std::max({-shape.FullHalf, -start, -end});
   int64_t highFrom = std::max({-shape.HighHalf, 1 - start, 1 - end});
+  // Less than a high-band window of music either side is no evidence to compare by.
+  bool before = -fullFrom >= shape.HighHalf, beyond = after >= shape.HighHalf;
+  if (!before && !beyond) {
+    MeasureJoin(shape, around, start, ends, end, mismatch);
+    return;
+  }
+  mismatch->Evidence = before && beyond ? SEAM_EVIDENCE_BOTH
+                       : beyond         ? SEAM_EVIDENCE_AFTER
+                                        : SEAM_EVIDENCE_BEFORE;
   mismatch->FullBand = CompareFrames(around, start, ends, end, shape.Channels, fullFrom,
                                      std::min(shape.FullHalf, after), bound);
   mismatch->HighBand = mismatch->FullBand > bound
@@ -171,26 +257,47 @@ void MeasureSeamJump(const SampleStore* store, int64_t start, int64_t end, SeamJ
   jump->TypicalStep = count > 0 ? sum / static_cast<double>(count) : 0;
 }
 
+namespace {
+
+// Steps the end (or, with `moveStart`, the start) to the best point within reach, the other
+// fixed; the store read as ending at `musicEnd`.
+int64_t RefineLoopPoint(const SampleStore* store, int64_t start, int64_t end, int64_t reach, bool moveStart,
+                        int64_t musicEnd, SeamMismatch* mismatch) {
+  SeamShape shape = GetSeamShape(store);
+  shape.Frames = musicEnd;
+  FrameSpan fixed, moving;
+  ReadFrameSpan(store, shape, moveStart ? end : start, moveStart ? end : start, &fixed);
+  int64_t lo = moveStart ? 0 : start + 1, hi = moveStart ? end - 1 : shape.Frames;
+  int64_t point = std::clamp(moveStart ? start : end, lo, hi);
+  moving.First = INT64_MAX;
+  auto measureAt = [&](int64_t at, double bound, SeamMismatch* result) {
+    if (moveStart) MeasureFromSpans(shape, moving, at, fixed, end, bound, result);
+    else MeasureFromSpans(shape, fixed, start, moving, at, bound, result);
+  };
+  auto measure = [&](int64_t at, double bound) {
+    if (at < lo || at > hi) return HUGE_VAL;
+    // One read covers a whole step's reach; a step past it reads the next.
+    if (at - shape.FullHalf - 1 < moving.First ||
+        at + shape.FullHalf + 1 > moving.First + static_cast<int64_t>(moving.Values.size()) / shape.Channels)
+      ReadFrameSpan(store, shape, std::max(lo, at - reach), std::min(hi, at + 2 * reach), &moving);
+    SeamMismatch result;
+    measureAt(at, bound, &result);
+    return GetSeamMismatchTotal(&result);
+  };
+  point = StepToBest(point, reach, measure);
+  ReadFrameSpan(store, shape, point, point, &moving);
+  measureAt(point, HUGE_VAL, mismatch);
+  return point;
+}
+
+}  // namespace
+
 int64_t RefineLoopEnd(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
                       SeamMismatch* mismatch) {
-  SeamShape shape = GetSeamShape(store);
-  FrameSpan around, ends;
-  ReadFrameSpan(store, shape, start, start, &around);
-  int64_t lo = start + 1, hi = shape.Frames;
-  end = std::clamp(end, lo, hi);
-  ends.First = INT64_MAX;
-  auto measure = [&](int64_t point, double bound) {
-    if (point < lo || point > hi) return HUGE_VAL;
-    // One read covers a whole step's reach; a step past it reads the next.
-    if (point - shape.FullHalf - 1 < ends.First ||
-        point + shape.FullHalf + 1 > ends.First + static_cast<int64_t>(ends.Values.size()) / shape.Channels)
-      ReadFrameSpan(store, shape, std::max(lo, point - reach), std::min(hi, point + 2 * reach), &ends);
-    SeamMismatch at;
-    MeasureFromSpans(shape, around, start, ends, point, bound, &at);
-    return GetSeamMismatchTotal(&at);
-  };
-  end = StepToBest(end, reach, measure);
-  ReadFrameSpan(store, shape, end, end, &ends);
-  MeasureFromSpans(shape, around, start, ends, end, HUGE_VAL, mismatch);
-  return end;
+  return RefineLoopPoint(store, start, end, reach, false, store->FrameCount, mismatch);
+}
+
+int64_t RefineLoopStart(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
+                        SeamMismatch* mismatch) {
+  return RefineLoopPoint(store, start, end, reach, true, end, mismatch);
 }

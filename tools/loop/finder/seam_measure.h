@@ -1,8 +1,11 @@
-// How good a loop's wrap is, judged against the file's own continuation: the wrap from `end`
-// back to `start` is perfect when the frames from `start` on are those from `end` on, and the
-// frames before `start` those before `end`. Compared over a window long enough for the lowest
-// notes, and in a high band (the step from frame to frame) over a few milliseconds, where a
-// click lives. `seam` and `find` judge and refine every loop by this measure.
+// How good a loop's wrap is, judged by what the file holds: the wrap from `end` back to `start`
+// is perfect when the frames from `start` on are those from `end` on, and the frames before
+// `start` those before `end`. Compared over a window long enough for the lowest notes, and in
+// a high band (the step from frame to frame) over a few milliseconds, where a click lives.
+// Where the file has no music after the end nor before the start (a loop of the whole file),
+// the join itself is judged: how well the frames before the end predict those from the start
+// on, against how well they predict their own next frames. `seam` and `find` judge and refine
+// every loop by this measure.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +19,18 @@ enum {
   SEAM_MAX_WINDOW_MS = 1000,
 };
 
+// What a mismatch rests on: the music on both sides of the two ends, after them only (a loop
+// starting at the file's start), before them only (a loop ending at the file's end), or the
+// join itself where there is neither.
+enum SeamEvidence { SEAM_EVIDENCE_BOTH, SEAM_EVIDENCE_AFTER, SEAM_EVIDENCE_BEFORE, SEAM_EVIDENCE_JOIN };
+
 // The energy of the difference between the two neighbourhoods against the energy of both:
-// 0 for a wrap the file's own continuation cannot tell from, about 1 for unrelated sound.
+// 0 for a wrap the file's own continuation cannot tell from, about 1 for unrelated sound. For
+// the join itself, the excess of the join's prediction error over the file's own against both.
 struct SeamMismatch {
   double FullBand;
   double HighBand;
+  SeamEvidence Evidence;
 };
 
 // The step the wrap puts in beyond the file's own step there (the difference of the frame
@@ -41,3 +51,7 @@ void MeasureSeamJump(const SampleStore* store, int64_t start, int64_t end, SeamJ
 // stays where it is. Of equal ends the nearer wins.
 int64_t RefineLoopEnd(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
                       SeamMismatch* mismatch);
+// The start, before `end`, that no start within `reach` frames of it betters, for a loop that
+// ends where its music ends: judged by the music before both ends alone, whatever follows `end`.
+int64_t RefineLoopStart(const SampleStore* store, int64_t start, int64_t end, int64_t reach,
+                        SeamMismatch* mismatch);
