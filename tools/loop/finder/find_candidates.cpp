@@ -48,16 +48,20 @@ LoopCandidate RefineMatch(const SampleStore* store, const FindFeatures* f, const
 // What a repetition inside loses: what its going on after its end as after its start falls
 // short of kGoesOn (the match over a loop's length of features an analysis frame apart, a
 // little short of the refined ends' for a loop that is no whole number of frames); and
-// kGoesElsewhere where the file, after repeating it, goes on with other music for longer than
-// an outro, as a piece made to loop as a whole does after a passage it plays twice.
+// kGoesElsewhere unless the file is that loop, an intro no longer than it before it and no
+// more than an outro after its repetition: a piece made to loop as a whole plays passages twice
+// and goes on elsewhere, or ends on a phrase played twice after much else.
 double GetInsideCost(const FindFeatures* f, const MusicSpan& span, double framesPerSecond,
                      const LoopCandidate& c) {
   int64_t start = llround(static_cast<double>(c.StartFrame) / f->Hop),
           lag = llround(static_cast<double>(c.EndFrame - c.StartFrame) / f->Hop);
   double cost = std::max(0.0, kGoesOn - ScoreContinuation(f, start, lag));
-  int64_t reach = MeasureRepeatReach(f, start, lag, llround(kRepeatWindowSeconds * framesPerSecond));
+  int64_t first = 0, last = 0;
+  MeasureRepeatRun(f, start, lag, llround(kRepeatWindowSeconds * framesPerSecond), &first, &last);
   double outro = std::max(kOutroSeconds * framesPerSecond, kOutroShare * static_cast<double>(lag));
-  if (static_cast<double>(reach) < static_cast<double>(span.End) / f->Hop - outro) cost += kGoesElsewhere;
+  bool outroAfter = static_cast<double>(last) >= static_cast<double>(span.End) / f->Hop - outro;
+  bool introBefore = first - span.First / f->Hop <= lag;
+  if (!outroAfter || !introBefore) cost += kGoesElsewhere;
   return cost;
 }
 

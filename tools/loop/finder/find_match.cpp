@@ -176,18 +176,21 @@ void SearchLags(const std::vector<int64_t>& lags, const FindSearch& search, int 
   candidates->insert(candidates->end(), refined.begin(), refined.end());
 }
 
-int64_t MeasureRepeatReach(const FindFeatures* f, int64_t start, int64_t lag, int64_t window) {
+void MeasureRepeatRun(const FindFeatures* f, int64_t start, int64_t lag, int64_t window, int64_t* first,
+                      int64_t* last) {
   LagSums sums;
-  SumLagDistances(f, lag, start, f->Count - lag, &sums);
-  // Window by window from the loop's start, while the frames a loop later still match.
-  int64_t at = start;
-  while (at + window <= f->Count - lag) {
+  SumLagDistances(f, lag, 0, f->Count - lag, &sums);
+  auto repeats = [&](int64_t from) {
     int64_t sound = 0;
-    double sum = GetLagSum(sums, at, at + window, &sound);
-    if (sound > 0 && 1 - sum / static_cast<double>(sound) / f->TypicalDistance < kStillRepeats) break;
-    at += window;
-  }
-  return at + lag;
+    double sum = GetLagSum(sums, from, from + window, &sound);
+    return sound == 0 || 1 - sum / static_cast<double>(sound) / f->TypicalDistance >= kStillRepeats;
+  };
+  // Window by window from the loop's start, both ways, while the frames a loop apart match.
+  int64_t from = start, to = start;
+  while (from - window >= 0 && repeats(from - window)) from -= window;
+  while (to + window <= f->Count - lag && repeats(to)) to += window;
+  *first = from;
+  *last = to + lag;
 }
 
 int64_t SnapToBeat(const FindFeatures* f, int64_t frame, double reach) {
