@@ -153,12 +153,14 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
     if (!options->Near || (c.StartFrame >= startLo * f->Hop && c.StartFrame <= startHi * f->Hop &&
                            (!nearEnd || (c.EndFrame >= endLo * f->Hop && c.EndFrame <= endHi * f->Hop))))
       all.push_back(c);
-  // A repetition that ends where the music ends is a body to the end, or the whole of it.
+  // A repetition that ends where the music ends is a body to the end, or the whole of it. A
+  // body after an intro longer than itself is a phrase the piece ends on, not what the file is.
   for (LoopCandidate& c : all) {
-    if (c.Kind != LOOP_KIND_INSIDE) continue;
-    if (std::llabs(c.EndFrame - span.End) <= f->Hop)
+    if (c.Kind == LOOP_KIND_INSIDE && std::llabs(c.EndFrame - span.End) <= f->Hop)
       c.Kind = c.StartFrame <= span.First + f->Hop ? LOOP_KIND_WHOLE : LOOP_KIND_TO_END;
-    else c.Score -= GetInsideCost(f, span, framesPerSecond, c);
+    if (c.Kind == LOOP_KIND_INSIDE) c.Score -= GetInsideCost(f, span, framesPerSecond, c);
+    if (c.Kind == LOOP_KIND_TO_END && c.StartFrame - span.First > c.EndFrame - c.StartFrame)
+      c.Score -= kGoesElsewhere;
   }
   auto rankedLoop = [&](const LoopCandidate& c) {
     return RankLoop(c.Score, c.EndFrame - c.StartFrame, search.MaxFrames);
