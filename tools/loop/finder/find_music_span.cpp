@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr double kBelowMusic = 1e-3;     // sound is no more than 30 dB under the music's mean level
+constexpr double kBelowMusic = 1e-3;  // sound is no more than 30 dB under the music's mean level,
+constexpr double kFaint = 1e-5;       // or 50 dB where it lasts longer than a codec's smear
+constexpr double kSmearSeconds = 0.02;
 constexpr double kAtOnceSeconds = 0.01;  // a first sound this close to the start is the start
 constexpr double kLongestTail = 3.5;     // seconds a tail of sound dying away lasts at most
 constexpr double kDiesAway = 0.1;        // by its end a tail is 10 dB under the bar before it, at least
@@ -56,10 +58,17 @@ double GetMeanSquare(const SampleStore* store, int64_t from, int64_t count) {
 
 void FindMusicSpan(const SampleStore* store, const FindFeatures* f, MusicSpan* span) {
   double rate = store->SampleRate;
-  double level = std::max(f->SilentPower, std::pow(10.0, f->Mean[FIND_LOUDNESS]) * kBelowMusic);
-  int64_t window = std::max<int64_t>(4, llround(rate / 4000));
-  int64_t first = ScanForSound(store, 0, true, window, level);
-  int64_t last = ScanForSound(store, store->FrameCount, false, window, level);
+  double mean = std::pow(10.0, f->Mean[FIND_LOUDNESS]);
+  double faint = std::max(f->SilentPower, mean * kFaint), level = std::max(faint, mean * kBelowMusic);
+  int64_t window = std::max<int64_t>(4, llround(rate / 4000)), smear = llround(kSmearSeconds * rate);
+  // Faint sound that the music follows within a codec's smear is that smear (pre-echo before an
+  // attack, ringing after a cut); longer, it is the music played softly.
+  int64_t first = ScanForSound(store, 0, true, window, level),
+          softFirst = ScanForSound(store, 0, true, window, faint);
+  int64_t last = ScanForSound(store, store->FrameCount, false, window, level),
+          softLast = ScanForSound(store, store->FrameCount, false, window, faint);
+  if (softFirst >= 0 && first - softFirst > smear) first = softFirst;
+  if (softLast >= 0 && softLast - last > smear) last = softLast;
   span->First = first < 0 || first <= kAtOnceSeconds * rate ? 0 : first;
   span->SoundEnd = last < 0 ? store->FrameCount : last;
   span->End = span->SoundEnd;
