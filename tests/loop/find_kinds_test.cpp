@@ -1,8 +1,9 @@
 // find on the loops soundtracks are made with, from music on one steady grid of 2-second bars
 // (120 beats a minute): the whole piece, with a tail of silence or of reverb, a lead-in, or its
-// first bar fading in; an intro whose last bars are the body's, the body ending where the file
-// ends; in each container the first candidate is the planted loop, start and length within
-// 1 ms. A piece cut in the middle of a bar does not get the whole file first.
+// first bar fading in; the piece after a pickup (its own last beat); an intro whose last bars
+// are the body's, the body ending where the file ends; in each container the first candidate
+// is the planted loop, start and length within 1 ms. A piece cut in the middle of a bar does
+// not get the whole file first.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,6 +49,8 @@ const KindCase kKindCases[] = {
     {"whole_fading_in_ogg", "piece.ogg", 0, 0, 12, 0, 0, "fade in"},
     {"whole_after_a_lead_in_wave", "piece.wav", 22050, 0, 12, 0, 0, ""},
     {"whole_after_a_lead_in_mp3", "piece.mp3", 22050, 0, 12, 0, 0, ""},
+    {"body_after_a_pickup_wave", "piece.wav", 0, 0, 12, 0, 0, "pickup"},
+    {"body_after_a_pickup_ogg", "piece.ogg", 0, 0, 12, 0, 0, "pickup"},
     {"body_to_the_end_wave", "piece.wav", 0, 3, 8, 0, 0, ""},
     {"body_to_the_end_flac", "piece.flac", 0, 3, 8, 0, 0, ""},
     {"body_to_the_end_ogg", "piece.ogg", 0, 3, 8, 0, 0, ""},
@@ -75,6 +78,8 @@ std::vector<uint8_t> MakePiece(const KindCase& c) {
     song.insert(song.end(), intro.begin(), intro.end());
     song.insert(song.end(), loop.end() - 2 * kBar, loop.end());
   }
+  // A pickup into the first bar: the loop's last beat, played once before it.
+  if (std::string(c.Effect) == "pickup") song.insert(song.end(), loop.end() - kBar / 4, loop.end());
   song.insert(song.end(), loop.begin(), loop.end() - c.CutFrames);
   song.resize(song.size() + static_cast<size_t>(c.Tail), 0.0f);
   if (std::string(c.Effect) == "reverb") AddReverb(&song);
@@ -111,7 +116,8 @@ TEST_P(FindKindTest, FirstCandidateIsThePlantedLoop) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   const int64_t ms = kRate / 1000;
   int64_t start = ReadJsonNumber(run.Out, "start_frame"), end = ReadJsonNumber(run.Out, "end_frame");
-  EXPECT_NEAR(double(start), double(c.LeadIn + c.IntroBars * kBar), double(ms)) << run.Out;
+  int64_t pickup = std::string(c.Effect) == "pickup" ? kBar / 4 : 0;
+  EXPECT_NEAR(double(start), double(c.LeadIn + pickup + c.IntroBars * kBar), double(ms)) << run.Out;
   EXPECT_NEAR(double(end - start), double(c.LoopBars * kBar), double(ms)) << run.Out;
 }
 
