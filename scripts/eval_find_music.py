@@ -59,15 +59,19 @@ def read_loops():
 
 
 def duration(path):
+    """The track's length in seconds; None where ffprobe cannot read it (some Ogg files find reads)."""
     probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
                             path], capture_output=True, text=True)
-    return float(probe.stdout.strip())
+    try:
+        return float(probe.stdout.strip())
+    except ValueError:
+        return None
 
 
 def is_whole(candidate, seconds):
     """Whether a candidate (start, length) is the whole file, up to a lead-in of 1.5 s and a tail of 3.5 s."""
     start, length = candidate
-    return start <= 1.5 and start + length >= seconds - 3.5
+    return seconds is not None and start <= 1.5 and start + length >= seconds - 3.5
 
 
 def cut_tracks(paths):
@@ -156,7 +160,7 @@ def measure_others(args):
         if args.verbose:
             for p in paths:
                 shown = " ".join("%.3f+%.3f" % c for c in (found.get(p) or [])[:3])
-                print("  %-40s %8.3f  %s" % (os.path.basename(p), duration(p), shown))
+                print("  %-40s %8.3f  %s" % (os.path.basename(p), duration(p) or 0, shown))
             for p in whole:
                 shown = " ".join("%.3f+%.3f" % c for c in (cut_found.get(cuts[p]) or [])[:3])
                 print("  cut %-36s %8.3f  %s%s" % (os.path.basename(p), duration(cuts[p]), shown,

@@ -1,8 +1,9 @@
 // find on the loops soundtracks are made with, from music on one steady grid of 2-second bars
-// (120 beats a minute): the whole piece, with a tail of silence or of reverb, or a lead-in; an intro whose
-// last bars are the body's, the body ending where the file ends; in each container the first candidate is the
-// planted loop, start and length within 1 ms. A piece cut in the middle of a bar does not get the whole file
-// first.
+// (120 beats a minute): the whole piece, with a tail of silence or of reverb, a lead-in, or its
+// first bar fading in; the piece after a pickup (its own last beat); an intro whose last bars
+// are the body's, the body ending where the file ends; in each container the first candidate
+// is the planted loop, start and length within 1 ms. A piece cut in the middle of a bar does
+// not get the whole file first.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,31 +25,36 @@ constexpr int64_t kBar = 2 * kRate;
 struct KindCase {
   const char* Name;
   const char* File;
-  int64_t LeadIn;     // frames of silence before the music
-  int IntroBars;      // bars before the loop, the last two of them the loop's own last two
-  int LoopBars;       // the planted loop
-  int64_t Tail;       // frames of silence after it
-  int64_t CutFrames;  // frames of the loop's last bar left out (a cut in the middle of a bar)
-  bool Reverb;        // the piece through a reverb, which rings on into the tail
+  int64_t LeadIn;      // frames of silence before the music
+  int IntroBars;       // bars before the loop, the last two of them the loop's own last two
+  int LoopBars;        // the planted loop
+  int64_t Tail;        // frames of silence after it
+  int64_t CutFrames;   // frames of the loop's last bar left out (a cut in the middle of a bar)
+  const char* Effect;  // "reverb": through a reverb, ringing on into the tail; "fade in": its first bar
+                       // rising from silence
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.Name; }
 
 const KindCase kKindCases[] = {
-    {"whole_wave", "piece.wav", 0, 0, 12, 0, 0, false},
-    {"whole_flac", "piece.flac", 0, 0, 12, 0, 0, false},
-    {"whole_ogg", "piece.ogg", 0, 0, 12, 0, 0, false},
-    {"whole_mp3", "piece.mp3", 0, 0, 12, 0, 0, false},
-    {"whole_with_silence_after_wave", "piece.wav", 0, 0, 12, 35280, 0, false},
-    {"whole_with_silence_after_ogg", "piece.ogg", 0, 0, 12, 35280, 0, false},
-    {"whole_with_a_reverb_tail_wave", "piece.wav", 0, 0, 12, 35280, 0, true},
-    {"whole_with_a_reverb_tail_ogg", "piece.ogg", 0, 0, 12, 35280, 0, true},
-    {"whole_after_a_lead_in_wave", "piece.wav", 22050, 0, 12, 0, 0, false},
-    {"whole_after_a_lead_in_mp3", "piece.mp3", 22050, 0, 12, 0, 0, false},
-    {"body_to_the_end_wave", "piece.wav", 0, 3, 8, 0, 0, false},
-    {"body_to_the_end_flac", "piece.flac", 0, 3, 8, 0, 0, false},
-    {"body_to_the_end_ogg", "piece.ogg", 0, 3, 8, 0, 0, false},
-    {"body_to_the_end_mp3", "piece.mp3", 0, 3, 8, 0, 0, false},
+    {"whole_wave", "piece.wav", 0, 0, 12, 0, 0, ""},
+    {"whole_flac", "piece.flac", 0, 0, 12, 0, 0, ""},
+    {"whole_ogg", "piece.ogg", 0, 0, 12, 0, 0, ""},
+    {"whole_mp3", "piece.mp3", 0, 0, 12, 0, 0, ""},
+    {"whole_with_silence_after_wave", "piece.wav", 0, 0, 12, 35280, 0, ""},
+    {"whole_with_silence_after_ogg", "piece.ogg", 0, 0, 12, 35280, 0, ""},
+    {"whole_with_a_reverb_tail_wave", "piece.wav", 0, 0, 12, 35280, 0, "reverb"},
+    {"whole_with_a_reverb_tail_ogg", "piece.ogg", 0, 0, 12, 35280, 0, "reverb"},
+    {"whole_fading_in_wave", "piece.wav", 0, 0, 12, 0, 0, "fade in"},
+    {"whole_fading_in_ogg", "piece.ogg", 0, 0, 12, 0, 0, "fade in"},
+    {"whole_after_a_lead_in_wave", "piece.wav", 22050, 0, 12, 0, 0, ""},
+    {"whole_after_a_lead_in_mp3", "piece.mp3", 22050, 0, 12, 0, 0, ""},
+    {"body_after_a_pickup_wave", "piece.wav", 0, 0, 12, 0, 0, "pickup"},
+    {"body_after_a_pickup_ogg", "piece.ogg", 0, 0, 12, 0, 0, "pickup"},
+    {"body_to_the_end_wave", "piece.wav", 0, 3, 8, 0, 0, ""},
+    {"body_to_the_end_flac", "piece.flac", 0, 3, 8, 0, 0, ""},
+    {"body_to_the_end_ogg", "piece.ogg", 0, 3, 8, 0, 0, ""},
+    {"body_to_the_end_mp3", "piece.mp3", 0, 3, 8, 0, 0, ""},
 };
 
 // Three feedback combs mixed in: each note rings on for some half a second.
@@ -72,9 +78,13 @@ std::vector<uint8_t> MakePiece(const KindCase& c) {
     song.insert(song.end(), intro.begin(), intro.end());
     song.insert(song.end(), loop.end() - 2 * kBar, loop.end());
   }
+  // A pickup into the first bar: the loop's last beat, played once before it.
+  if (std::string(c.Effect) == "pickup") song.insert(song.end(), loop.end() - kBar / 4, loop.end());
   song.insert(song.end(), loop.begin(), loop.end() - c.CutFrames);
   song.resize(song.size() + static_cast<size_t>(c.Tail), 0.0f);
-  if (c.Reverb) AddReverb(&song);
+  if (std::string(c.Effect) == "reverb") AddReverb(&song);
+  for (int64_t i = 0; std::string(c.Effect) == "fade in" && i < kBar; i++)
+    song[static_cast<size_t>(i)] *= static_cast<float>(i) / kBar;
   std::vector<uint8_t> pcm;
   for (float value : song)
     for (int channel = 0; channel < 2; channel++) {
@@ -106,7 +116,8 @@ TEST_P(FindKindTest, FirstCandidateIsThePlantedLoop) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   const int64_t ms = kRate / 1000;
   int64_t start = ReadJsonNumber(run.Out, "start_frame"), end = ReadJsonNumber(run.Out, "end_frame");
-  EXPECT_NEAR(double(start), double(c.LeadIn + c.IntroBars * kBar), double(ms)) << run.Out;
+  int64_t pickup = std::string(c.Effect) == "pickup" ? kBar / 4 : 0;
+  EXPECT_NEAR(double(start), double(c.LeadIn + pickup + c.IntroBars * kBar), double(ms)) << run.Out;
   EXPECT_NEAR(double(end - start), double(c.LoopBars * kBar), double(ms)) << run.Out;
 }
 
@@ -116,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FindKindTest, ::testing::ValuesIn(kKindCases),
 TEST_F(FindKindTest, APieceCutInTheMiddleOfABarIsNotOfferedWhole) {
   // Twelve bars and a half: the end does not lead into the start. Nothing offered at all is
   // an answer too, with its reason.
-  const KindCase cut = {"cut", "piece.wav", 0, 0, 13, 0, kBar / 2 + 1234, false};
+  const KindCase cut = {"cut", "piece.wav", 0, 0, 13, 0, kBar / 2 + 1234, ""};
   ASSERT_TRUE(WritePiece(cut));
   ToolRun run = RunLoopToolBinary("find --json piece.wav");
   if (run.Status != 0) {

@@ -1,9 +1,9 @@
 // The ranking's preferences, each on a piece made to show it (music of 2-second bars at 120
 // beats a minute, sections of whole bars): near-copies of one length kept once; a start on a
-// beat among starts matching alike; the longer of two loops
-// matching alike; and among the kinds, the whole piece over a passage played again inside it,
-// a repetition that goes on over the whole piece, and a body whose intro leads in as its end
-// does over the whole piece.
+// beat among starts matching alike; the longer of two loops matching alike; and among the kinds,
+// the whole piece over a passage it plays twice before going elsewhere (inside it or as it
+// opens) and over a phrase it ends on twice, a repetition that is most of the file over the
+// whole piece, and a body whose intro leads in as its end does over the whole piece.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,6 +118,18 @@ const KindCase kKindCases[] = {
      LOOP_KIND_WHOLE,
      0,
      16 * kBar},
+    // A passage played twice as the piece opens, then other music: the whole piece.
+    {"whole_piece_over_an_opening_played_twice",
+     {{22, 4}, {22, 4}, {23, 4}, {24, 4}},
+     LOOP_KIND_WHOLE,
+     0,
+     16 * kBar},
+    // A phrase played twice at the end after much else: the whole piece.
+    {"whole_piece_over_a_phrase_played_twice_at_its_end",
+     {{19, 4}, {20, 4}, {21, 2}, {21, 2}},
+     LOOP_KIND_WHOLE,
+     0,
+     12 * kBar},
     // A passage twice, then a short outro: the passage.
     {"repetition_over_the_whole_piece", {{13, 1}, {14, 4}, {14, 4}, {15, 1}}, LOOP_KIND_INSIDE, -1, 4 * kBar},
     // An intro whose last two bars are the body's last two: the body, to the end.

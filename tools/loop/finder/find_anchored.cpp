@@ -23,6 +23,7 @@ constexpr double kOnGridMs = 5, kOffGridMs = 25, kOffGridCost = 0.2;
 // all (noise, rubato), and from which it is wholly (music played to a clock: most of its beats
 // sound a note, and the others are pauses or soft attacks).
 constexpr double kLeastOnGrid = 0.2, kTrustedOnGrid = 0.6;
+constexpr double kLeastLeadInSeconds = 0.4;  // the least music before a body's start it is judged by
 
 // The lags of a search for loops ending at the music's end: every whole number of beats, and a
 // frame either side, where the music has a steady beat; every lag where it has none.
@@ -77,9 +78,13 @@ void AddToEndLoops(const SampleStore* store, const FindFeatures* f, const MusicS
   int64_t first = std::llround(static_cast<double>(span.First) / f->Hop);
   std::vector<int64_t> lags;
   SelectGridLags(f, search.MinLag, std::min(search.MaxLag, end - first - 1), &lags);
-  auto match = [&](int64_t lag) {
-    return MatchLag(f, lag, 0, f->Count, end, end, end, GetHalfNeighbourhood(lag, search.Widest));
+  // Compared before both ends as far as the start has music before it: a pickup before the
+  // first bar is the loop's own last beat, as short as it is.
+  int64_t least = llround(kLeastLeadInSeconds * store->SampleRate / f->Hop);
+  auto half = [&](int64_t lag) {
+    return std::max(least, std::min(GetHalfNeighbourhood(lag, search.Widest), end - lag));
   };
+  auto match = [&](int64_t lag) { return MatchLag(f, lag, 0, f->Count, end, end, end, half(lag)); };
   auto refine = [&](const LagMatch& m) {
     LoopCandidate c = {};
     c.Kind = LOOP_KIND_TO_END;
@@ -88,8 +93,7 @@ void AddToEndLoops(const SampleStore* store, const FindFeatures* f, const MusicS
     c.StartFrame = SnapToBeat(f, std::max<int64_t>(0, span.End - m.Lag * f->Hop), f->Grid.Period / 2);
     c.StartFrame = RefineLoopStart(store, c.StartFrame, c.EndFrame, search.Reach, &c.Seam);
     MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
-    c.Score = ScoreNeighbourhoods(store, f, c.StartFrame, c.EndFrame, c.EndFrame,
-                                  GetHalfNeighbourhood(m.Lag, search.Widest), m.Score);
+    c.Score = ScoreNeighbourhoods(store, f, c.StartFrame, c.EndFrame, c.EndFrame, half(m.Lag), m.Score);
     return c;
   };
   SearchLags(lags, search, threads, match, refine, candidates);

@@ -29,6 +29,9 @@ constexpr double kLagRadiusSeconds = 0.25;   // lengths this close are one loop
 constexpr double kMinScore = 0.9;            // below it a loop is not worth offering
 constexpr double kEqualScores = 0.005;       // loops scoring this close are equally good
 constexpr double kGoesOn = 0.95;             // a repetition that goes on matching this well is a loop
+constexpr double kGoesElsewhere = 0.03;      // what one followed by other music than an outro loses
+constexpr double kOutroSeconds = 8, kOutroShare = 0.25;  // an outro: this long, or this share of the loop
+constexpr double kRepeatWindowSeconds = 1;  // the music after a repetition compared a second at a time
 
 // Refines a repetition to frames: its start on the beat it lies at, the end the seam measure's
 // optimum near a loop length after it, and the score taken at those frames.
@@ -41,6 +44,26 @@ LoopCandidate RefineMatch(const SampleStore* store, const FindFeatures* f, const
   MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
   c.Score = ScoreNeighbourhoods(store, f, c.StartFrame, c.EndFrame, store->FrameCount, half, match.Score);
   return c;
+}
+
+// What a repetition inside loses: what its going on after its end as after its start falls
+// short of kGoesOn (the match over a loop's length of features an analysis frame apart, a
+// little short of the refined ends' for a loop that is no whole number of frames); and
+// kGoesElsewhere unless the file is that loop, an intro no longer than it before it and no
+// more than an outro after its repetition: a piece made to loop as a whole plays passages twice
+// and goes on elsewhere, or ends on a phrase played twice after much else.
+double GetInsideCost(const FindFeatures* f, const MusicSpan& span, double framesPerSecond,
+                     const LoopCandidate& c) {
+  int64_t start = llround(static_cast<double>(c.StartFrame) / f->Hop),
+          lag = llround(static_cast<double>(c.EndFrame - c.StartFrame) / f->Hop);
+  double cost = std::max(0.0, kGoesOn - ScoreContinuation(f, start, lag));
+  int64_t first = 0, last = 0;
+  MeasureRepeatRun(f, start, lag, llround(kRepeatWindowSeconds * framesPerSecond), &first, &last);
+  double outro = std::max(kOutroSeconds * framesPerSecond, kOutroShare * static_cast<double>(lag));
+  bool outroAfter = static_cast<double>(last) >= static_cast<double>(span.End) / f->Hop - outro;
+  bool introBefore = first - span.First / f->Hop <= lag;
+  if (!outroAfter || !introBefore) cost += kGoesElsewhere;
+  return cost;
 }
 
 // The shortest loop looked for unless asked otherwise: a few bars of the music.
@@ -131,18 +154,14 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
     if (!options->Near || (c.StartFrame >= startLo * f->Hop && c.StartFrame <= startHi * f->Hop &&
                            (!nearEnd || (c.EndFrame >= endLo * f->Hop && c.EndFrame <= endHi * f->Hop))))
       all.push_back(c);
-  // A repetition that ends where the music ends is a body to the end, or the whole of it;
-  // one inside loses what the file's going on after its end as after its start falls short of
-  // kGoesOn: the match over a loop's length of features an analysis frame apart, a little
-  // short of the refined ends' for a loop that is no whole number of frames.
+  // A repetition that ends where the music ends is a body to the end, or the whole of it. A
+  // body after an intro longer than itself is a phrase the piece ends on, not what the file is.
   for (LoopCandidate& c : all) {
-    if (c.Kind != LOOP_KIND_INSIDE) continue;
-    if (std::llabs(c.EndFrame - span.End) <= f->Hop)
+    if (c.Kind == LOOP_KIND_INSIDE && std::llabs(c.EndFrame - span.End) <= f->Hop)
       c.Kind = c.StartFrame <= span.First + f->Hop ? LOOP_KIND_WHOLE : LOOP_KIND_TO_END;
-    else
-      c.Score -= std::max(
-          0.0, kGoesOn - ScoreContinuation(f, llround(static_cast<double>(c.StartFrame) / f->Hop),
-                                           llround(static_cast<double>(c.EndFrame - c.StartFrame) / f->Hop)));
+    if (c.Kind == LOOP_KIND_INSIDE) c.Score -= GetInsideCost(f, span, framesPerSecond, c);
+    if (c.Kind == LOOP_KIND_TO_END && c.StartFrame - span.First > c.EndFrame - c.StartFrame)
+      c.Score -= kGoesElsewhere;
   }
   auto rankedLoop = [&](const LoopCandidate& c) {
     return RankLoop(c.Score, c.EndFrame - c.StartFrame, search.MaxFrames);

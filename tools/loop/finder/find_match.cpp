@@ -16,6 +16,7 @@ constexpr double kEqualScores = 0.005;      // starts scoring this close are equ
 constexpr double kMinCoarseScore = 0.6;     // below it a match is not worth refining
 constexpr double kLongerPreferred = 0.005;  // the score a loop as long as allowed gains
 constexpr double kMostOfLoop = 0.75;        // of a repetition's length, what must match on
+constexpr double kStillRepeats = 0.9;       // a window matching this well goes on repeating
 
 double GetFrameDistance(const FindFeatures* f, int64_t a, int64_t b) {
   const float* x = &f->Values[static_cast<size_t>(a * FIND_DIMENSIONS)];
@@ -173,6 +174,23 @@ void SearchLags(const std::vector<int64_t>& lags, const FindSearch& search, int 
       static_cast<int64_t>(kept.size()), threads,
       [&](int64_t i) { refined[static_cast<size_t>(i)] = refine(kept[static_cast<size_t>(i)]); }, nullptr);
   candidates->insert(candidates->end(), refined.begin(), refined.end());
+}
+
+void MeasureRepeatRun(const FindFeatures* f, int64_t start, int64_t lag, int64_t window, int64_t* first,
+                      int64_t* last) {
+  LagSums sums;
+  SumLagDistances(f, lag, 0, f->Count - lag, &sums);
+  auto repeats = [&](int64_t from) {
+    int64_t sound = 0;
+    double sum = GetLagSum(sums, from, from + window, &sound);
+    return sound == 0 || 1 - sum / static_cast<double>(sound) / f->TypicalDistance >= kStillRepeats;
+  };
+  // Window by window from the loop's start, both ways, while the frames a loop apart match.
+  int64_t from = start, to = start;
+  while (from - window >= 0 && repeats(from - window)) from -= window;
+  while (to + window <= f->Count - lag && repeats(to)) to += window;
+  *first = from;
+  *last = to + lag;
 }
 
 int64_t SnapToBeat(const FindFeatures* f, int64_t frame, double reach) {

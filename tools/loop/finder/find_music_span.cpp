@@ -1,6 +1,6 @@
 // The music's span: sound found in windows of a quarter millisecond against a level far below
-// the music's own, and the end of the last bar where the grid has a beat after the last note
-// struck and before the sound dies away.
+// the music's own, and the end of the last bar where the grid has a beat after which the sound
+// only dies away.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -10,11 +10,16 @@
 
 namespace {
 
-constexpr double kBelowMusic = 1e-3;     // sound is no more than 30 dB under the music's mean level
+constexpr double kBelowMusic = 1e-3;  // sound is no more than 30 dB under the music's mean level,
+constexpr double kFaint = 1e-5;       // or 50 dB where it lasts longer than a codec's smear
+constexpr double kSmearSeconds = 0.02;
 constexpr double kAtOnceSeconds = 0.01;  // a first sound this close to the start is the start
-constexpr double kNoteShare = 0.25;      // of the onset strength typical at beats, a struck note
 constexpr double kLongestTail = 3.5;     // seconds a tail of sound dying away lasts at most
-enum { SCAN_BLOCK = 4096 };
+constexpr double kDiesAway = 0.1;        // by its end a tail is 10 dB under the bar before it, at least
+constexpr double kFadedOut = 0.01;       // and 20 dB under the music's mean level
+constexpr double kProbeSeconds = 0.05;   // the sound compared at the ends of a tail
+constexpr double kRiseDecibels = 3;      // a tail rises above the beat before it by less than this
+enum { SCAN_BLOCK = 4096, BAR_BEATS = 4 };
 
 // The first frame of the window of `window` frames, from `from` on (or, backwards, the frame
 // after the last window before `from`), whose mean square exceeds `level`; -1 where none does.
@@ -40,50 +45,67 @@ int64_t ScanForSound(const SampleStore* store, int64_t from, bool forwards, int6
   return -1;
 }
 
-// The onset strength a beat of this music typically has: the median over the grid's beats of
-// the strongest onset within a frame of each.
-double GetBeatOnset(const FindFeatures* f) {
-  std::vector<double> onsets;
-  for (double at = f->Grid.Phase; at < static_cast<double>(f->Count) * f->Hop; at += f->Grid.Period) {
-    int64_t t = llround(at / f->Hop);
-    double strongest = 0;
-    for (int64_t u = std::max<int64_t>(0, t - 1); u <= std::min(f->Count - 1, t + 1); u++)
-      strongest = std::max(strongest, static_cast<double>(f->Onset[static_cast<size_t>(u)]));
-    onsets.push_back(strongest);
-  }
-  if (onsets.empty()) return 0;
-  std::nth_element(onsets.begin(), onsets.begin() + static_cast<ptrdiff_t>(onsets.size() / 2), onsets.end());
-  return onsets[onsets.size() / 2];
+// The mean square of the mono mix of frames [from, from + count).
+double GetMeanSquare(const SampleStore* store, int64_t from, int64_t count) {
+  std::vector<float> mono(static_cast<size_t>(count));
+  ReadStoreMono(store, from, count, mono.data());
+  double sum = 0;
+  for (float value : mono) sum += static_cast<double>(value) * value;
+  return count > 0 ? sum / static_cast<double>(count) : 0;
 }
 
 }  // namespace
 
 void FindMusicSpan(const SampleStore* store, const FindFeatures* f, MusicSpan* span) {
   double rate = store->SampleRate;
-  double level = std::max(f->SilentPower, std::pow(10.0, f->Mean[FIND_LOUDNESS]) * kBelowMusic);
-  int64_t window = std::max<int64_t>(4, llround(rate / 4000));
-  int64_t first = ScanForSound(store, 0, true, window, level);
-  int64_t last = ScanForSound(store, store->FrameCount, false, window, level);
+  double mean = std::pow(10.0, f->Mean[FIND_LOUDNESS]);
+  double faint = std::max(f->SilentPower, mean * kFaint), level = std::max(faint, mean * kBelowMusic);
+  int64_t window = std::max<int64_t>(4, llround(rate / 4000)), smear = llround(kSmearSeconds * rate);
+  // Faint sound that the music follows within a codec's smear is that smear (pre-echo before an
+  // attack, ringing after a cut); longer, it is the music played softly.
+  int64_t first = ScanForSound(store, 0, true, window, level),
+          softFirst = ScanForSound(store, 0, true, window, faint);
+  int64_t last = ScanForSound(store, store->FrameCount, false, window, level),
+          softLast = ScanForSound(store, store->FrameCount, false, window, faint);
+  if (softFirst >= 0 && first - softFirst > smear) first = softFirst;
+  if (softLast >= 0 && softLast - last > smear) last = softLast;
   span->First = first < 0 || first <= kAtOnceSeconds * rate ? 0 : first;
   span->SoundEnd = last < 0 ? store->FrameCount : last;
   span->End = span->SoundEnd;
   if (f->Grid.Period <= 0) return;
-  // The last note struck: its attack lies in the second hop before the end of the window of
-  // the frame whose onset shows it. Sound that stops shows as an onset too, but quieter.
-  double note = kNoteShare * GetBeatOnset(f);
-  auto loudness = [&](int64_t u) {
-    return f->Values[static_cast<size_t>(u * FIND_DIMENSIONS + FIND_LOUDNESS)];
+  // A file cut off while the music sounds has no tail: its end is the music's.
+  int64_t probe = llround(kProbeSeconds * rate), beatFrames = llround(f->Grid.Period / f->Hop);
+  if (GetMeanSquare(store, span->SoundEnd - probe, probe) >=
+      kFadedOut * std::pow(10.0, f->Mean[FIND_LOUDNESS]))
+    return;
+  // Else the end of the last bar: the first bar line after which the sound only dies
+  // away, never as loud again as in the beat before it (echoes of its notes are quieter), and
+  // by its end 10 dB under it at least.
+  int64_t soundEnd = std::min(f->Count, span->SoundEnd / f->Hop);
+  double rise = kRiseDecibels / 10 * f->Factor[FIND_LOUDNESS];
+  auto loudest = [&](int64_t from, int64_t to) {
+    double most = -HUGE_VAL;
+    for (int64_t t = std::max<int64_t>(0, from); t < std::min(to, f->Count); t++)
+      if (f->Sound[static_cast<size_t>(t)])
+        most = std::max(
+            most, static_cast<double>(f->Values[static_cast<size_t>(t * FIND_DIMENSIONS + FIND_LOUDNESS)]));
+    return most;
   };
-  auto struckAt = [&](int64_t u) {
-    return f->Sound[static_cast<size_t>(u)] && f->Onset[static_cast<size_t>(u)] > note &&
-           loudness(u) >= loudness(u - 1);
-  };
-  int64_t t = std::min(f->Count, span->SoundEnd / f->Hop) - 1;
-  while (t > 0 && !struckAt(t)) t--;
-  double struck = static_cast<double>((t + 2) * f->Hop);
-  double beat = f->Grid.Phase + std::ceil((struck - f->Grid.Phase) / f->Grid.Period) * f->Grid.Period;
-  // A beat short of the sound's end by less than a frame of the analysis is its end.
-  if (beat < static_cast<double>(span->SoundEnd - f->Hop) &&
-      beat >= static_cast<double>(span->SoundEnd) - kLongestTail * rate)
-    span->End = llround(beat);
+  // Its beats counted from the first sound, the music's first downbeat (a tracker may have
+  // settled on the beats between); a bar line of four beats first, else any beat.
+  double downbeat = static_cast<double>(span->First),
+         from = std::max(downbeat, static_cast<double>(span->SoundEnd) - kLongestTail * rate);
+  for (int beats : {static_cast<int>(BAR_BEATS), 1}) {
+    double step = beats * f->Grid.Period;
+    for (double line = downbeat + std::ceil((from - downbeat) / step) * step;
+         line < static_cast<double>(span->SoundEnd - f->Hop); line += step) {
+      int64_t end = llround(line), t = end / f->Hop;
+      if (loudest(t + 1, soundEnd) + rise < loudest(t - beatFrames, t) &&
+          GetMeanSquare(store, span->SoundEnd - probe, probe) <
+              kDiesAway * GetMeanSquare(store, end - probe, probe)) {
+        span->End = end;
+        return;
+      }
+    }
+  }
 }

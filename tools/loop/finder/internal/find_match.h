@@ -53,5 +53,10 @@ void SearchLags(const std::vector<int64_t>& lags, const FindSearch& search, int 
                 const std::function<LagMatch(int64_t)>& match,
                 const std::function<LoopCandidate(const LagMatch&)>& refine,
                 std::vector<LoopCandidate>* candidates);
+// Where the repetition through a loop from analysis frame `start`, `lag` frames long, runs:
+// from `*first` (its first pass) to `*last` (the end of its last), window by window of
+// `window` frames while those a loop apart match.
+void MeasureRepeatRun(const FindFeatures* features, int64_t start, int64_t lag, int64_t window,
+                      int64_t* first, int64_t* last);
 // The store frame of the grid's beat within `reach` store frames of `frame`, else `frame`.
 int64_t SnapToBeat(const FindFeatures* features, int64_t frame, double reach);
