@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/loop/find_fixture.h"
+#include "tests/loop/find_json.h"
 #include "tests/loop/loop_tool_fixture.h"
 #include "tests/support/ffmpeg_tool.h"
 #include "tests/support/wave_writer.h"
@@ -115,7 +116,8 @@ TEST_P(FindKindTest, FirstCandidateIsThePlantedLoop) {
   ToolRun run = RunLoopToolBinary(std::string("find --json ") + c.File);
   ASSERT_EQ(run.Status, 0) << run.Err;
   const int64_t ms = kRate / 1000;
-  int64_t start = ReadJsonNumber(run.Out, "start_frame"), end = ReadJsonNumber(run.Out, "end_frame");
+  nlohmann::json candidates = ParseFindJson(run.Out);
+  int64_t start = ReadBestFrame(candidates, "start_frame"), end = ReadBestFrame(candidates, "end_frame");
   int64_t pickup = std::string(c.Effect) == "pickup" ? kBar / 4 : 0;
   EXPECT_NEAR(double(start), double(c.LeadIn + pickup + c.IntroBars * kBar), double(ms)) << run.Out;
   EXPECT_NEAR(double(end - start), double(c.LoopBars * kBar), double(ms)) << run.Out;
@@ -135,9 +137,9 @@ TEST_F(FindKindTest, APieceCutInTheMiddleOfABarIsNotOfferedWhole) {
     return;
   }
   int64_t frames = 13 * kBar - cut.CutFrames;
-  EXPECT_GT(
-      std::llabs(ReadJsonNumber(run.Out, "end_frame") - ReadJsonNumber(run.Out, "start_frame") - frames),
-      kRate / 20)
+  EXPECT_GT(std::llabs(ReadBestFrame(ParseFindJson(run.Out), "end_frame") -
+                       ReadBestFrame(ParseFindJson(run.Out), "start_frame") - frames),
+            kRate / 20)
       << run.Out;
 }
 

@@ -168,8 +168,3 @@ void ExpectWrapsBetween(const std::vector<HeardRun>& runs, int64_t start, int64_
     }
   }
 }
-
-int64_t ReadJsonNumber(const std::string& text, const std::string& key) {
-  size_t at = text.find("\"" + key + "\":");
-  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size() + 3);
-}

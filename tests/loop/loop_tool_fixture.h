@@ -43,9 +43,6 @@ struct ToolRun {
 // the shell commands of `shellPrefix` (a ulimit, say) where given.
 ToolRun RunLoopToolBinary(const std::string& arguments, const std::string& shellPrefix = "");
 
-// The whole number after the first `key` in JSON `text`, or -1.
-int64_t ReadJsonNumber(const std::string& text, const std::string& key);
-
 // Every format and stream tag that ffprobe shows for the file, by name.
 std::map<std::string, std::string> ProbeTags(const std::string& path);
 
