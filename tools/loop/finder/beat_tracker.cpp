@@ -1,16 +1,23 @@
 // aubio's tempo object rebuilt from its parts without its phase vocoder: each step's window is
-// weighted, its halves swapped and transformed as the vocoder does it, the magnitudes and
-// their flux are taken here in aubio's order of operations, and aubio's own peak picker and
-// beat tracking are given them as the tempo object gives them.
+// weighted and its halves swapped as the vocoder does it, transformed by FFTW's real transform
+// (a third of the time of the half-complex one aubio plans), its magnitudes and their flux
+// taken here, and aubio's own peak picker and beat tracking given them as the tempo object
+// gives them.
 #include "tools/loop/finder/internal/beat_tracker.h"
 
 #define AUBIO_UNSTABLE 1  // the peak picker and the beat tracking, which the tempo object joins
 #include <aubio/aubio.h>
+#include <fftw3.h>
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
+
+#include "tools/loop/finder/find_memory.h"
+#include "tools/loop/finder/internal/spectral_flux.h"
+#include "tools/loop/finder/loop_finder.h"
 
 namespace {
 
@@ -29,35 +36,32 @@ struct BeatTracker {
   uint_t Window, Hop;
   uint_t Observed;  // onset values the beat tracking looks at, every Step of them
   uint_t Step;
+  FindTransformBuffers Buffers;
+  fftwf_plan Plan = nullptr;
   std::vector<float> Recent;  // the last Window samples
   std::vector<float> Weights;
-  std::vector<float> Grain;  // the transform's input
-  std::vector<float> Spectrum;
   std::vector<float> Magnitudes, Previous;
   std::vector<float> Observations;
   std::vector<float> Predicted;  // the beat tracking's beats: how many, then where
-  aubio_fft_t* Transform;
-  aubio_peakpicker_t* Picker;
-  aubio_beattracking_t* Tracking;
-  sint_t Position;  // in the newest Step of Observations
-  uint_t TotalFrames;
-  uint_t LastBeat;
+  aubio_peakpicker_t* Picker = nullptr;
+  aubio_beattracking_t* Tracking = nullptr;
+  sint_t Position = 0;  // in the newest Step of Observations
+  uint_t TotalFrames = 0;
+  uint_t LastBeat = 0;
+  explicit BeatTracker(int window)
+      : Window(static_cast<uint_t>(window)), Hop(0), Observed(0), Step(0), Buffers(window) {}
 };
 
 BeatTracker* OpenBeatTracker(int window, int hop, uint32_t sampleRate) {
-  BeatTracker* tracker = new BeatTracker{};
-  uint_t size = static_cast<uint_t>(window);
-  tracker->Window = size;
+  BeatTracker* tracker = new BeatTracker(window);
+  uint_t size = tracker->Window;
   tracker->Hop = static_cast<uint_t>(hop);
   uint_t wanted = static_cast<uint_t>(kObservedSeconds * sampleRate / hop), observed = 1;
   while (observed < wanted) observed <<= 1;
   tracker->Observed = observed < 4 ? 4 : observed;
   tracker->Step = tracker->Observed / 4;
-  tracker->Position = 0;
   try {
     tracker->Recent.assign(size, 0.0f);
-    tracker->Grain.assign(size, 0.0f);
-    tracker->Spectrum.assign(size, 0.0f);
     tracker->Magnitudes.assign(size / 2 + 1, 0.0f);
     tracker->Previous.assign(size / 2 + 1, 0.0f);
     tracker->Observations.assign(tracker->Observed, 0.0f);
@@ -66,14 +70,20 @@ BeatTracker* OpenBeatTracker(int window, int hop, uint32_t sampleRate) {
     if (weights == nullptr) throw std::bad_alloc();
     tracker->Weights.assign(weights->data, weights->data + size);
     del_fvec(weights);
+    // FFTW's tables, a few times the window.
+    EnsureFindRoom(static_cast<size_t>(size) * 64);
   } catch (const std::bad_alloc&) {
     delete tracker;
     throw;
   }
-  tracker->Transform = new_aubio_fft(size);
+  {
+    std::lock_guard<std::mutex> hold(GetPlanLock());
+    tracker->Plan =
+        fftwf_plan_dft_r2c_1d(window, tracker->Buffers.Real, tracker->Buffers.Spectrum, FFTW_ESTIMATE);
+  }
   tracker->Picker = new_aubio_peakpicker();
   tracker->Tracking = new_aubio_beattracking(tracker->Observed, tracker->Hop, sampleRate);
-  if (tracker->Transform == nullptr || tracker->Picker == nullptr || tracker->Tracking == nullptr) {
+  if (tracker->Plan == nullptr || tracker->Picker == nullptr || tracker->Tracking == nullptr) {
     CloseBeatTracker(tracker);
     throw std::bad_alloc();
   }
@@ -88,29 +98,17 @@ float TrackBeatStep(BeatTracker* tracker, const float* samples, int64_t* lastBea
   memcpy(recent + size - hop, samples, hop * sizeof(float));
   // Weighted, and its halves swapped so that the window's middle stands at the transform's start.
   const float* weights = tracker->Weights.data();
-  float* grain = tracker->Grain.data();
+  float* grain = tracker->Buffers.Real;
   for (uint_t i = 0; i < half; i++) {
     grain[i + half] = recent[i] * weights[i];
     grain[i] = recent[i + half] * weights[i + half];
   }
-  fvec_t input = ViewOf(&tracker->Grain), spectrum = ViewOf(&tracker->Spectrum);
-  aubio_fft_do_complex(tracker->Transform, &input, &spectrum);
-  // The transform leaves the real parts first and the imaginary ones after them, backwards.
-  const float* complex = tracker->Spectrum.data();
+  fftwf_execute_dft_r2c(tracker->Plan, grain, tracker->Buffers.Spectrum);
+  const fftwf_complex* spectrum = tracker->Buffers.Spectrum;
   float* magnitudes = tracker->Magnitudes.data();
-  magnitudes[0] = std::fabs(complex[0]);
-  for (uint_t k = 1; k < half; k++)
-    magnitudes[k] = std::sqrt(complex[k] * complex[k] + complex[size - k] * complex[size - k]);
-  magnitudes[half] = std::fabs(complex[half]);
-  // The flux summed in order, as aubio sums it; adding nothing where a bin fell adds +0,
-  // which leaves the sum as it is.
-  float flux = 0;
-  float* previous = tracker->Previous.data();
-  for (uint_t k = 0; k <= half; k++) {
-    float rise = magnitudes[k] - previous[k];
-    flux += rise > 0 ? rise : 0.0f;
-    previous[k] = magnitudes[k];
-  }
+  for (uint_t k = 0; k <= half; k++)
+    magnitudes[k] = std::sqrt(spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1]);
+  float flux = SumSpectralRises(magnitudes, tracker->Previous.data(), static_cast<int>(half + 1));
   fvec_t fluxValue = {1, &flux};
   fvec_t observations = ViewOf(&tracker->Observations), predicted = ViewOf(&tracker->Predicted);
   uint_t observed = tracker->Observed, step = tracker->Step;
@@ -145,6 +143,9 @@ float TrackBeatStep(BeatTracker* tracker, const float* samples, int64_t* lastBea
 void CloseBeatTracker(BeatTracker* tracker) {
   if (tracker->Tracking != nullptr) del_aubio_beattracking(tracker->Tracking);
   if (tracker->Picker != nullptr) del_aubio_peakpicker(tracker->Picker);
-  if (tracker->Transform != nullptr) del_aubio_fft(tracker->Transform);
+  if (tracker->Plan != nullptr) {
+    std::lock_guard<std::mutex> hold(GetPlanLock());
+    fftwf_destroy_plan(tracker->Plan);
+  }
   delete tracker;
 }

@@ -1,6 +1,8 @@
-// aubio's tempo tracker taken step by step from its parts, with the same results to the bit:
-// its spectral flux needs only the magnitudes of each spectrum, and the phases that aubio's
-// phase vocoder works out beside them (an arc tangent a bin) were most of the finder's time.
+// aubio's tempo tracker taken step by step from its parts: its spectral flux needs only the
+// magnitudes of each spectrum, and the phases that aubio's phase vocoder works out beside them
+// (an arc tangent a bin) were most of the finder's time. The magnitudes come from another
+// transform and are summed in another order, so they round otherwise than aubio's; the beats
+// are the tempo object's.
 #pragma once
 
 #include <cstdint>
