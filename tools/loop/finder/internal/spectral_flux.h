@@ -3,6 +3,6 @@
 // finder's onset strength.
 #pragma once
 
-// The sum of the rises from `previous` to `magnitudes` over `bins` bins, summed in a few
-// interleaved parts; `previous` then holds `magnitudes`.
+// The sum of the rises from `previous` to `magnitudes` over `bins` bins (in another order than
+// bin by bin); `previous` then holds `magnitudes`.
 float SumSpectralRises(const float* magnitudes, float* previous, int bins);
