@@ -31,4 +31,6 @@ StoreTuning gStoreTuning = {static_cast<int64_t>(4) << 30,
                             0,
                             0,
                             0,
+                            0,
+                            0,
                             0};

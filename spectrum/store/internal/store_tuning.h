@@ -36,6 +36,10 @@ struct StoreTuning {
   // over by their predecessor).
   int SegmentCount;
   int SegmentCutsKept;
+  // Runs of a store read in stretches decoded since the counts were last cleared: by an
+  // instance proven against an earlier one, and by one pass from the start.
+  int StretchRunsProven;
+  int StretchRunsFromStart;
 };
 
 extern StoreTuning gStoreTuning;
