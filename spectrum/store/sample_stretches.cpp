@@ -18,10 +18,12 @@
 #include <new>
 
 #include "base/regular_file.h"
+#include "spectrum/store/internal/ffmpeg_input.h"
 #include "spectrum/store/internal/load_budget.h"
 #include "spectrum/store/internal/store_decoder.h"
 #include "spectrum/store/internal/store_source.h"
 #include "spectrum/store/internal/store_tuning.h"
+#include "spectrum/store/internal/vorbis_copy.h"
 
 namespace {
 
@@ -256,6 +258,13 @@ int PrepareSampleStoreFrames(const SampleStore* store, int64_t from, int64_t cou
     b = e;
   }
   return 0;
+}
+
+int DecodeStretchesWithFfmpeg(const SampleStretches* stretches, int threads, uint8_t* samples) {
+  const char* reason = "";
+  if (PrepareFfmpegForFile(stretches->Source.FileBytes, &reason) != 0) return -1;
+  return DecodeVorbisCopy(&stretches->Stream.Packets, fileno(stretches->File), stretches->Source.FileBytes,
+                          stretches->Store.FrameCount, threads, samples);
 }
 
 void CloseSampleStretches(SampleStretches* stretches) {

@@ -21,4 +21,10 @@ const SampleStore* GetStretchedStore(const SampleStretches* stretches);
 // bytes: at once for a store loaded whole; for one read in stretches, by decoding those not
 // decoded yet. Safe on several threads at once. 0, or -1 where the file can no longer be read.
 int PrepareSampleStoreFrames(const SampleStore* store, int64_t from, int64_t count);
+// Decodes the whole stream with FFmpeg's Vorbis decoder, in pieces on up to `threads` threads,
+// into `samples` (the store's frame count and block size; FFmpeg's order of channels): for an
+// analysis of the sound beside the store, FFmpeg taking less than half of vorbisfile's time.
+// Its frames stand where the store's stand, but FFmpeg rounds otherwise than libvorbis, by a
+// step in a sample or so in a thousand. 0, or -1 where FFmpeg cannot decode it so.
+int DecodeStretchesWithFfmpeg(const SampleStretches* stretches, int threads, uint8_t* samples);
 void CloseSampleStretches(SampleStretches* stretches);

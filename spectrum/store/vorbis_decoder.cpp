@@ -8,7 +8,6 @@
 
 #include "spectrum/store/internal/file_cursor.h"
 #include "spectrum/store/internal/load_budget.h"
-#include "spectrum/store/internal/ogg_pages.h"
 #include "spectrum/store/internal/pcm_buffer.h"
 #include "spectrum/store/internal/segment_decode.h"
 #include "spectrum/store/internal/store_decoder.h"
@@ -98,44 +97,6 @@ int64_t MarkVorbisInstance(void* opaque) {
 
 void FreeVorbisStream(void* context) { delete static_cast<VorbisStream*>(context); }
 
-// Every packet as vorbisfile's one pass takes it: the three headers, then audio packets whose
-// header libvorbis accepts (one it rejects is skipped, and the frames after it would stand
-// earlier than the stream's timestamps say).
-struct VorbisPackets {
-  vorbis_info Info;
-  vorbis_comment Comment;
-  vorbis_dsp_state Dsp;
-  vorbis_block Block;
-  int Headers;
-  bool Ready;
-};
-
-bool CheckVorbisPacket(void* context, ogg_packet* packet) {
-  VorbisPackets* packets = static_cast<VorbisPackets*>(context);
-  if (packets->Headers < 3) {
-    if (vorbis_synthesis_headerin(&packets->Info, &packets->Comment, packet) != 0) return false;
-    if (++packets->Headers < 3) return true;
-    packets->Ready = vorbis_synthesis_init(&packets->Dsp, &packets->Info) == 0;
-    if (packets->Ready) vorbis_block_init(&packets->Dsp, &packets->Block);
-    return packets->Ready;
-  }
-  return vorbis_synthesis_trackonly(&packets->Block, packet) == 0;
-}
-
-bool HasWholeVorbisPackets(int fd, int64_t fileBytes) {
-  VorbisPackets packets = {};
-  vorbis_info_init(&packets.Info);
-  vorbis_comment_init(&packets.Comment);
-  bool whole = IsOneWholeOggStream(fd, fileBytes, CheckVorbisPacket, &packets) && packets.Ready;
-  if (packets.Ready) {
-    vorbis_block_clear(&packets.Block);
-    vorbis_dsp_clear(&packets.Dsp);
-  }
-  vorbis_comment_clear(&packets.Comment);
-  vorbis_info_clear(&packets.Info);
-  return whole;
-}
-
 }  // namespace
 
 SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
@@ -178,7 +139,8 @@ int OpenVorbisStretches(const StoreSource* source, StretchStream* stream) {
   bool stretched = usable && ov_seekable(&vorbis) && ov_streams(&vorbis) == 1 && frames > 0 &&
                    BelieveStatedFrames(frames, blockBytes, source->FileBytes) == frames &&
                    CheckPromisedFrames(frames, blockBytes) == 0 &&
-                   HasWholeVorbisPackets(cursor.Fd, source->FileBytes);
+                   MapVorbisPackets(cursor.Fd, source->FileBytes, &stream->Packets) &&
+                   stream->Packets.Frames == frames && stream->Packets.Channels == first->channels;
   // A block's output is its own packet overlapped with the half of the block before, so a
   // few of the longest blocks settle an instance whatever came before them.
   int64_t longest = vorbis_info_blocksize(const_cast<vorbis_info*>(first), 1);
@@ -187,12 +149,17 @@ int OpenVorbisStretches(const StoreSource* source, StretchStream* stream) {
   ov_clear(&vorbis);
   if (!usable) return STORE_DECODER_DECLINED;
   if (context == nullptr) return -1;
-  *stream = {{context, blockBytes, context->First.rate, OpenVorbisInstance, ReadVorbisInstance,
-              CloseVorbisInstance, MarkVorbisInstance},
-             context->First.channels,
-             frames,
-             4 * longest,
-             2 * longest,
-             FreeVorbisStream};
+  stream->Codec = {context,
+                   blockBytes,
+                   context->First.rate,
+                   OpenVorbisInstance,
+                   ReadVorbisInstance,
+                   CloseVorbisInstance,
+                   MarkVorbisInstance};
+  stream->Channels = context->First.channels;
+  stream->Frames = frames;
+  stream->LeadInFrames = 4 * longest;
+  stream->CheckFrames = 2 * longest;
+  stream->FreeContext = FreeVorbisStream;
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "spectrum/store/internal/segment_decode.h"
 #include "spectrum/store/internal/store_source.h"
+#include "spectrum/store/internal/vorbis_packets.h"
 #include "spectrum/store/sample_store.h"
 
 enum { STORE_DECODER_DECLINED = -2 };
@@ -24,6 +25,7 @@ struct StretchStream {
   int64_t LeadInFrames;
   int64_t CheckFrames;  // the last of the lead-in, which two instances must agree on
   void (*FreeContext)(void* context);
+  VorbisPacketMap Packets;
 };
 
 // Opens the source for stretches where vorbisfile takes the file and can seek in it as one pass

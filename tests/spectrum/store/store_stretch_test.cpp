@@ -3,6 +3,8 @@
 // instance proven against an earlier one rather than from the start; files whose positions one
 // pass could read otherwise than a seek (a damaged page, a packet cut short, a second link), and
 // files of other decoders, are left to be loaded whole.
+#include <ogg/ogg.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -45,18 +47,20 @@ std::vector<uint8_t> ReadPrepared(const SampleStore* store, int64_t from, int64_
   return ReadWhole(store, from, count);
 }
 
+struct VorbisCase {
+  const char* Name;
+  int Rate;
+  const char* Layout;
+  const char* Encode;
+};
+
+const VorbisCase kVorbisCases[] = {{"stereo.ogg", 44100, "stereo", "-c:a libvorbis -q:a 5"},
+                                   {"mono.ogg", 48000, "mono", "-c:a libvorbis -q:a 2"},
+                                   {"low.ogg", 8000, "stereo", "-c:a libvorbis -q:a 0"},
+                                   {"surround.ogg", 22050, "5.1", "-c:a libvorbis -q:a 4"}};
+
 TEST(StoreStretches, EveryStretchHoldsTheBytesOfTheWholeStore) {
-  struct Case {
-    const char* Name;
-    int Rate;
-    const char* Layout;
-    const char* Encode;
-  };
-  const Case cases[] = {{"stereo.ogg", 44100, "stereo", "-c:a libvorbis -q:a 5"},
-                        {"mono.ogg", 48000, "mono", "-c:a libvorbis -q:a 2"},
-                        {"low.ogg", 8000, "stereo", "-c:a libvorbis -q:a 0"},
-                        {"surround.ogg", 22050, "5.1", "-c:a libvorbis -q:a 4"}};
-  for (const Case& c : cases) {
+  for (const VorbisCase& c : kVorbisCases) {
     SCOPED_TRACE(c.Name);
     std::string path = MakeFixture(c.Name, c.Rate, c.Layout, c.Encode);
     SampleStoreHandle handle = LoadSampleStore(path.c_str());
@@ -101,6 +105,32 @@ TEST(StoreStretches, EveryStretchHoldsTheBytesOfTheWholeStore) {
   }
 }
 
+// The file with the timestamp of its `pageNumber`th page moved by `frames`, its checksum made
+// good again.
+std::vector<uint8_t> MoveTimestamp(const std::vector<uint8_t>& file, int pageNumber, int64_t frames) {
+  std::vector<uint8_t> moved = file;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
+  memcpy(buffer, file.data(), file.size());
+  ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+  size_t offset = 0;
+  ogg_page page;
+  for (int number = 0; ogg_sync_pageout(&sync, &page) == 1; number++) {
+    if (number == pageNumber) {
+      ogg_page copy = page;
+      copy.header = moved.data() + offset;
+      copy.body = copy.header + page.header_len;
+      int64_t granule = ogg_page_granulepos(&page) + frames;
+      for (int i = 0; i < 8; i++) copy.header[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
+      ogg_page_checksum_set(&copy);
+    }
+    offset += static_cast<size_t>(page.header_len + page.body_len);
+  }
+  ogg_sync_clear(&sync);
+  return moved;
+}
+
 TEST(StoreStretches, FilesOnePassMightReadOtherwiseAreLoadedWhole) {
   std::string ogg = MakeFixture("plain.ogg", 44100, "stereo", "-c:a libvorbis -q:a 3");
   std::vector<uint8_t> file = ReadFileBytes(ogg);
@@ -117,6 +147,12 @@ TEST(StoreStretches, FilesOnePassMightReadOtherwiseAreLoadedWhole) {
   std::vector<uint8_t> chained = file;
   chained.insert(chained.end(), file.begin(), file.end());
   files.push_back({"chained.ogg", chained});
+  // A page whose timestamp says fewer frames than its packets make (the first after the
+  // headers' pages, as some encoders write it, or one later), where vorbisfile's seeks stand
+  // that many frames off one pass; and one that says more.
+  files.push_back({"short-first.ogg", MoveTimestamp(file, 3, -128)});
+  files.push_back({"short-later.ogg", MoveTimestamp(file, 20, -64)});
+  files.push_back({"long-later.ogg", MoveTimestamp(file, 20, 64)});
   for (const auto& [name, bytes] : files) {
     std::string path = StoreFixturePath(name);
     ASSERT_TRUE(WriteFileBytes(path, bytes));
@@ -139,6 +175,39 @@ TEST(StoreStretches, FilesOnePassMightReadOtherwiseAreLoadedWhole) {
   EXPECT_EQ(PrepareSampleStoreFrames(whole, 1000, 5000), 0);
   EXPECT_TRUE(ReadWhole(whole, 0, whole->FrameCount) == before);
   ReleaseSampleStore(handle);
+}
+
+// Beside a store read in stretches the analysis reads FFmpeg's decode of it: within a rounding
+// step of the store's frames in every sample, on any number of threads, its pieces (a second
+// long) meeting where the packets of the stream do. (FFmpeg orders the channels of 5.1 otherwise.)
+TEST(StoreStretches, FfmpegsDecodeStandsWhereTheStoreStands) {
+  ScopedStoreTuning tuning;
+  for (const VorbisCase& c : kVorbisCases) {
+    if (strcmp(c.Layout, "5.1") == 0) continue;
+    SCOPED_TRACE(c.Name);
+    std::string path = MakeFixture(c.Name, c.Rate, c.Layout, c.Encode);
+    GetStoreTuning()->SegmentMinFrames = c.Rate;
+    SampleStoreHandle handle = LoadSampleStore(path.c_str());
+    const SampleStore* whole = GetSampleStore(handle);
+    SampleStretches* stretches = OpenSampleStretches(path.c_str());
+    ASSERT_NE(stretches, nullptr);
+    int64_t samples = whole->FrameCount * whole->Channels;
+    for (int threads : {1, 3, 16}) {
+      std::vector<int16_t> copy(static_cast<size_t>(samples), 12345);
+      ASSERT_EQ(DecodeStretchesWithFfmpeg(stretches, threads, reinterpret_cast<uint8_t*>(copy.data())), 0)
+          << threads << " threads";
+      const int16_t* store = reinterpret_cast<const int16_t*>(whole->Samples);
+      int64_t apart = 0, differing = 0;
+      for (int64_t i = 0; i < samples; i++) {
+        apart = std::max<int64_t>(apart, std::abs(store[i] - copy[static_cast<size_t>(i)]));
+        differing += store[i] != copy[static_cast<size_t>(i)];
+      }
+      EXPECT_LE(apart, 1) << threads << " threads";
+      EXPECT_LT(differing, samples / 100) << threads << " threads";
+    }
+    CloseSampleStretches(stretches);
+    ReleaseSampleStore(handle);
+  }
 }
 
 }  // namespace
