@@ -260,11 +260,11 @@ int PrepareSampleStoreFrames(const SampleStore* store, int64_t from, int64_t cou
   return 0;
 }
 
-int DecodeStretchesWithFfmpeg(const SampleStretches* stretches, int threads, uint8_t* samples) {
+int DecodeStretchesWithFfmpeg(const SampleStretches* stretches, int threads, float* mix) {
   const char* reason = "";
   if (PrepareFfmpegForFile(stretches->Source.FileBytes, &reason) != 0) return -1;
   return DecodeVorbisCopy(&stretches->Stream.Packets, fileno(stretches->File), stretches->Source.FileBytes,
-                          stretches->Store.FrameCount, threads, samples);
+                          stretches->Store.FrameCount, threads, mix);
 }
 
 void CloseSampleStretches(SampleStretches* stretches) {

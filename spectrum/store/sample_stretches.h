@@ -22,9 +22,10 @@ const SampleStore* GetStretchedStore(const SampleStretches* stretches);
 // decoded yet. Safe on several threads at once. 0, or -1 where the file can no longer be read.
 int PrepareSampleStoreFrames(const SampleStore* store, int64_t from, int64_t count);
 // Decodes the whole stream with FFmpeg's Vorbis decoder, in pieces on up to `threads` threads,
-// into `samples` (the store's frame count and block size; FFmpeg's order of channels): for an
-// analysis of the sound beside the store, FFmpeg taking less than half of vorbisfile's time.
-// Its frames stand where the store's stand, but FFmpeg rounds otherwise than libvorbis, by a
-// step in a sample or so in a thousand. 0, or -1 where FFmpeg cannot decode it so.
-int DecodeStretchesWithFfmpeg(const SampleStretches* stretches, int threads, uint8_t* samples);
+// mixed to one channel (each held within the range of 16-bit samples first, as the store holds
+// it) into `mix`, the store's frame count long: for an analysis of the sound beside the store,
+// FFmpeg taking less than half of vorbisfile's time. Its frames stand where the store's stand,
+// but FFmpeg rounds otherwise than libvorbis, by about a 16-bit step in a sample or so in a
+// thousand. 0, or -1 where FFmpeg cannot decode it so.
+int DecodeStretchesWithFfmpeg(const SampleStretches* stretches, int threads, float* mix);
 void CloseSampleStretches(SampleStretches* stretches);

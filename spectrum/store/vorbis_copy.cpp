@@ -31,10 +31,10 @@ struct CopyPiece {
   int Fd;
   int64_t FileBytes;
   int64_t Frames;
-  uint8_t* Samples;
+  float* Mix;
   int64_t FirstPacket, EndPacket;  // the packets whose output the piece writes
   bool Last;
-  std::vector<int16_t> FirstOutput, NextOutput;  // of its first packet, and of the one after its last
+  std::vector<float> FirstOutput, NextOutput;  // of its first packet, and of the one after its last
   bool Done;
 };
 
@@ -62,25 +62,27 @@ AVCodecContext* OpenVorbisDecoder(const VorbisPacketMap* map) {
   return context;
 }
 
-// The frame's samples as 16-bit, rounded and held as FFmpeg's own conversion does: where
-// `write`, those of them that fall inside the store, the first at frame `at`; all of them in
-// `kept` where it is given. False for a frame of another form than the decoder's planar floats.
+// Mixes the frame's samples to one channel, each held within the range of 16-bit samples as
+// the store holds them: where `write`, those of them that fall inside the store, the first at
+// frame `at`; all of them in `kept` where it is given. False for a frame of another form than
+// the decoder's planar floats.
 bool KeepFrame(const CopyPiece* piece, const AVFrame* frame, int64_t at, bool write,
-               std::vector<int16_t>* kept) {
-  int channels = piece->Map->Channels;
+               std::vector<float>* kept) {
+  int channels = piece->Map->Channels, count = frame->nb_samples;
   if (frame->format != AV_SAMPLE_FMT_FLTP || frame->ch_layout.nb_channels != channels) return false;
-  if (kept != nullptr) kept->resize(static_cast<size_t>(frame->nb_samples) * static_cast<size_t>(channels));
-  int64_t from = write ? std::clamp<int64_t>(-at, 0, frame->nb_samples) : 0;
-  int64_t to = write ? std::clamp<int64_t>(piece->Frames - at, from, frame->nb_samples) : 0;
+  std::vector<float> mix(static_cast<size_t>(count), 0.0f);
+  const float scale = 1.0f / static_cast<float>(channels), highest = 32767.0f / 32768.0f;
   for (int c = 0; c < channels; c++) {
     const float* in = reinterpret_cast<const float*>(frame->extended_data[c]);
-    for (int i = 0; i < frame->nb_samples; i++) {
-      int16_t sample =
-          static_cast<int16_t>(std::clamp(std::nearbyint(in[i] * 32768.0f), -32768.0f, 32767.0f));
-      if (kept != nullptr) (*kept)[static_cast<size_t>(i * channels + c)] = sample;
-      if (i >= from && i < to) memcpy(piece->Samples + ((at + i) * channels + c) * 2, &sample, sizeof sample);
-    }
+    for (int i = 0; i < count; i++) mix[static_cast<size_t>(i)] += std::clamp(in[i], -1.0f, highest);
   }
+  for (float& value : mix) value *= scale;
+  if (write) {
+    int64_t first = std::clamp<int64_t>(-at, 0, count),
+            last = std::clamp<int64_t>(piece->Frames - at, first, count);
+    std::copy(mix.begin() + first, mix.begin() + last, piece->Mix + at + first);
+  }
+  if (kept != nullptr) *kept = std::move(mix);
   return true;
 }
 
@@ -96,9 +98,9 @@ bool DecodePacket(CopyPiece* piece, AVCodecContext* decoder, AVPacket* packet, A
   int64_t given = 0, at = map->PacketFrame[static_cast<size_t>(index)];
   bool kept = sent;
   while (kept && gFfmpeg.avcodec_receive_frame(decoder, frame) == 0) {
-    std::vector<int16_t>* whole = index == piece->FirstPacket ? &piece->FirstOutput
-                                  : index == piece->EndPacket ? &piece->NextOutput
-                                                              : nullptr;
+    std::vector<float>* whole = index == piece->FirstPacket ? &piece->FirstOutput
+                                : index == piece->EndPacket ? &piece->NextOutput
+                                                            : nullptr;
     kept =
         KeepFrame(piece, frame, at + given, index >= piece->FirstPacket && index < piece->EndPacket, whole);
     given += frame->nb_samples;
@@ -160,7 +162,7 @@ void TakePieces(CopyQueue* queue) {
 }  // namespace
 
 int DecodeVorbisCopy(const VorbisPacketMap* map, int fd, int64_t fileBytes, int64_t frames, int threads,
-                     uint8_t* samples) {
+                     float* mix) {
   int64_t packets = static_cast<int64_t>(map->PacketFrame.size()) - 1;
   int64_t shortest =
       gStoreTuning.SegmentMinFrames > 0 ? gStoreTuning.SegmentMinFrames : kMinPieceSeconds * map->SampleRate;
@@ -169,7 +171,7 @@ int DecodeVorbisCopy(const VorbisPacketMap* map, int fd, int64_t fileBytes, int6
   std::vector<CopyPiece> pieces(static_cast<size_t>(count));
   for (int i = 0; i < count; i++)
     pieces[static_cast<size_t>(i)] = {
-        map, fd, fileBytes, frames, samples, packets * i / count, packets * (i + 1) / count, i == count - 1,
+        map, fd, fileBytes, frames, mix, packets * i / count, packets * (i + 1) / count, i == count - 1,
         {},  {}, false};
   CopyQueue queue = {pieces.data(), count, {0}};
   std::vector<std::thread> helpers;

@@ -5,6 +5,7 @@
 // files of other decoders, are left to be loaded whole.
 #include <ogg/ogg.h>
 
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -177,13 +178,12 @@ TEST(StoreStretches, FilesOnePassMightReadOtherwiseAreLoadedWhole) {
   ReleaseSampleStore(handle);
 }
 
-// Beside a store read in stretches the analysis reads FFmpeg's decode of it: within a rounding
-// step of the store's frames in every sample, on any number of threads, its pieces (a second
-// long) meeting where the packets of the stream do. (FFmpeg orders the channels of 5.1 otherwise.)
+// Beside a store read in stretches the analysis reads FFmpeg's decode of it, mixed to one
+// channel: within about a 16-bit step of the store's frames mixed so, on any number of threads,
+// its pieces (a second long) meeting where the packets of the stream do.
 TEST(StoreStretches, FfmpegsDecodeStandsWhereTheStoreStands) {
   ScopedStoreTuning tuning;
   for (const VorbisCase& c : kVorbisCases) {
-    if (strcmp(c.Layout, "5.1") == 0) continue;
     SCOPED_TRACE(c.Name);
     std::string path = MakeFixture(c.Name, c.Rate, c.Layout, c.Encode);
     GetStoreTuning()->SegmentMinFrames = c.Rate;
@@ -191,19 +191,22 @@ TEST(StoreStretches, FfmpegsDecodeStandsWhereTheStoreStands) {
     const SampleStore* whole = GetSampleStore(handle);
     SampleStretches* stretches = OpenSampleStretches(path.c_str());
     ASSERT_NE(stretches, nullptr);
-    int64_t samples = whole->FrameCount * whole->Channels;
+    const int16_t* store = reinterpret_cast<const int16_t*>(whole->Samples);
     for (int threads : {1, 3, 16}) {
-      std::vector<int16_t> copy(static_cast<size_t>(samples), 12345);
-      ASSERT_EQ(DecodeStretchesWithFfmpeg(stretches, threads, reinterpret_cast<uint8_t*>(copy.data())), 0)
-          << threads << " threads";
-      const int16_t* store = reinterpret_cast<const int16_t*>(whole->Samples);
-      int64_t apart = 0, differing = 0;
-      for (int64_t i = 0; i < samples; i++) {
-        apart = std::max<int64_t>(apart, std::abs(store[i] - copy[static_cast<size_t>(i)]));
-        differing += store[i] != copy[static_cast<size_t>(i)];
+      std::vector<float> mix(static_cast<size_t>(whole->FrameCount), 12345.0f);
+      ASSERT_EQ(DecodeStretchesWithFfmpeg(stretches, threads, mix.data()), 0) << threads << " threads";
+      double apart = 0;
+      int64_t differing = 0;
+      for (int64_t i = 0; i < whole->FrameCount; i++) {
+        double sum = 0;
+        for (int channel = 0; channel < whole->Channels; channel++)
+          sum += store[i * whole->Channels + channel];
+        double distance = std::fabs(sum / whole->Channels / 32768 - mix[static_cast<size_t>(i)]) * 32768;
+        apart = std::max(apart, distance);
+        differing += distance > 0.5;
       }
-      EXPECT_LE(apart, 1) << threads << " threads";
-      EXPECT_LT(differing, samples / 100) << threads << " threads";
+      EXPECT_LT(apart, 1.5) << threads << " threads";
+      EXPECT_LT(differing, whole->FrameCount / 100) << threads << " threads";
     }
     CloseSampleStretches(stretches);
     ReleaseSampleStore(handle);

@@ -250,6 +250,7 @@ int GetFindHop(uint32_t sampleRate) {
 
 void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features) {
   int hop = GetFindHop(store->SampleRate);
+  features->Source = store;
   features->Hop = hop;
   features->Count = store->FrameCount / hop;
   features->Values.assign(static_cast<size_t>(features->Count * FIND_DIMENSIONS), 0.0f);
@@ -278,11 +279,11 @@ void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* fe
   TrackFindBeats(store, threads, &features->Grid);
 }
 
-void ComputeFeatureRun(const SampleStore* store, const FindFeatures* features, int64_t first, int64_t count,
-                       float* values, uint8_t* sound) {
+void ComputeFeatureRun(const FindFeatures* features, int64_t first, int64_t count, float* values,
+                       uint8_t* sound) {
   std::vector<float> onsets(static_cast<size_t>(count));
   std::vector<double> powers(static_cast<size_t>(count));
-  AnalyseRun(store, features->Hop, first, count, values, onsets.data(), powers.data());
+  AnalyseRun(features->Source, features->Hop, first, count, values, onsets.data(), powers.data());
   for (int64_t i = 0; i < count; i++) {
     sound[i] = powers[static_cast<size_t>(i)] > features->SilentPower;
     for (int d = 0; d < FIND_DIMENSIONS; d++)
