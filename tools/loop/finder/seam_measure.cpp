@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tools/loop/finder/internal/sample_sums.h"
 #include "tools/loop/finder/internal/store_frames.h"
 
 namespace {
@@ -88,8 +89,8 @@ double CompareFrames(const FrameSpan& around, int64_t start, const FrameSpan& en
   const float* b = ends.Values.data() + (end - ends.First) * channels;
   double difference = 0, most = bound * energy;
   for (int64_t block = from; block < to && !(difference > most); block += BLOCK_FRAMES)
-    for (int64_t i = block * channels; i < std::min(to, block + BLOCK_FRAMES) * channels; i++)
-      difference += (static_cast<double>(a[i]) - b[i]) * (static_cast<double>(a[i]) - b[i]);
+    difference += SumSquaredDifferences(a + block * channels, b + block * channels,
+                                        (std::min(to, block + BLOCK_FRAMES) - block) * channels);
   return difference / energy;
 }
 
