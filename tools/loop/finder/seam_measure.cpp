@@ -68,11 +68,8 @@ const float* GetFrameAt(const FrameSpan& span, const SeamShape& shape, int64_t f
 double CompareSteps(const float* a, const float* b, int channels, int64_t from, int64_t to) {
   if (to <= from) return HUGE_VAL;
   double difference = 0, energy = 0;
-  for (int64_t i = from * channels; i < to * channels; i++) {
-    double x = a[i] - a[i - channels], y = b[i] - b[i - channels];
-    difference += (x - y) * (x - y);
-    energy += x * x + y * y;
-  }
+  SumStepDifferences(a + from * channels, b + from * channels, channels, (to - from) * channels, &difference,
+                     &energy);
   // Silence on both sides wraps as cleanly as it goes on.
   return energy > 0 ? difference / energy : 0;
 }

@@ -7,3 +7,7 @@
 // The sum of (a[i] - b[i])^2 over `count` samples, each term in double precision, summed in
 // interleaved parts.
 double SumSquaredDifferences(const float* a, const float* b, int64_t count);
+// Over `count` samples, with x the step a[i] - a[i - stride] and y the same of b: the sum of
+// (x - y)^2 in `difference` and of x^2 + y^2 in `energy`, likewise.
+void SumStepDifferences(const float* a, const float* b, int64_t stride, int64_t count, double* difference,
+                        double* energy);
