@@ -356,18 +356,22 @@ void FindLoopCandidates(const SampleStore* store, const FindFeatures* f, const F
   if (!options->Near) {
     std::vector<LoopCandidate> whole;
     AddWholeLoops(store, f, llround(minLength * rate), llround(maxLength * rate), &whole);
-    for (LoopCandidate& c : whole) {
-      // The join alone is weak evidence for moving an end off its bar line: a refinement counts
-      // only within one window and where it halves the mismatch at least.
-      SeamMismatch here, there;
-      MeasureSeamMismatch(store, c.StartFrame, c.EndFrame, &here);
-      int64_t refined = RefineLoopEnd(store, c.StartFrame, c.EndFrame, reach, &there);
-      bool better = GetSeamMismatchTotal(&there) < kRefinedShare * GetSeamMismatchTotal(&here);
-      c.EndFrame = std::llabs(refined - c.EndFrame) <= reach && better ? refined : c.EndFrame;
-      c.Seam = c.EndFrame == refined ? there : here;
-      MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
-      all.push_back(c);
-    }
+    RunFindJobs(
+        static_cast<int64_t>(whole.size()), threads,
+        [&](int64_t i) {
+          LoopCandidate& c = whole[static_cast<size_t>(i)];
+          // The join alone is weak evidence for moving an end off its bar line: a refinement
+          // counts only within one window and where it halves the mismatch at least.
+          SeamMismatch here, there;
+          MeasureSeamMismatch(store, c.StartFrame, c.EndFrame, &here);
+          int64_t refined = RefineLoopEnd(store, c.StartFrame, c.EndFrame, reach, &there);
+          bool better = GetSeamMismatchTotal(&there) < kRefinedShare * GetSeamMismatchTotal(&here);
+          c.EndFrame = std::llabs(refined - c.EndFrame) <= reach && better ? refined : c.EndFrame;
+          c.Seam = c.EndFrame == refined ? there : here;
+          MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
+        },
+        nullptr);
+    all.insert(all.end(), whole.begin(), whole.end());
   }
   // Each by where it lies: the whole music, a body to the end, or a stretch inside.
   int64_t firstSound = FindFirstSound(f), lastEnd = store->FrameCount - endSearch * f->Hop;
