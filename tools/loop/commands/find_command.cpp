@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "spectrum/store/sample_stretches.h"
@@ -115,27 +115,15 @@ int PrintRun(FindRun* run, const FindOptions* options) {
 
 // FFmpeg's decode of the stretched store's file mixed to one channel, for the features, as a
 // store of float samples; none where FFmpeg cannot decode it as the store's packets say (the
-// features are then taken from the store's own frames, decoded whole). Its pages are taken as
-// huge pages where the system gives them, since every one of them is written once.
+// features are then taken from the store's own frames, decoded whole).
 struct FindCopy {
-  float* Mix = nullptr;
-  size_t Bytes = 0;
+  std::unique_ptr<float[]> Mix;
   SampleStore Store;
-  FindCopy() = default;
-  FindCopy(const FindCopy&) = delete;
-  FindCopy& operator=(const FindCopy&) = delete;
-  ~FindCopy() {
-    if (Mix != nullptr) munmap(Mix, Bytes);
-  }
 };
 
 bool DecodeFindCopy(const FindRun* run, int threads, FindCopy* copy) {
   const SampleStore* store = run->Sound.Store;
-  copy->Bytes = static_cast<size_t>(store->FrameCount) * sizeof(float);
-  void* mix = mmap(nullptr, copy->Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mix == MAP_FAILED) throw std::bad_alloc();
-  madvise(mix, copy->Bytes, MADV_HUGEPAGE);
-  copy->Mix = static_cast<float*>(mix);
+  copy->Mix.reset(new float[static_cast<size_t>(store->FrameCount)]);
   copy->Store = {WAVE_FORMAT_TAG_FLOAT,
                  1,
                  store->SampleRate,
@@ -144,9 +132,9 @@ bool DecodeFindCopy(const FindRun* run, int threads, FindCopy* copy) {
                  32,
                  0,
                  store->FrameCount,
-                 reinterpret_cast<const uint8_t*>(copy->Mix),
+                 reinterpret_cast<const uint8_t*>(copy->Mix.get()),
                  nullptr};
-  return DecodeStretchesWithFfmpeg(run->Stretches, threads, copy->Mix) == 0;
+  return DecodeStretchesWithFfmpeg(run->Stretches, threads, copy->Mix.get()) == 0;
 }
 
 // Under a limit on memory the run takes as many threads as the room holds; one that has no room
