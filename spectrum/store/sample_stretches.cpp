@@ -28,7 +28,7 @@
 namespace {
 
 enum {
-  BLOCK_FRAMES = 16384,
+  BLOCK_FRAMES = 8192,
   MAX_STRETCHED = 8,     // stores read in stretches at once
   MOST_PROOF_TRIES = 8,  // proof points tried, each a check length earlier, before one pass
 };

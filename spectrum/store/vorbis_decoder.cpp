@@ -141,8 +141,8 @@ int OpenVorbisStretches(const StoreSource* source, StretchStream* stream) {
                    CheckPromisedFrames(frames, blockBytes) == 0 &&
                    MapVorbisPackets(cursor.Fd, source->FileBytes, &stream->Packets) &&
                    stream->Packets.Frames == frames && stream->Packets.Channels == first->channels;
-  // A block's output is its own packet overlapped with the half of the block before, so a
-  // few of the longest blocks settle an instance whatever came before them.
+  // A block's output is its own packet overlapped with the half of the block before, so two of
+  // the longest blocks settle an instance whatever came before them.
   int64_t longest = vorbis_info_blocksize(const_cast<vorbis_info*>(first), 1);
   VorbisStream* context =
       stretched ? new (std::nothrow) VorbisStream{cursor.Fd, source->FileBytes, *first} : nullptr;
@@ -158,8 +158,8 @@ int OpenVorbisStretches(const StoreSource* source, StretchStream* stream) {
                    MarkVorbisInstance};
   stream->Channels = context->First.channels;
   stream->Frames = frames;
-  stream->LeadInFrames = 4 * longest;
-  stream->CheckFrames = 2 * longest;
+  stream->LeadInFrames = 2 * longest;
+  stream->CheckFrames = longest;
   stream->FreeContext = FreeVorbisStream;
   return 0;
 }

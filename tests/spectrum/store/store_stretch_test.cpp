@@ -83,7 +83,7 @@ TEST(StoreStretches, EveryStretchHoldsTheBytesOfTheWholeStore) {
     const int64_t stretches_[][2] = {{frames * 3 / 4, second / 2},
                                      {frames / 2, 2},
                                      {11 * second + 100, second / 10},
-                                     {16384 * 5 - 3, 7},
+                                     {8192 * 5 - 3, 7},
                                      {100, second},
                                      {-50, 100},
                                      {frames - 10, 40},
