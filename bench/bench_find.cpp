@@ -1,13 +1,16 @@
 // tamsurel-loop find beside the `ffmpeg -threads 0 -i FILE -f null -` decode of the same file,
-// both as whole processes, on music made for the purpose (an intro, a stretch played twice, an
-// outro) in Ogg Vorbis: files of 1, 3, 10 and 60 minutes, for how the cost grows with the
-// length, and 40 three-minute tracks given to one find at once. Reports find's time over
-// ffmpeg's, find's peak resident size over the decoded samples (whole, and less what the tool
-// holds at start-up before it reads a file; ffmpeg's peak beside it), and for the 40 tracks the time
-// over their single-file CPU time shared out on the cores (and the peak of the largest of the
-// processes find runs for them); checks that ffmpeg decodes each file and that find's best
-// loop is the period. The files are kept in TAMSUREL_BENCH_FILES, else in the temporary
-// directory, between runs.
+// both as whole processes, on all cores and on two (`taskset -c 0,1` on both sides), one after
+// the other in each iteration: on music made for the purpose (an intro, a stretch played twice,
+// an outro) in Ogg Vorbis, files of 1, 3, 10 and 60 minutes, for how the cost grows with the
+// length; on the files named in TAMSUREL_BENCH_MUSIC (paths joined by ':', real music, say);
+// and on 40 three-minute tracks given to one find at once. Reports the median times and find's
+// over ffmpeg's on all cores and on two, find's peak resident size over the decoded samples
+// (whole, and less what the tool holds at start-up before it reads a file; ffmpeg's peak beside
+// it), and for the 40 tracks the time over their single-file CPU time shared out on the cores
+// (and the peak of the largest of the processes find runs for them); checks that ffmpeg decodes
+// each file, that find prints its JSON, and that its best loop in the music made here is the
+// period. The files made are kept in TAMSUREL_BENCH_FILES, else in the temporary directory,
+// between runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -15,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,15 +47,18 @@ struct ProcessRun {
   double PeakBytes;
 };
 
-// Runs `arguments` as a process with its output in `outPath`: how long it took, its CPU time
-// and its peak resident size. The peak comes from the `time` command between (a process spawned
-// from this one would count this one's peak as its own), written to a file of its own.
-ProcessRun RunProcess(const std::vector<std::string>& arguments, const std::string& outPath) {
+// Runs `arguments` as a process with its output in `outPath` (on CPUs 0 and 1 alone where
+// `twoCores`): how long it took, its CPU time and its peak resident size. The peak comes from
+// the `time` command between (a process spawned from this one would count this one's peak as
+// its own), written to a file of its own; taskset runs the program in its own place.
+ProcessRun RunProcess(const std::vector<std::string>& arguments, const std::string& outPath,
+                      bool twoCores = false) {
   char peakPath[] = "/tmp/tamsurel-bench-peak-XXXXXX";
   int peakFile = mkstemp(peakPath);
   if (peakFile < 0) return {false, 0, 0, 0};
   close(peakFile);
   std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", peakPath};
+  if (twoCores) timed.insert(timed.end(), {"taskset", "-c", "0,1"});
   timed.insert(timed.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (const std::string& a : timed) argv.push_back(const_cast<char*>(a.c_str()));
@@ -125,18 +133,41 @@ double GetDecodedBytes(const std::string& path) {
   return bytes;
 }
 
-// Whether every best candidate that find printed (as JSON) is the period, within two frames.
-bool FoundPeriods(const std::string& outPath, int64_t period, int files) {
+// The candidates find printed as JSON for each file in turn: for one file its array, for
+// several an object a line; a discarded value where the output is no JSON.
+std::vector<nlohmann::json> ReadFoundCandidates(const std::string& outPath, int files) {
   std::vector<uint8_t> bytes = ReadFileBytes(outPath);
   std::string out(bytes.begin(), bytes.end());
-  int found = 0;
-  for (size_t at = out.find("[{"); at != std::string::npos; at = out.find("[{", at + 1)) {
-    int64_t start = atoll(out.c_str() + out.find("\"start_frame\":", at) + 14);
-    int64_t end = atoll(out.c_str() + out.find("\"end_frame\":", at) + 12);
-    if (std::llabs(end - start - period) > 2) return false;
-    found++;
+  if (files == 1) return {nlohmann::json::parse(out, nullptr, false)};
+  std::vector<nlohmann::json> found;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    found.push_back(object.is_object() && object.contains("candidates")
+                        ? object["candidates"]
+                        : nlohmann::json(nlohmann::json::value_t::discarded));
   }
-  return found == files;
+  return found;
+}
+
+// Whether find printed a list of candidates for each of `files` files, and, where `period` is
+// not negative, whether each best one is the period, within two frames.
+bool FoundPeriods(const std::string& outPath, int64_t period, int files) {
+  std::vector<nlohmann::json> found = ReadFoundCandidates(outPath, files);
+  if (static_cast<int>(found.size()) != files) return false;
+  for (const nlohmann::json& candidates : found) {
+    if (!candidates.is_array()) return false;
+    if (period < 0) continue;
+    if (candidates.empty() || !candidates[0].is_object()) return false;
+    const nlohmann::json& best = candidates[0];
+    if (!best.contains("start_frame") || !best.contains("end_frame") ||
+        !best["start_frame"].is_number_integer() || !best["end_frame"].is_number_integer())
+      return false;
+    if (std::llabs(best["end_frame"].get<int64_t>() - best["start_frame"].get<int64_t>() - period) > 2)
+      return false;
+  }
+  return true;
 }
 
 std::vector<std::string> FindArguments(const std::vector<std::string>& paths) {
@@ -149,36 +180,52 @@ std::vector<std::string> FfmpegArguments(const std::string& path) {
   return {"ffmpeg", "-nostdin", "-v", "error", "-threads", "0", "-i", path, "-f", "null", "-"};
 }
 
-void BM_FindBesideDecode(benchmark::State& state, int minutes) {
-  std::string path = GetTrack(minutes, 1);
-  if (path.empty()) {
-    state.SkipWithError("ffmpeg could not make the track");
-    return;
-  }
+double GetMedian(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// find beside ffmpeg on `path`, on all cores and on two; `period` is the loop find must give
+// first, or negative where any list of candidates (even none, as for music that never
+// repeats) will do. Each iteration's time is find's on all cores.
+void MeasureFindBesideDecode(benchmark::State& state, const std::string& path, int64_t period) {
   std::string out = (FixtureDirectory() / "find-out.json").string();
-  double decoded = GetDecodedBytes(path), findSeconds = 0, peerSeconds = 0, findCpu = 0, peak = 0;
-  double peerPeak = 0;
+  double decoded = GetDecodedBytes(path), peak = 0, peerPeak = 0;
+  std::vector<double> findSeconds, peerSeconds, findTwoSeconds, peerTwoSeconds, findCpu;
   // What the tool holds before it reads any file: its code and libraries.
   ProcessRun startup = RunProcess({TAMSUREL_LOOP_BINARY, "--version"}, "/dev/null");
   for (auto _ : state) {
     ProcessRun peer = RunProcess(FfmpegArguments(path), "/dev/null");
     ProcessRun find = RunProcess(FindArguments({path}), out);
-    if (!peer.Succeeded || !find.Succeeded || !FoundPeriods(out, GetLayout(minutes).StretchFrames, 1)) {
-      state.SkipWithError("ffmpeg failed, or find did not find the period");
+    bool found = FoundPeriods(out, period, 1);
+    ProcessRun peerTwo = RunProcess(FfmpegArguments(path), "/dev/null", true);
+    ProcessRun findTwo = RunProcess(FindArguments({path}), out, true);
+    found = found && FoundPeriods(out, period, 1);
+    // A file in which nothing repeats closely enough ends with status 1 and an empty list.
+    bool ran =
+        find.Seconds > 0 && findTwo.Seconds > 0 && (period < 0 || (find.Succeeded && findTwo.Succeeded));
+    if (!peer.Succeeded || !peerTwo.Succeeded || !ran || !found) {
+      state.SkipWithError("ffmpeg failed, or find printed no candidates or not the period");
       return;
     }
     state.SetIterationTime(find.Seconds);
-    findSeconds += find.Seconds;
-    peerSeconds += peer.Seconds;
-    findCpu += find.CpuSeconds;
+    findSeconds.push_back(find.Seconds);
+    peerSeconds.push_back(peer.Seconds);
+    findTwoSeconds.push_back(findTwo.Seconds);
+    peerTwoSeconds.push_back(peerTwo.Seconds);
+    findCpu.push_back(find.CpuSeconds);
     peak = std::max(peak, find.PeakBytes);
     peerPeak = std::max(peerPeak, peer.PeakBytes);
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["find_s"] = findSeconds / n;
-  state.counters["ffmpeg_s"] = peerSeconds / n;
-  state.counters["find_over_ffmpeg"] = findSeconds / peerSeconds;
-  state.counters["find_cpu_s"] = findCpu / n;
+  state.counters["find_s"] = GetMedian(findSeconds);
+  state.counters["ffmpeg_s"] = GetMedian(peerSeconds);
+  state.counters["find_over_ffmpeg"] = GetMedian(findSeconds) / GetMedian(peerSeconds);
+  state.counters["find_2cores_s"] = GetMedian(findTwoSeconds);
+  state.counters["ffmpeg_2cores_s"] = GetMedian(peerTwoSeconds);
+  state.counters["find_over_ffmpeg_2cores"] = GetMedian(findTwoSeconds) / GetMedian(peerTwoSeconds);
+  state.counters["find_cpu_s"] = GetMedian(findCpu);
   state.counters["decoded_mb"] = decoded / 1e6;
   state.counters["peak_mb"] = peak / 1e6;
   state.counters["ffmpeg_peak_mb"] = peerPeak / 1e6;
@@ -186,6 +233,34 @@ void BM_FindBesideDecode(benchmark::State& state, int minutes) {
   state.counters["peak_over_decoded"] = peak / decoded;
   state.counters["above_startup_over_decoded"] = (peak - startup.PeakBytes) / decoded;
 }
+
+void BM_FindBesideDecode(benchmark::State& state, int minutes) {
+  std::string path = GetTrack(minutes, 1);
+  if (path.empty()) {
+    state.SkipWithError("ffmpeg could not make the track");
+    return;
+  }
+  MeasureFindBesideDecode(state, path, GetLayout(minutes).StretchFrames);
+}
+
+// A benchmark for each file TAMSUREL_BENCH_MUSIC names, named after the file.
+int RegisterGivenMusic() {
+  const char* given = getenv("TAMSUREL_BENCH_MUSIC");
+  std::istringstream paths(given != nullptr ? given : "");
+  std::string path;
+  while (std::getline(paths, path, ':')) {
+    if (path.empty()) continue;
+    std::string name = "BM_FindBesideDecode/" + std::filesystem::path(path).filename().string();
+    benchmark::RegisterBenchmark(
+        name.c_str(), [path](benchmark::State& state) { MeasureFindBesideDecode(state, path, -1); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+  }
+  return 0;
+}
+
+[[maybe_unused]] const int kGivenMusic = RegisterGivenMusic();
 
 void BM_FindFolder(benchmark::State& state) {
   enum { TRACKS = 40 };
@@ -249,11 +324,11 @@ BENCHMARK_CAPTURE(BM_FindBesideDecode, three_minutes, 3)
 BENCHMARK_CAPTURE(BM_FindBesideDecode, ten_minutes, 10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_FindBesideDecode, sixty_minutes, 60)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3);
 BENCHMARK(BM_FindFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -1,4 +1,4 @@
 // The store's counters, none counted yet.
 #include "spectrum/store/internal/store_counters.h"
 
-StoreCounters gStoreCounters = {0, 0};
+StoreCounters gStoreCounters = {0, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "spectrum/store/internal/file_cursor.h"
 #include "spectrum/store/internal/load_budget.h"
@@ -94,6 +95,8 @@ int64_t MarkVorbisInstance(void* opaque) {
   return static_cast<int64_t>(ov_raw_tell(&static_cast<VorbisInstance*>(opaque)->Vorbis));
 }
 
+void FreeVorbisStream(void* context) { delete static_cast<VorbisStream*>(context); }
+
 }  // namespace
 
 SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
@@ -123,4 +126,40 @@ SampleStoreHandle DecodeVorbisStore(const StoreSource* source) {
   }
   ov_clear(&vorbis);
   return handle;
+}
+
+int OpenVorbisStretches(const StoreSource* source, StretchStream* stream) {
+  FileCursor cursor = {fileno(source->File), 0, source->FileBytes};
+  OggVorbis_File vorbis;
+  if (ov_open_callbacks(&cursor, &vorbis, nullptr, 0, kVorbisCallbacks) != 0) return STORE_DECODER_DECLINED;
+  const vorbis_info* first = ov_info(&vorbis, 0);
+  int64_t blockBytes = static_cast<int64_t>(first->channels) * 2;
+  int64_t frames = ov_pcm_total(&vorbis, -1);
+  bool usable = first->channels > 0 && first->channels <= 255 && first->rate > 0;
+  bool stretched = usable && ov_seekable(&vorbis) && ov_streams(&vorbis) == 1 && frames > 0 &&
+                   BelieveStatedFrames(frames, blockBytes, source->FileBytes) == frames &&
+                   CheckPromisedFrames(frames, blockBytes) == 0 &&
+                   MapVorbisPackets(cursor.Fd, source->FileBytes, &stream->Packets) &&
+                   stream->Packets.Frames == frames && stream->Packets.Channels == first->channels;
+  // A block's output is its own packet overlapped with the half of the block before, so two of
+  // the longest blocks settle an instance whatever came before them.
+  int64_t longest = vorbis_info_blocksize(const_cast<vorbis_info*>(first), 1);
+  VorbisStream* context =
+      stretched ? new (std::nothrow) VorbisStream{cursor.Fd, source->FileBytes, *first} : nullptr;
+  ov_clear(&vorbis);
+  if (!usable) return STORE_DECODER_DECLINED;
+  if (context == nullptr) return -1;
+  stream->Codec = {context,
+                   blockBytes,
+                   context->First.rate,
+                   OpenVorbisInstance,
+                   ReadVorbisInstance,
+                   CloseVorbisInstance,
+                   MarkVorbisInstance};
+  stream->Channels = context->First.channels;
+  stream->Frames = frames;
+  stream->LeadInFrames = 2 * longest;
+  stream->CheckFrames = longest;
+  stream->FreeContext = FreeVorbisStream;
+  return 0;
 }

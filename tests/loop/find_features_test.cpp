@@ -31,7 +31,7 @@ TEST_F(FindFeaturesTest, RunsGiveTheWholeSoundsFeatures) {
     int64_t first = run[0], count = run[1];
     std::vector<float> values(static_cast<size_t>(count * FIND_DIMENSIONS));
     std::vector<uint8_t> sound(static_cast<size_t>(count));
-    ComputeFeatureRun(store, &whole, first * whole.Hop, count, values.data(), sound.data());
+    ComputeFeatureRun(&whole, first * whole.Hop, count, values.data(), sound.data());
     std::vector<float> expected(whole.Values.begin() + first * FIND_DIMENSIONS,
                                 whole.Values.begin() + (first + count) * FIND_DIMENSIONS);
     EXPECT_EQ(values, expected) << "from " << first << ", " << count << " frames";

@@ -1,13 +1,21 @@
 // `find`: the loops of one or more files, ranked and refined to the frame, as a table or JSON;
 // `--apply K` writes candidate K to the loop file, where a running player picks it up. One file
-// is analysed here on every core; several go each to a process of its own.
+// is analysed here on every core; several go each to a process of its own. An Ogg Vorbis file
+// is read by the store in stretches, where the seams are refined, and analysed from FFmpeg's
+// decode of it, which takes less than half of vorbisfile's time.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <stdexcept>
+
+#include <unistd.h>
 
 #include "base/work_pool.h"
+#include "spectrum/store/sample_stretches.h"
 #include "tools/loop/commands/internal/find_output.h"
 #include "tools/loop/commands/internal/find_processes.h"
 #include "tools/loop/commands/internal/find_progress.h"
@@ -23,10 +31,28 @@ namespace {
 struct FindRun {
   const char* Path;
   LoopSound Sound;
-  bool Loaded;
+  SampleStretches* Stretches;  // where the store is read in stretches
   std::vector<LoopCandidate> Candidates;
   std::string Problem;
 };
+
+// The sound of the run, in stretches where the store can read it so, else loaded whole: 0, or
+// -1 after saying why.
+int OpenFindSound(FindRun* run) {
+  run->Stretches = OpenSampleStretches(run->Path);
+  if (run->Stretches == nullptr) return LoadLoopSound(run->Path, false, &run->Sound);
+  run->Sound.Handle = -1;
+  run->Sound.Store = GetStretchedStore(run->Stretches);
+  run->Sound.Tags.Count = 0;
+  ReadPlayedSection(run->Sound.Store->SampleRate, run->Sound.Store->FrameCount, &run->Sound.Played);
+  return 0;
+}
+
+void CloseFindSound(FindRun* run) {
+  if (run->Stretches != nullptr) CloseSampleStretches(run->Stretches);
+  run->Stretches = nullptr;
+  ReleaseLoopSound(&run->Sound);
+}
 
 // The options of find from the command line; 0, or the usage status after saying why.
 int ReadFindOptions(const LoopArguments* arguments, FindOptions* options) {
@@ -81,6 +107,30 @@ int PrintRun(FindRun* run, const FindOptions* options) {
   return LOOP_EXIT_SUCCESS;
 }
 
+// FFmpeg's decode of the stretched store's file mixed to one channel, for the features, as a
+// store of float samples; none where FFmpeg cannot decode it as the store's packets say (the
+// features are then taken from the store's own frames, decoded whole).
+struct FindCopy {
+  std::unique_ptr<float[]> Mix;
+  SampleStore Store;
+};
+
+bool DecodeFindCopy(const FindRun* run, int threads, FindCopy* copy) {
+  const SampleStore* store = run->Sound.Store;
+  copy->Mix.reset(new float[static_cast<size_t>(store->FrameCount)]);
+  copy->Store = {WAVE_FORMAT_TAG_FLOAT,
+                 1,
+                 store->SampleRate,
+                 store->SampleRate * 4,
+                 4,
+                 32,
+                 0,
+                 store->FrameCount,
+                 reinterpret_cast<const uint8_t*>(copy->Mix.get()),
+                 nullptr};
+  return DecodeStretchesWithFfmpeg(run->Stretches, threads, copy->Mix.get()) == 0;
+}
+
 // Under a limit on memory the run takes as many threads as the room holds; one that has no room
 // for even one, or that runs short all the same, ends with one line rather than a crash.
 int FindAndPrint(FindRun* run, const FindOptions* options) {
@@ -92,11 +142,20 @@ int FindAndPrint(FindRun* run, const FindOptions* options) {
   }
   try {
     FindFeatures features;
-    ComputeFindFeatures(run->Sound.Store, threads, &features);
+    FindCopy copy;
+    bool copied = run->Stretches != nullptr && DecodeFindCopy(run, threads, &copy);
+    if (run->Stretches != nullptr && !copied) {
+      CloseFindSound(run);
+      if (LoadLoopSound(run->Path, false, &run->Sound) != 0) return LOOP_EXIT_NOT_READ;
+    }
+    ComputeFindFeatures(copied ? &copy.Store : run->Sound.Store, threads, &features);
     FindLoopCandidates(run->Sound.Store, &features, options, threads, &run->Candidates, &run->Problem);
   } catch (const std::bad_alloc&) {
     StopFindProgress();
     return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: out of memory while finding its loops", run->Path);
+  } catch (const std::runtime_error& failure) {
+    StopFindProgress();
+    return ReportLoopFailure(LOOP_EXIT_NOT_READ, "%s: %s", run->Path, failure.what());
   }
   return PrintRun(run, options);
 }
@@ -115,13 +174,13 @@ int RunFindCommand(const LoopArguments* arguments) {
     FindRun run;
     run.Path = paths[0];
     SetFindProgress("%s: reading", run.Path);
-    if (LoadLoopSound(run.Path, false, &run.Sound) != 0) {
+    if (OpenFindSound(&run) != 0) {
       status = LOOP_EXIT_NOT_READ;
     } else {
       if (options.Near) WarnStaleFramesPair(run.Path, &run.Sound.Played);
       SetFindProgress("%s: finding loops", run.Path);
       status = FindAndPrint(&run, &options);
-      ReleaseLoopSound(&run.Sound);
+      CloseFindSound(&run);
     }
   }
   StopFindProgress();

@@ -1,16 +1,15 @@
 // The music's grid for the finder: aubio's beat tracker run over the sound in overlapping
 // pieces side by side, and one steady beat period fitted to the beats it marks, so that loop
 // lengths can be whole numbers of bars.
-#include <aubio/aubio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "tools/loop/finder/find_memory.h"
-#include "tools/loop/finder/store_frames.h"
+#include "tools/loop/finder/internal/beat_tracker.h"
 #include "tools/loop/finder/loop_finder.h"
+#include "tools/loop/finder/store_frames.h"
 
 namespace {
 
@@ -27,25 +26,16 @@ constexpr double kTightMs = 2;       // a note this close to the grid is on it
 void TrackPiece(const SampleStore* store, int64_t leadFrom, int64_t from, int64_t to,
                 std::vector<int64_t>* beats) {
   EnsureFindRoom(static_cast<size_t>(TRACKER_WINDOW) * 256);
-  aubio_tempo_t* tempo = new_aubio_tempo("specflux", TRACKER_WINDOW, TRACKER_HOP, store->SampleRate);
-  fvec_t* input = new_fvec(TRACKER_HOP);
-  fvec_t* output = new_fvec(1);
-  if (tempo == nullptr || input == nullptr || output == nullptr) {
-    if (tempo != nullptr) del_aubio_tempo(tempo);
-    if (input != nullptr) del_fvec(input);
-    if (output != nullptr) del_fvec(output);
-    throw std::bad_alloc();
-  }
+  BeatTracker* tracker = OpenBeatTracker(TRACKER_WINDOW, TRACKER_HOP, store->SampleRate);
+  float input[TRACKER_HOP];
   for (int64_t at = leadFrom; at < to; at += TRACKER_HOP) {
-    ReadStoreMono(store, at, TRACKER_HOP, input->data);
-    aubio_tempo_do(tempo, input, output);
-    if (output->data[0] == 0) continue;
-    int64_t beat = leadFrom + static_cast<int64_t>(aubio_tempo_get_last(tempo));
+    ReadStoreMono(store, at, TRACKER_HOP, input);
+    int64_t last = 0;
+    if (TrackBeatStep(tracker, input, &last) == 0) continue;
+    int64_t beat = leadFrom + last;
     if (beat >= from && beat < to) beats->push_back(beat);
   }
-  del_fvec(output);
-  del_fvec(input);
-  del_aubio_tempo(tempo);
+  CloseBeatTracker(tracker);
 }
 
 // The frame where sound sets in most sharply within kBeatReachMs of `beat`: where the energy of

@@ -1,8 +1,7 @@
 // The finder's features, frame by frame from the store (no copy of the sound is kept): the
-// energy of each pitch class and each octave band, the loudness, and aubio's spectral flux for
+// energy of each pitch class and each octave band, the loudness, and the spectral flux for
 // how sharply sound sets in; each dimension then scaled to zero mean and its weight's variance
 // over the frames that hold sound.
-#include <aubio/aubio.h>
 #include <fftw3.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <new>
 
 #include "tools/loop/finder/find_memory.h"
+#include "tools/loop/finder/internal/spectral_flux.h"
 #include "tools/loop/finder/loop_finder.h"
 #include "tools/loop/finder/store_frames.h"
 
@@ -32,86 +32,100 @@ constexpr float kPitchWeight = 1.0f, kBandWeight = 0.6f, kLoudnessWeight = 2.0f,
 constexpr double kClip = 4;  // standard deviations
 constexpr double kSilentPower = 1e-8, kSilentBelowLoudest = 1e-6;
 
+// Bins [From, To) of the spectrum, which all belong to one pitch class or one octave band.
+struct BinRun {
+  int From, To;
+  int Class;
+};
+
 // What a transform needs on one thread.
 struct FrameAnalyser {
   int Size;
   FindTransformBuffers Buffers;  // the windowed frame and its spectrum
   fftwf_plan Plan = nullptr;
-  cvec_t* Grain = nullptr;
-  fvec_t* Flux = nullptr;
-  aubio_specdesc_t* Onsets = nullptr;
   std::vector<float> Window;
-  std::vector<int8_t> PitchOf;  // per bin: its pitch class, or -1
-  std::vector<int8_t> BandOf;   // per bin: its octave band, or -1
+  std::vector<double> Powers;
+  std::vector<float> Magnitudes, Previous;  // this frame's and the frame before's, for the flux
+  std::vector<BinRun> PitchRuns, BandRuns;  // in the order of their bins
   explicit FrameAnalyser(int size) : Size(size), Buffers(size) {}
   FrameAnalyser(const FrameAnalyser&) = delete;
   FrameAnalyser& operator=(const FrameAnalyser&) = delete;
   ~FrameAnalyser();
 };
 
-// The tables, which throw where memory runs short; then the transform's plan and the onset
-// detector, once there is room for what they take on their own.
+// Adds bin k of `klass` (-1 for none) to the runs, joining it to the last where that is its neighbour.
+void AddBinToRuns(int k, int klass, std::vector<BinRun>* runs) {
+  if (klass < 0) return;
+  if (!runs->empty() && runs->back().To == k && runs->back().Class == klass) runs->back().To = k + 1;
+  else runs->push_back({k, k + 1, klass});
+}
+
+// The tables, which throw where memory runs short; then the transform's plan, once there is
+// room for what it takes on its own.
 void OpenFrameAnalyser(uint32_t sampleRate, FrameAnalyser* analyser) {
   int size = analyser->Size;
   analyser->Window.resize(static_cast<size_t>(size));
   for (int i = 0; i < size; i++)
     analyser->Window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / size));
-  analyser->PitchOf.assign(static_cast<size_t>(size) / 2 + 1, -1);
-  analyser->BandOf.assign(static_cast<size_t>(size) / 2 + 1, -1);
+  analyser->Powers.assign(static_cast<size_t>(size) / 2 + 1, 0.0);
+  analyser->Magnitudes.assign(static_cast<size_t>(size) / 2 + 1, 0.0f);
+  analyser->Previous.assign(static_cast<size_t>(size) / 2 + 1, 0.0f);
   for (int k = 1; k <= size / 2; k++) {
     double hertz = static_cast<double>(k) * sampleRate / size;
+    int pitchClass = -1;
     if (hertz >= 55 && hertz <= 5000) {
       long pitch = lround(12 * std::log2(hertz / 440) + 69);
-      analyser->PitchOf[static_cast<size_t>(k)] = static_cast<int8_t>(((pitch % 12) + 12) % 12);
+      pitchClass = static_cast<int>(((pitch % 12) + 12) % 12);
     }
     int band = static_cast<int>(std::floor(std::log2(hertz / 62.5)));
-    if (band >= 0 && band < OCTAVE_BANDS)
-      analyser->BandOf[static_cast<size_t>(k)] = static_cast<int8_t>(band);
+    AddBinToRuns(k, pitchClass, &analyser->PitchRuns);
+    AddBinToRuns(k, band >= 0 && band < OCTAVE_BANDS ? band : -1, &analyser->BandRuns);
   }
-  // FFTW's tables for the transform and aubio's for the detector, a few times the frame.
+  // FFTW's tables for the transform, a few times the frame.
   EnsureFindRoom(static_cast<size_t>(size) * 64);
-  {
-    std::lock_guard<std::mutex> hold(GetPlanLock());
-    analyser->Plan =
-        fftwf_plan_dft_r2c_1d(size, analyser->Buffers.Real, analyser->Buffers.Spectrum, FFTW_ESTIMATE);
-  }
-  analyser->Grain = new_cvec(static_cast<uint_t>(size));
-  analyser->Flux = new_fvec(1);
-  analyser->Onsets = new_aubio_specdesc("specflux", static_cast<uint_t>(size));
-  if (analyser->Plan == nullptr || analyser->Grain == nullptr || analyser->Flux == nullptr ||
-      analyser->Onsets == nullptr)
-    throw std::bad_alloc();
+  std::lock_guard<std::mutex> hold(GetPlanLock());
+  analyser->Plan =
+      fftwf_plan_dft_r2c_1d(size, analyser->Buffers.Real, analyser->Buffers.Spectrum, FFTW_ESTIMATE);
+  if (analyser->Plan == nullptr) throw std::bad_alloc();
 }
 
 FrameAnalyser::~FrameAnalyser() {
-  if (Onsets != nullptr) del_aubio_specdesc(Onsets);
-  if (Flux != nullptr) del_fvec(Flux);
-  if (Grain != nullptr) del_cvec(Grain);
   if (Plan != nullptr) {
     std::lock_guard<std::mutex> hold(GetPlanLock());
     fftwf_destroy_plan(Plan);
   }
 }
 
+// The sum of powers [from, to), in a few interleaved parts rather than one chain of additions.
+double SumPowers(const double* powers, int from, int to) {
+  enum { PARTS = 4 };
+  double parts[PARTS] = {};
+  int k = from;
+  for (; k + PARTS <= to; k += PARTS)
+    for (int j = 0; j < PARTS; j++) parts[j] += powers[k + j];
+  for (int j = 0; k < to; k++, j++) parts[j] += powers[k];
+  return (parts[0] + parts[1]) + (parts[2] + parts[3]);
+}
+
 // The raw features of the frame whose mono samples start at `samples`, and its mean power.
 double AnalyseFrame(const float* samples, FrameAnalyser* analyser, float* values, float* onset) {
-  int size = analyser->Size;
+  int size = analyser->Size, half = size / 2;
   for (int i = 0; i < size; i++)
     analyser->Buffers.Real[i] = samples[i] * analyser->Window[static_cast<size_t>(i)];
   fftwf_execute_dft_r2c(analyser->Plan, analyser->Buffers.Real, analyser->Buffers.Spectrum);
-  double pitch[PITCH_CLASSES] = {}, band[OCTAVE_BANDS] = {}, total = 0;
-  for (int k = 0; k <= size / 2; k++) {
-    double re = analyser->Buffers.Spectrum[k][0], im = analyser->Buffers.Spectrum[k][1],
-           power = re * re + im * im;
-    analyser->Grain->norm[k] = static_cast<float>(std::sqrt(power));
-    if (k == 0) continue;
-    total += power;
-    if (analyser->PitchOf[static_cast<size_t>(k)] >= 0)
-      pitch[analyser->PitchOf[static_cast<size_t>(k)]] += power;
-    if (analyser->BandOf[static_cast<size_t>(k)] >= 0)
-      band[analyser->BandOf[static_cast<size_t>(k)]] += power;
+  const fftwf_complex* spectrum = analyser->Buffers.Spectrum;
+  double* powers = analyser->Powers.data();
+  float* magnitudes = analyser->Magnitudes.data();
+  for (int k = 0; k <= half; k++) {
+    double re = spectrum[k][0], im = spectrum[k][1];
+    powers[k] = re * re + im * im;
+    magnitudes[k] = static_cast<float>(std::sqrt(powers[k]));
   }
-  aubio_specdesc_do(analyser->Onsets, analyser->Grain, analyser->Flux);
+  double pitch[PITCH_CLASSES] = {}, band[OCTAVE_BANDS] = {};
+  double total = SumPowers(powers, 1, half + 1);
+  for (const BinRun& run : analyser->PitchRuns) pitch[run.Class] += SumPowers(powers, run.From, run.To);
+  for (const BinRun& run : analyser->BandRuns) band[run.Class] += SumPowers(powers, run.From, run.To);
+  float flux = SumSpectralRises(magnitudes, analyser->Previous.data(), half + 1);
   // Parseval with the window's energy: the mean square of the sound, a full-scale sine 0.5.
   double windowEnergy = 3.0 * size / 8.0;
   double scale = 2.0 / (static_cast<double>(size) * windowEnergy);
@@ -123,8 +137,8 @@ double AnalyseFrame(const float* samples, FrameAnalyser* analyser, float* values
   for (int b = 0; b < OCTAVE_BANDS; b++)
     values[PITCH_CLASSES + b] = static_cast<float>(std::log10(band[b] * scale + 1e-10));
   values[LOUDNESS] = static_cast<float>(std::log10(power + 1e-10));
-  values[ONSET] = static_cast<float>(std::log10(static_cast<double>(analyser->Flux->data[0]) / size + 1e-6));
-  *onset = analyser->Flux->data[0];
+  values[ONSET] = static_cast<float>(std::log10(static_cast<double>(flux) / size + 1e-6));
+  *onset = flux;
   return power;
 }
 
@@ -236,6 +250,7 @@ int GetFindHop(uint32_t sampleRate) {
 
 void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features) {
   int hop = GetFindHop(store->SampleRate);
+  features->Source = store;
   features->Hop = hop;
   features->Count = store->FrameCount / hop;
   features->Values.assign(static_cast<size_t>(features->Count * FIND_DIMENSIONS), 0.0f);
@@ -264,11 +279,11 @@ void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* fe
   TrackFindBeats(store, threads, &features->Grid);
 }
 
-void ComputeFeatureRun(const SampleStore* store, const FindFeatures* features, int64_t first, int64_t count,
-                       float* values, uint8_t* sound) {
+void ComputeFeatureRun(const FindFeatures* features, int64_t first, int64_t count, float* values,
+                       uint8_t* sound) {
   std::vector<float> onsets(static_cast<size_t>(count));
   std::vector<double> powers(static_cast<size_t>(count));
-  AnalyseRun(store, features->Hop, first, count, values, onsets.data(), powers.data());
+  AnalyseRun(features->Source, features->Hop, first, count, values, onsets.data(), powers.data());
   for (int64_t i = 0; i < count; i++) {
     sound[i] = powers[static_cast<size_t>(i)] > features->SilentPower;
     for (int d = 0; d < FIND_DIMENSIONS; d++)

@@ -101,8 +101,8 @@ double ScoreNeighbourhoods(const SampleStore* store, const FindFeatures* f, int6
   int64_t count = 2 * half;
   std::vector<float> a(static_cast<size_t>(count * FIND_DIMENSIONS)), b(a.size());
   std::vector<uint8_t> soundA(static_cast<size_t>(count)), soundB(static_cast<size_t>(count));
-  ComputeFeatureRun(store, f, start - half * f->Hop, count, a.data(), soundA.data());
-  ComputeFeatureRun(store, f, end - half * f->Hop, count, b.data(), soundB.data());
+  ComputeFeatureRun(f, start - half * f->Hop, count, a.data(), soundA.data());
+  ComputeFeatureRun(f, end - half * f->Hop, count, b.data(), soundB.data());
   double sum = 0;
   int64_t inside = 0, sound = 0;
   for (int64_t i = 0; i < count; i++) {

@@ -42,6 +42,9 @@ struct FindBeats {
 
 // The analysis frames of a sound: frame t stands for the sound around store frame t x Hop.
 struct FindFeatures {
+  // What they were taken from: the store, or for a store read in stretches another decode of
+  // the whole file, whose frames stand where the store's do.
+  const SampleStore* Source;
   int Hop;
   int64_t Count;
   std::vector<float> Values;   // Count x FIND_DIMENSIONS, each dimension scaled to its weight
@@ -85,10 +88,10 @@ const char* GetLoopKindName(LoopKind kind);
 void TrackFindBeats(const SampleStore* store, int threads, FindBeats* grid);
 void ComputeFindFeatures(const SampleStore* store, int threads, FindFeatures* features);
 // The standardised features of `count` frames `features->Hop` apart, the first centred on store
-// frame `first`, as ComputeFindFeatures made them for the whole sound: for a loop whose ends
-// lie between the analysis frames.
-void ComputeFeatureRun(const SampleStore* store, const FindFeatures* features, int64_t first, int64_t count,
-                       float* values, uint8_t* sound);
+// frame `first`, as ComputeFindFeatures made them for the whole sound (from the same decode of
+// it): for a loop whose ends lie between the analysis frames.
+void ComputeFeatureRun(const FindFeatures* features, int64_t first, int64_t count, float* values,
+                       uint8_t* sound);
 // The ranked candidates, best first, refined to the frame: empty when nothing repeats, with
 // the reason in `problem`.
 void FindLoopCandidates(const SampleStore* store, const FindFeatures* features, const FindOptions* options,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/frame_time.h"
+#include "tools/loop/finder/internal/sample_sums.h"
 #include "tools/loop/finder/store_frames.h"
 
 namespace {
@@ -68,11 +69,8 @@ const float* GetFrameAt(const FrameSpan& span, const SeamShape& shape, int64_t f
 double CompareSteps(const float* a, const float* b, int channels, int64_t from, int64_t to) {
   if (to <= from) return HUGE_VAL;
   double difference = 0, energy = 0;
-  for (int64_t i = from * channels; i < to * channels; i++) {
-    double x = a[i] - a[i - channels], y = b[i] - b[i - channels];
-    difference += (x - y) * (x - y);
-    energy += x * x + y * y;
-  }
+  SumStepDifferences(a + from * channels, b + from * channels, channels, (to - from) * channels, &difference,
+                     &energy);
   // Silence on both sides wraps as cleanly as it goes on.
   return energy > 0 ? difference / energy : 0;
 }
@@ -89,8 +87,8 @@ double CompareFrames(const FrameSpan& around, int64_t start, const FrameSpan& en
   const float* b = ends.Values.data() + (end - ends.First) * channels;
   double difference = 0, most = bound * energy;
   for (int64_t block = from; block < to && !(difference > most); block += BLOCK_FRAMES)
-    for (int64_t i = block * channels; i < std::min(to, block + BLOCK_FRAMES) * channels; i++)
-      difference += (static_cast<double>(a[i]) - b[i]) * (static_cast<double>(a[i]) - b[i]);
+    difference += SumSquaredDifferences(a + block * channels, b + block * channels,
+                                        (std::min(to, block + BLOCK_FRAMES) - block) * channels);
   return difference / energy;
 }
 

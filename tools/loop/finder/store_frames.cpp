@@ -1,12 +1,23 @@
-// Sample values of a store, converted from its integer or float format.
+// Sample values of a store, converted from its integer or float format; for a store read in
+// stretches, once the stretch is decoded.
 #include "tools/loop/finder/store_frames.h"
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "base/sample_bytes.h"
+#include "spectrum/store/sample_stretches.h"
 
-double ReadStoreSample(const SampleStore* store, int64_t frame, int channel) {
+namespace {
+
+void PrepareFrames(const SampleStore* store, int64_t from, int64_t count) {
+  if (PrepareSampleStoreFrames(store, from, count) != 0)
+    throw std::runtime_error("its samples could not be decoded again");
+}
+
+// The sample, its frame decoded.
+double GetSample(const SampleStore* store, int64_t frame, int channel) {
   const uint8_t* at = store->Samples + frame * store->BlockSize + channel * (store->BitsPerSample / 8);
   if (store->FormatTag == WAVE_FORMAT_TAG_FLOAT) {
     float value = GetSampleF32(at);
@@ -20,7 +31,15 @@ double ReadStoreSample(const SampleStore* store, int64_t frame, int channel) {
   }
 }
 
+}  // namespace
+
+double ReadStoreSample(const SampleStore* store, int64_t frame, int channel) {
+  PrepareFrames(store, frame, 1);
+  return GetSample(store, frame, channel);
+}
+
 void ReadStoreMono(const SampleStore* store, int64_t from, int64_t count, float* mono) {
+  PrepareFrames(store, from, count);
   int channels = store->Channels;
   float scale = 1.0f / static_cast<float>(channels);
   int64_t lo = std::clamp<int64_t>(-from, 0, count),
@@ -47,17 +66,18 @@ void ReadStoreMono(const SampleStore* store, int64_t from, int64_t count, float*
   } else {
     for (int64_t i = lo; i < hi; i++) {
       double sum = 0;
-      for (int c = 0; c < channels; c++) sum += ReadStoreSample(store, from + i, c);
+      for (int c = 0; c < channels; c++) sum += GetSample(store, from + i, c);
       mono[i] = static_cast<float>(sum) * scale;
     }
   }
 }
 
 void ReadStoreFrames(const SampleStore* store, int64_t from, int64_t count, float* frames) {
+  PrepareFrames(store, from, count);
   for (int64_t i = 0; i < count; i++) {
     int64_t frame = from + i;
     bool inside = frame >= 0 && frame < store->FrameCount;
     for (int c = 0; c < store->Channels; c++)
-      frames[i * store->Channels + c] = inside ? static_cast<float>(ReadStoreSample(store, frame, c)) : 0.0f;
+      frames[i * store->Channels + c] = inside ? static_cast<float>(GetSample(store, frame, c)) : 0.0f;
   }
 }

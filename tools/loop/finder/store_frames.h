@@ -1,5 +1,7 @@
 // The samples of a store read as floating point, full scale 1, whatever their format: one
-// sample, a mono mix or interleaved frames, with frames outside the store read as silence.
+// sample, a mono mix or interleaved frames, with frames outside the store read as silence. A
+// store read in stretches has them decoded first, and std::runtime_error is thrown where they
+// can no longer be.
 #pragma once
 
 #include <cstdint>
