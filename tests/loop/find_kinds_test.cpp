@@ -126,6 +126,19 @@ TEST_P(FindKindTest, FirstCandidateIsThePlantedLoop) {
 INSTANTIATE_TEST_SUITE_P(Cases, FindKindTest, ::testing::ValuesIn(kKindCases),
                          [](const ::testing::TestParamInfo<KindCase>& info) { return info.param.Name; });
 
+TEST_F(FindKindTest, TheWholeSoundWithItsLeadInComesNext) {
+  // After the music's span, from its first sound, the file's whole sound from its first frame.
+  const KindCase c = {"lead_in", "piece.wav", 22050, 0, 12, 0, 0, ""};
+  ASSERT_TRUE(WritePiece(c));
+  ToolRun run = RunLoopToolBinary("find --json piece.wav");
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  size_t second = run.Out.find("{\"rank\":2,");
+  ASSERT_NE(second, std::string::npos) << run.Out;
+  EXPECT_EQ(ReadJsonNumber(run.Out, "start_frame"), c.LeadIn) << run.Out;
+  EXPECT_EQ(ReadJsonNumber(run.Out.substr(second), "start_frame"), 0) << run.Out;
+  EXPECT_EQ(ReadJsonNumber(run.Out.substr(second), "end_frame"), c.LeadIn + c.LoopBars * kBar) << run.Out;
+}
+
 TEST_F(FindKindTest, APieceCutInTheMiddleOfABarIsNotOfferedWhole) {
   // Twelve bars and a half: the end does not lead into the start. Nothing offered at all is
   // an answer too, with its reason.

@@ -24,6 +24,9 @@ constexpr double kOnGridMs = 5, kOffGridMs = 25, kOffGridCost = 0.2;
 // sound a note, and the others are pauses or soft attacks).
 constexpr double kLeastOnGrid = 0.2, kTrustedOnGrid = 0.6;
 constexpr double kLeastLeadInSeconds = 0.4;  // the least music before a body's start it is judged by
+// The whole sound with the tail or lead-in the music's span leaves out, where that makes a
+// length apart, ranks this much below the span alone: second where its join is as good.
+constexpr double kVariantCost = 0.01, kApartSeconds = 0.25;
 
 // The lags of a search for loops ending at the music's end: every whole number of beats, and a
 // frame either side, where the music has a steady beat; every lag where it has none.
@@ -55,21 +58,29 @@ double GetOffGridCost(const FindFeatures* f, uint32_t sampleRate, int64_t length
 
 void AddWholeLoop(const SampleStore* store, const FindFeatures* f, const MusicSpan& span,
                   const FindSearch& search, std::vector<LoopCandidate>* candidates) {
-  int64_t length = span.End - span.First;
-  if (length < search.MinFrames || length > search.MaxFrames) return;
   std::vector<double> steps;
   MeasureBeatSteps(f, &steps);
-  LoopCandidate c = {};
-  c.Kind = LOOP_KIND_WHOLE;
-  c.StartFrame = span.First;
-  c.EndFrame = span.End;
-  int64_t at = llround(static_cast<double>(c.StartFrame) / f->Hop),
-          to = llround(static_cast<double>(c.EndFrame) / f->Hop);
-  double join = kBestJoin - kJoinSpan * (1 - ScoreFeatureJoin(f, steps, at, to));
-  c.Score = std::min(1.0, join + kEndAnchored) - GetOffGridCost(f, store->SampleRate, length);
-  MeasureSeamMismatch(store, c.StartFrame, c.EndFrame, &c.Seam);
-  MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
-  candidates->push_back(c);
+  // The music's span, and as the next thing to try, the file's whole sound where a tail or a
+  // lead-in was left out of it.
+  const int64_t variants[][3] = {{span.First, span.End, 0}, {span.First, span.SoundEnd, 1}, {0, span.End, 1}};
+  for (const int64_t* v : variants) {
+    int64_t length = v[1] - v[0];
+    bool other = v[2] != 0,
+         apart = std::llabs(length - (span.End - span.First)) >= kApartSeconds * store->SampleRate;
+    if (length < search.MinFrames || length > search.MaxFrames || (other && !apart)) continue;
+    LoopCandidate c = {};
+    c.Kind = LOOP_KIND_WHOLE;
+    c.StartFrame = v[0];
+    c.EndFrame = v[1];
+    int64_t at = llround(static_cast<double>(c.StartFrame) / f->Hop),
+            to = llround(static_cast<double>(c.EndFrame) / f->Hop);
+    double join = kBestJoin - kJoinSpan * (1 - ScoreFeatureJoin(f, steps, at, to));
+    c.Score = std::min(1.0, join + kEndAnchored) - GetOffGridCost(f, store->SampleRate, length) -
+              (other ? kVariantCost : 0);
+    MeasureSeamMismatch(store, c.StartFrame, c.EndFrame, &c.Seam);
+    MeasureSeamJump(store, c.StartFrame, c.EndFrame, &c.Jump);
+    candidates->push_back(c);
+  }
 }
 
 void AddToEndLoops(const SampleStore* store, const FindFeatures* f, const MusicSpan& span,

@@ -9,7 +9,8 @@
 #include "tools/loop/finder/internal/find_music_span.h"
 #include "tools/loop/finder/loop_finder.h"
 
-// The whole of the music as one loop, judged by its join and by how its length sits on the grid.
+// The whole of the music as one loop, judged by its join and by how its length sits on the grid;
+// and the file's whole sound, tail and lead-in kept, as the next to try.
 void AddWholeLoop(const SampleStore* store, const FindFeatures* features, const MusicSpan& span,
                   const FindSearch& search, std::vector<LoopCandidate>* candidates);
 // Bodies ending where the music ends, each starting a whole number of beats before that end
