@@ -42,7 +42,7 @@ bool TakePacket(VorbisWalk* walk, ogg_packet* packet) {
     return walk->Ready && vorbis_block_init(&walk->Dsp, &walk->Block) == 0;
   }
   if (vorbis_synthesis_trackonly(&walk->Block, packet) != 0) return false;
-  long size = vorbis_info_blocksize(&walk->Info, walk->Block.W);
+  long size = vorbis_info_blocksize(&walk->Info, static_cast<int>(walk->Block.W));
   walk->Map->PacketFrame.push_back(walk->Output);
   // Each block's output is the overlap of its first half with the block before's second.
   if (walk->LastBlock > 0) walk->Output += walk->LastBlock / 4 + size / 4;

@@ -80,16 +80,16 @@ TEST(StoreStretches, EveryStretchHoldsTheBytesOfTheWholeStore) {
     int64_t frames = whole->FrameCount, second = c.Rate;
     // Late stretches first, so that they are proven on their own; then ones just after the
     // silence, across the ends of the blocks, near the start, single frames and the end.
-    const int64_t stretches_[][2] = {{frames * 3 / 4, second / 2},
-                                     {frames / 2, 2},
-                                     {11 * second + 100, second / 10},
-                                     {8192 * 5 - 3, 7},
-                                     {100, second},
-                                     {-50, 100},
-                                     {frames - 10, 40},
-                                     {frames / 3, 1},
-                                     {13 * second, 3 * second}};
-    for (const auto& s : stretches_)
+    const int64_t asked[][2] = {{frames * 3 / 4, second / 2},
+                                {frames / 2, 2},
+                                {11 * second + 100, second / 10},
+                                {8192 * 5 - 3, 7},
+                                {100, second},
+                                {-50, 100},
+                                {frames - 10, 40},
+                                {frames / 3, 1},
+                                {13 * second, 3 * second}};
+    for (const auto& s : asked)
       EXPECT_TRUE(ReadPrepared(store, s[0], s[1]) == ReadWhole(whole, s[0], s[1])) << s[0] << " + " << s[1];
     EXPECT_GT(GetStoreCounters()->StretchRunsProven, 3);
     // Then all of it on several threads at once, in stretches that overlap.

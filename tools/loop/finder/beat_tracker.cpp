@@ -133,7 +133,8 @@ float TrackBeatStep(BeatTracker* tracker, const float* samples, int64_t* lastBea
     fvec_t heard = {hop, const_cast<float*>(samples)};
     if (aubio_silence_detection(&heard, kSilenceDb) == 1) tactus = 0;
     tracker->LastBeat =
-        tracker->TotalFrames + static_cast<uint_t>(static_cast<int64_t>(std::floor(tactus * hop + 0.5f)));
+        tracker->TotalFrames +
+        static_cast<uint_t>(static_cast<int64_t>(std::floor(tactus * static_cast<float>(hop) + 0.5f)));
   }
   tracker->TotalFrames += hop;
   *lastBeat = tracker->LastBeat;
