@@ -13,9 +13,13 @@ if [[ ! -f "$build/compile_commands.json" ]]; then
   exit 2
 fi
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+commands=$(mktemp -d)
+trap 'rm -rf "$log" "$commands"' EXIT
+# clang knows no GCC-only optimisation flags (the finder's vectoriser cost model): the
+# commands are checked without them.
+sed 's/ -fvect-cost-model=[a-z-]*//g' "$build/compile_commands.json" >"$commands/compile_commands.json"
 status=0
-run-clang-tidy -p "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -quiet "$top/($folders)/" >"$log" 2>&1 || status=$?
+run-clang-tidy -p "$commands" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" -quiet "$top/($folders)/" >"$log" 2>&1 || status=$?
 findings=$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' | sort -u || true)
 if ((status != 0)) || [[ -n "$findings" ]]; then
   echo "check_tidy: clang-tidy reports:" >&2

@@ -132,11 +132,11 @@ TEST_F(FindKindTest, TheWholeSoundWithItsLeadInComesNext) {
   ASSERT_TRUE(WritePiece(c));
   ToolRun run = RunLoopToolBinary("find --json piece.wav");
   ASSERT_EQ(run.Status, 0) << run.Err;
-  size_t second = run.Out.find("{\"rank\":2,");
-  ASSERT_NE(second, std::string::npos) << run.Out;
-  EXPECT_EQ(ReadJsonNumber(run.Out, "start_frame"), c.LeadIn) << run.Out;
-  EXPECT_EQ(ReadJsonNumber(run.Out.substr(second), "start_frame"), 0) << run.Out;
-  EXPECT_EQ(ReadJsonNumber(run.Out.substr(second), "end_frame"), c.LeadIn + c.LoopBars * kBar) << run.Out;
+  nlohmann::json candidates = ParseFindJson(run.Out);
+  ASSERT_TRUE(candidates.is_array() && candidates.size() >= 2) << run.Out;
+  EXPECT_EQ(candidates[0].value("start_frame", int64_t{-1}), c.LeadIn) << run.Out;
+  EXPECT_EQ(candidates[1].value("start_frame", int64_t{-1}), 0) << run.Out;
+  EXPECT_EQ(candidates[1].value("end_frame", int64_t{-1}), c.LeadIn + c.LoopBars * kBar) << run.Out;
 }
 
 TEST_F(FindKindTest, APieceCutInTheMiddleOfABarIsNotOfferedWhole) {

@@ -65,8 +65,8 @@ void AddWholeLoop(const SampleStore* store, const FindFeatures* f, const MusicSp
   const int64_t variants[][3] = {{span.First, span.End, 0}, {span.First, span.SoundEnd, 1}, {0, span.End, 1}};
   for (const int64_t* v : variants) {
     int64_t length = v[1] - v[0];
-    bool other = v[2] != 0,
-         apart = std::llabs(length - (span.End - span.First)) >= kApartSeconds * store->SampleRate;
+    bool other = v[2] != 0, apart = static_cast<double>(std::llabs(length - (span.End - span.First))) >=
+                                    kApartSeconds * store->SampleRate;
     if (length < search.MinFrames || length > search.MaxFrames || (other && !apart)) continue;
     LoopCandidate c = {};
     c.Kind = LOOP_KIND_WHOLE;

@@ -69,7 +69,7 @@ void FindMusicSpan(const SampleStore* store, const FindFeatures* f, MusicSpan* s
           softLast = ScanForSound(store, store->FrameCount, false, window, faint);
   if (softFirst >= 0 && first - softFirst > smear) first = softFirst;
   if (softLast >= 0 && softLast - last > smear) last = softLast;
-  span->First = first < 0 || first <= kAtOnceSeconds * rate ? 0 : first;
+  span->First = first < 0 || static_cast<double>(first) <= kAtOnceSeconds * rate ? 0 : first;
   span->SoundEnd = last < 0 ? store->FrameCount : last;
   span->End = span->SoundEnd;
   if (f->Grid.Period <= 0) return;
