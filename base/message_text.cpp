@@ -1,6 +1,7 @@
 // Escaping names and writing amounts of memory for one-line messages.
 #include "base/message_text.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 // Bytes of the well-formed UTF-8 character at `at`, or 0 where none begins: a stray
@@ -86,6 +87,21 @@ std::string QuoteJsonText(const char* text) {
     at += length;
   }
   return quoted + "\"";
+}
+
+void AppendFormat(std::string* out, const char* format, ...) {
+  va_list arguments, again;
+  va_start(arguments, format);
+  va_copy(again, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  if (length > 0) {
+    size_t at = out->size();
+    out->resize(at + static_cast<size_t>(length) + 1);
+    std::vsnprintf(out->data() + at, static_cast<size_t>(length) + 1, format, again);
+    out->resize(at + static_cast<size_t>(length));
+  }
+  va_end(again);
 }
 
 std::string FormatMemorySize(int64_t bytes) {

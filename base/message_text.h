@@ -18,5 +18,8 @@ std::string EscapeControlCharacters(const char* text);
 // character, which JSON cannot hold, as U+FFFD.
 std::string QuoteJsonText(const char* text);
 
+// Appends printf-style text to `out`, however long it comes out.
+void AppendFormat(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // An amount of memory for a message: "512.0 MiB" below a gibibyte, else "7.1 GiB".
 std::string FormatMemorySize(int64_t bytes);

@@ -73,8 +73,9 @@ TEST_F(PlayedSectionTest, TheToolSaysWhatThePlayerPlays) {
     ToolRun seam = RunLoopToolBinary("seam coded.wav");
     EXPECT_EQ(seam.Status, c.Looped ? 0 : 1) << seam.Err;
     // Every end here that loops nothing is after its start, so the reason is the end before 0.
-    if (!c.Looped)
+    if (!c.Looped) {
       EXPECT_EQ(seam.Err, "tamsurel-loop: the loop file gives no loop for coded.wav (end not after 0)\n");
+    }
     std::vector<HeardRun> runs = PlayDroppedFile(path.c_str(), 300);
     ASSERT_GE(runs.size(), 3u);
     if (c.Looped) {

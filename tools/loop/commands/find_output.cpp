@@ -2,7 +2,6 @@
 #include "tools/loop/commands/internal/find_output.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "app/loop/played_section.h"
@@ -11,16 +10,6 @@
 #include "base/time_text.h"
 
 namespace {
-
-void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string* out, const char* format, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  *out += text;
-}
 
 // The loop file for a candidate on one line, "m s ms / m s ms / frames S E".
 std::string FormatLoopFileLine(const LoopCandidate& c, uint32_t sampleRate) {
@@ -66,10 +55,11 @@ void FormatFindTable(const char* path, uint32_t sampleRate, int64_t frameCount,
                      const std::vector<LoopCandidate>& candidates, std::string* out) {
   char total[32];
   FormatLoopTime(ConvertFramesToMs(frameCount, sampleRate), total, sizeof total);
-  Append(out, "%s: %s, %lld frames at %u Hz\n", EscapeControlCharacters(path).c_str(), total,
-         static_cast<long long>(frameCount), sampleRate);
-  Append(out, "%4s  %-22s  %-22s  %-22s  %5s  %-10s  %-9s  %-6s  %-10s  %s\n", "rank", "start frame (time)",
-         "end frame (time)", "length", "score", "kind", "seam", "by", "jump", "loop file");
+  AppendFormat(out, "%s: %s, %lld frames at %u Hz\n", EscapeControlCharacters(path).c_str(), total,
+               static_cast<long long>(frameCount), sampleRate);
+  AppendFormat(out, "%4s  %-22s  %-22s  %-22s  %5s  %-10s  %-9s  %-6s  %-10s  %s\n", "rank",
+               "start frame (time)", "end frame (time)", "length", "score", "kind", "seam", "by", "jump",
+               "loop file");
   for (size_t i = 0; i < candidates.size(); i++) {
     const LoopCandidate& c = candidates[i];
     char start[32], end[32], length[32], cell[3][64], jump[32];
@@ -82,10 +72,10 @@ void FormatFindTable(const char* path, uint32_t sampleRate, int64_t frameCount,
     double ratio = GetJumpRatio(&c.Jump);
     if (std::isnan(ratio)) snprintf(jump, sizeof jump, "none");
     else snprintf(jump, sizeof jump, "%.1f times", ratio);
-    Append(out, "%4zu  %-22s  %-22s  %-22s  %5.3f  %-10s  %-9s  %-6s  %-10s  %s", i + 1, cell[0], cell[1],
-           cell[2], c.Score, GetLoopKindName(c.Kind), FormatSeamFigure(&c.Seam).c_str(),
-           GetSeamEvidenceName(c.Seam.Evidence), jump, FormatLoopFileLine(c, sampleRate).c_str());
-    Append(out, "\n");
+    AppendFormat(out, "%4zu  %-22s  %-22s  %-22s  %5.3f  %-10s  %-9s  %-6s  %-10s  %s", i + 1, cell[0],
+                 cell[1], cell[2], c.Score, GetLoopKindName(c.Kind), FormatSeamFigure(&c.Seam).c_str(),
+                 GetSeamEvidenceName(c.Seam.Evidence), jump, FormatLoopFileLine(c, sampleRate).c_str());
+    AppendFormat(out, "\n");
   }
 }
 
@@ -96,20 +86,21 @@ void FormatFindJson(uint32_t sampleRate, const std::vector<LoopCandidate>& candi
     char text[160];
     FormatLoopSectionText(c.StartFrame, c.EndFrame, sampleRate, text, sizeof text);
     double decibels = GetSeamDecibels(&c.Seam), ratio = GetJumpRatio(&c.Jump);
-    Append(out,
-           "%s{\"rank\":%zu,\"start_frame\":%lld,\"end_frame\":%lld,\"length_frames\":%lld,\"score\":%.4f,"
-           "\"start_ms\":%.3f,\"end_ms\":%.3f,",
-           i > 0 ? "," : "", i + 1, static_cast<long long>(c.StartFrame), static_cast<long long>(c.EndFrame),
-           static_cast<long long>(c.EndFrame - c.StartFrame), c.Score,
-           static_cast<double>(c.StartFrame) * 1000 / sampleRate,
-           static_cast<double>(c.EndFrame) * 1000 / sampleRate);
-    if (std::isnan(decibels)) Append(out, "\"seam_db\":null,");
-    else Append(out, "\"seam_db\":%.2f,", decibels);
-    Append(out, "\"kind\":\"%s\",\"seam\":\"%s\",\"seam_evidence\":\"%s\",", GetLoopKindName(c.Kind),
-           FormatSeamFigure(&c.Seam).c_str(), GetSeamEvidenceName(c.Seam.Evidence));
-    if (std::isnan(ratio)) Append(out, "\"jump_ratio\":null,");
-    else Append(out, "\"jump_ratio\":%.3f,", ratio);
-    Append(out, "\"loop_file\":%s}", QuoteJsonText(text).c_str());
+    AppendFormat(
+        out,
+        "%s{\"rank\":%zu,\"start_frame\":%lld,\"end_frame\":%lld,\"length_frames\":%lld,\"score\":%.4f,"
+        "\"start_ms\":%.3f,\"end_ms\":%.3f,",
+        i > 0 ? "," : "", i + 1, static_cast<long long>(c.StartFrame), static_cast<long long>(c.EndFrame),
+        static_cast<long long>(c.EndFrame - c.StartFrame), c.Score,
+        static_cast<double>(c.StartFrame) * 1000 / sampleRate,
+        static_cast<double>(c.EndFrame) * 1000 / sampleRate);
+    if (std::isnan(decibels)) AppendFormat(out, "\"seam_db\":null,");
+    else AppendFormat(out, "\"seam_db\":%.2f,", decibels);
+    AppendFormat(out, "\"kind\":\"%s\",\"seam\":\"%s\",\"seam_evidence\":\"%s\",", GetLoopKindName(c.Kind),
+                 FormatSeamFigure(&c.Seam).c_str(), GetSeamEvidenceName(c.Seam.Evidence));
+    if (std::isnan(ratio)) AppendFormat(out, "\"jump_ratio\":null,");
+    else AppendFormat(out, "\"jump_ratio\":%.3f,", ratio);
+    AppendFormat(out, "\"loop_file\":%s}", QuoteJsonText(text).c_str());
   }
   *out += "]";
 }

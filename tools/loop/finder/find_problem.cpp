@@ -1,26 +1,19 @@
 // The one line find prints when it offers nothing.
-#include <cstdarg>
 #include <cstdio>
 
 #include "tools/loop/finder/internal/find_problem.h"
 
-namespace {
+#include "base/message_text.h"
+#include "base/time_text.h"
 
-void Append(std::string* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Append(std::string* out, const char* format, ...) {
-  char text[256];
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  *out += text;
-}
+namespace {
 
 // " near 0:01.500" or " near 0:01.500-0:30.500": the points as given.
 void AppendNearPoints(const FindOptions* options, std::string* out) {
   auto time = [](int64_t ms, std::string* text) {
-    Append(text, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
-           static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    char formatted[32];
+    FormatLoopTime(ms, formatted, sizeof formatted);
+    *text += formatted;
   };
   *out += " near ";
   time(options->NearStartMs, out);
@@ -33,7 +26,7 @@ void AppendNearPoints(const FindOptions* options, std::string* out) {
 void AppendShortestOrigin(const FindSearched* s, std::string* out) {
   if (s->Options->Near && s->Options->NearEndMs >= 0) *out += " (from the given points)";
   else if (s->Options->MinLengthSeconds >= 0) *out += " (--min-length)";
-  else if (s->DefaultBeats > 0) Append(out, " (%.0f beats of its tempo, the default)", s->DefaultBeats);
+  else if (s->DefaultBeats > 0) AppendFormat(out, " (%.0f beats of its tempo, the default)", s->DefaultBeats);
   else *out += " (the default where no steady beat is heard)";
 }
 
@@ -41,12 +34,13 @@ void AppendShortestOrigin(const FindSearched* s, std::string* out) {
 
 void DescribeTooShort(const FindSearched* s, std::string* problem) {
   problem->clear();
-  Append(problem, "too short for a loop of %.1f s or more", s->MinSeconds);
+  AppendFormat(problem, "too short for a loop of %.1f s or more", s->MinSeconds);
   AppendShortestOrigin(s, problem);
   if (s->Options->MaxLengthSeconds >= 0 && s->Options->MaxLengthSeconds < s->MinSeconds)
-    Append(problem, " and of %.1f s or less (--max-length)", s->Options->MaxLengthSeconds);
+    AppendFormat(problem, " and of %.1f s or less (--max-length)", s->Options->MaxLengthSeconds);
   if (s->Options->Near) AppendNearPoints(s->Options, problem);
-  Append(problem, ": the sound lasts %.1f s; try --min-length %.1f", s->SoundSeconds, s->SoundSeconds / 2);
+  AppendFormat(problem, ": the sound lasts %.1f s; try --min-length %.1f", s->SoundSeconds,
+               s->SoundSeconds / 2);
 }
 
 void DescribeNothingOffered(const FindSearched* s, std::string* problem) {
@@ -55,25 +49,26 @@ void DescribeNothingOffered(const FindSearched* s, std::string* problem) {
   bool twice = 2 * s->MinSeconds <= s->SoundSeconds;
   if (options->Near && !twice) {
     // A loop this long has no second pass in the file to be compared with.
-    Append(problem, "a loop of %.1f s or more", s->MinSeconds);
+    AppendFormat(problem, "a loop of %.1f s or more", s->MinSeconds);
     AppendNearPoints(options, problem);
-    Append(problem,
-           " cannot repeat in %.1f s of sound, and the music's own span (%.1f s to %.1f s) lies elsewhere; "
-           "seam judges that section's join as it stands",
-           s->SoundSeconds, s->MusicFrom, s->MusicTo);
+    AppendFormat(
+        problem,
+        " cannot repeat in %.1f s of sound, and the music's own span (%.1f s to %.1f s) lies elsewhere; "
+        "seam judges that section's join as it stands",
+        s->SoundSeconds, s->MusicFrom, s->MusicTo);
     return;
   }
-  Append(problem, "no loop scores %.2f or more", s->MinScore);
-  if (s->HasBest) Append(problem, " (the best, %s, %.2f)", GetLoopKindName(s->BestKind), s->BestScore);
-  Append(problem, ": searched repetitions of %.1f s to %.1f s", s->MinSeconds, s->MaxSeconds);
+  AppendFormat(problem, "no loop scores %.2f or more", s->MinScore);
+  if (s->HasBest) AppendFormat(problem, " (the best, %s, %.2f)", GetLoopKindName(s->BestKind), s->BestScore);
+  AppendFormat(problem, ": searched repetitions of %.1f s to %.1f s", s->MinSeconds, s->MaxSeconds);
   AppendShortestOrigin(s, problem);
   if (options->Near) {
     AppendNearPoints(options, problem);
     *problem += "; try other points, or find without --near";
     return;
   }
-  Append(problem, ", bodies ending where the music ends at %.1f s, and the whole music from %.1f s",
-         s->MusicTo, s->MusicFrom);
+  AppendFormat(problem, ", bodies ending where the music ends at %.1f s, and the whole music from %.1f s",
+               s->MusicTo, s->MusicFrom);
   if (options->MinLengthSeconds < 0 || options->MinLengthSeconds > 2)
     *problem += "; try --min-length 2 for shorter loops, or --near START-END at a loop you hear";
   else *problem += "; try --near START-END at a loop you hear";
